@@ -1,0 +1,74 @@
+#pragma once
+// Files opened by DOS name. Program code reads and writes files only through this class.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+// The platform's I/O error: message names the file and the fault.
+class EInOutError : public std::runtime_error {
+public:
+    EInOutError(const std::string& message, int code)
+        : std::runtime_error(message), errorCode(code) { }
+    int errorCode;
+};
+
+class DosFile {
+public:
+    enum class Mode { Read, ReadWrite, Create };   // Create makes or empties the file
+
+    DosFile() = default;
+    ~DosFile();
+    DosFile(DosFile&&) noexcept;
+    DosFile& operator=(DosFile&&) noexcept;
+
+    // Opens a file by DOS name; false (and no exception) when it cannot be opened.
+    bool Open(const std::string& dosName, Mode mode);
+    bool IsOpen() const;
+    void Close();
+    const std::string& Name() const { return name_; }
+
+    // Read and Write return the byte count moved; Write stops short when the drive's write
+    // budget (a test hook) or the host disk runs out. Both throw EInOutError on I/O errors.
+    std::size_t Read(std::span<std::byte> buffer);
+    std::size_t Write(std::span<const std::byte> data);
+    std::uint64_t Size() const;
+    void Flush();   // fsync
+    std::uint32_t GetDateTime() const;
+    void SetDateTime(std::uint32_t dosDateTime);
+
+private:
+    int fd_ = -1;
+    char drive_ = 0;
+    std::string name_;
+};
+
+// Writes a file so that it is either wholly there or not changed at all: the bytes go to a
+// temporary file in the target's folder, Commit flushes it and renames it over the target.
+// Destroying an uncommitted writer removes the temporary file.
+class AtomicFileWriter {
+public:
+    // Throws EInOutError when the temporary file cannot be created.
+    explicit AtomicFileWriter(const std::string& targetDosName);
+    ~AtomicFileWriter();
+    DosFile& File() { return file_; }
+    const std::string& TempName() const { return tempName_; }
+    // Sets the date (if given), flushes, closes and renames over the target; throws on failure.
+    void Commit(std::optional<std::uint32_t> dosDateTime = std::nullopt);
+    void Discard();
+
+private:
+    std::string target_;
+    std::string tempName_;
+    DosFile file_;
+    bool done_ = false;
+};
+
+// Whole-file helpers for small files (INI files, setup lists): read by DOS name, and an atomic
+// replace. They throw EInOutError naming the file.
+std::string ReadWholeFile(const std::string& dosName, std::size_t maxBytes = 16u << 20);
+void WriteWholeFileAtomic(const std::string& dosName, std::string_view bytes);

@@ -1,0 +1,38 @@
+#pragma once
+// Text rules of the old platform: 255-character strings, ASCII-only upper-casing, and files
+// that may be Windows-1252 or UTF-8.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Longest string the programs keep (length-prefixed strings of the old platform).
+inline constexpr std::size_t kMaxString = 255;
+
+// Number of characters (code points) of a UTF-8 string.
+std::size_t CharCount(std::string_view utf8);
+// The first `maxChars` characters of `utf8`; never splits a multi-byte character.
+std::string CutChars(std::string_view utf8, std::size_t maxChars);
+// CutChars(s, kMaxString).
+std::string Cut255(std::string_view utf8);
+// Upper-cases a to z only; every other byte is left as it is.
+std::string UpperAscii(std::string_view s);
+// Case-blind comparison of a to z only (DOS names and codes).
+bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
+
+enum class TextEncoding { Utf8, Windows1252 };
+enum class LineEnd { CrLf, Lf };
+
+// A text file as read: content in UTF-8 plus what is needed to write it back unchanged.
+struct DecodedText {
+    std::string utf8;
+    TextEncoding encoding = TextEncoding::Utf8;
+    bool hadBom = false;
+};
+
+// Valid UTF-8 is taken as UTF-8 (a BOM is dropped and remembered), anything else as Windows-1252.
+DecodedText DecodeText(std::string_view bytes);
+// Back to bytes in `encoding`; characters Windows-1252 cannot hold become '?'.
+std::string EncodeText(std::string_view utf8, TextEncoding encoding, bool bom = false);
+std::string Windows1252ToUtf8(std::string_view bytes);
+std::string Utf8ToWindows1252(std::string_view utf8);

@@ -1,0 +1,73 @@
+#pragma once
+// Every box and modal show goes through one UI service. The real one draws Qt dialogs; tests
+// install a scripted one (tests/support) that records what would be shown and answers in order.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+class QDialog;
+class QWidget;
+
+enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+enum class TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbHelp };
+using TMsgDlgButtons = std::set<TMsgDlgBtn>;
+
+// Modal results of the old platform.
+inline constexpr int mrNone = 0;
+inline constexpr int mrOk = 1;
+inline constexpr int mrCancel = 2;
+inline constexpr int mrAbort = 3;
+inline constexpr int mrRetry = 4;
+inline constexpr int mrIgnore = 5;
+inline constexpr int mrYes = 6;
+inline constexpr int mrNo = 7;
+inline constexpr int mrAll = 8;
+
+// What a box shows; the scripted double records these.
+struct MessageBoxRequest {
+    std::string text;
+    TMsgDlgType kind = TMsgDlgType::mtInformation;
+    TMsgDlgButtons buttons;
+    std::string caption;   // the application title unless the caller names one
+};
+
+// A file dialog request (open, save).
+struct FileDialogRequest {
+    bool save = false;
+    std::string filter;           // "EXE files|*.EXE|All files|*.*"
+    int filterIndex = 1;          // 1-based, as the old dialogs
+    std::string fileName;         // initial name, may be a mask such as "*.ICO"
+    std::string initialDir;       // DOS path; empty: the current directory
+    std::string defaultExt;       // "ICO": added to a typed name without extension
+    std::string title;
+};
+
+class UiService {
+public:
+    virtual ~UiService() = default;
+    // A message box; returns one of the mr* results of the pressed button (mrCancel or the
+    // dialog's escape answer when closed otherwise).
+    virtual int MessageBox(const MessageBoxRequest& request) = 0;
+    // Runs a modal form; returns its modal result.
+    virtual int ShowModal(QDialog& form) = 0;
+    // The select-directory dialog: the chosen DOS directory, or none when cancelled.
+    virtual std::optional<std::string> SelectDirectory(const std::string& startDir) = 0;
+    // Open and save dialogs: the chosen DOS file name, or none when cancelled.
+    virtual std::optional<std::string> ChooseFile(const FileDialogRequest& request) = 0;
+    // Pending-message processing (the real service runs the Qt event loop once).
+    virtual void ProcessMessages() = 0;
+};
+
+// The service in force; the real Qt one unless a test installed another.
+UiService& Ui();
+// Installs `service` (tests); returns the previous one. Passing nullptr restores the real one.
+UiService* SetUiService(UiService* service);
+
+// The old platform's calls over the service.
+int MessageDlg(const std::string& text, TMsgDlgType kind, const TMsgDlgButtons& buttons,
+    int helpContext = 0);
+// A plain information box: application title as caption, the text, one OK button.
+void ShowMessage(const std::string& text);
