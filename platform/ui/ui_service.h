@@ -66,6 +66,13 @@ UiService& Ui();
 // Installs `service` (tests); returns the previous one. Passing nullptr restores the real one.
 UiService* SetUiService(UiService* service);
 
+// The real service draws the select-directory and file dialogs through these hooks, which
+// platform/widgets installs (a program calls InstallStandardDialogs() from there at start).
+using SelectDirectoryFn = std::function<std::optional<std::string>(const std::string& startDir)>;
+using ChooseFileFn = std::function<std::optional<std::string>(const FileDialogRequest&)>;
+void SetSelectDirectoryDialog(SelectDirectoryFn fn);
+void SetChooseFileDialog(ChooseFileFn fn);
+
 // The old platform's calls over the service.
 int MessageDlg(const std::string& text, TMsgDlgType kind, const TMsgDlgButtons& buttons,
     int helpContext = 0);
