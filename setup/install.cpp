@@ -1,0 +1,3 @@
+#include "setup/install.h"
+
+void StartSetup(TfrmMain& /*form*/) {}
