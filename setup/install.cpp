@@ -1,3 +1,3 @@
 #include "setup/install.h"
 
-void StartSetup(TfrmMain& /*form*/) {}
+void StartSetup(TfrmMain& /*form*/) { }
