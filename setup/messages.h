@@ -1,0 +1,28 @@
+#pragma once
+// The message table: four language blocks of the program's string resources, and the
+// placeholder filler the stages build their boxes with.
+
+#include <string>
+
+// Bases of the language blocks; entry n of a block has the identifier base + n.
+inline constexpr int kEnglishBase = 0;
+inline constexpr int kGermanBase = 60;
+inline constexpr int kDanishBase = 120;
+inline constexpr int kSwedishBase = 180;
+
+// A string resource of the program by identifier; empty for an unknown one.
+std::string LoadString(int id);
+
+// The block for a WIN.INI language code ("DEU", "dan" ...); unknown codes give English.
+int LanguageBase(const std::string& languageCode);
+// The block the installation uses: WIN.INI [Intl] sLanguage, unless the setup list beside
+// the program says International is anything but "True".
+int ChooseLanguageBase();
+// Fills MsgTable from the chosen block, then ApplyCaptions.
+void LoadMessages();
+// Puts entries 24 to 27 into the progress and destination dialogs (those that exist).
+void ApplyCaptions();
+
+// The first "%1" replaced by Arg1, then the first "%2" by Arg2; cut at 255 characters.
+std::string FillMessage(
+    const std::string& Template, const std::string& Arg1, const std::string& Arg2);
