@@ -1,0 +1,61 @@
+#pragma once
+// The destination directory dialog. The text of its edit box is the destination for the
+// rest of the run.
+
+#include <QDialog>
+#include <QLineEdit>
+#include <string>
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+// Upper-cases what is typed, holds at most 128 characters and drops typed blanks.
+class TDestDirEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TDestDirEdit(QWidget* parent = nullptr);
+    std::string Text() const;
+    void SetText(const std::string& text);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+inline constexpr int kMaxDestDirChars = 128;
+
+class TfrmDirSelect : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmDirSelect(QWidget* parent = nullptr);
+
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+    QLabel* labCaption = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    TDestDirEdit* edtDestDir = nullptr;
+
+    void btnCancelClick();
+    void FormShow();
+    void btnOKClick();
+    // False when the typed character is dropped.
+    bool edtDestDirKeyPress(char32_t key);
+
+    bool CheckDestination();
+    bool CreateSubdirs();
+
+    // Esc and the close box answer as Cancel does.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
+
+// The dialog of this run (created at start; null when none exists).
+extern TfrmDirSelect* frmDirSelect;
+
+// The destination directory: the edit's text, empty when there is no dialog.
+std::string DestinationDir();
+// %I (destination without a trailing "\"), %W (Windows directory), %S (system directory):
+// the first of each, case-blind, in that order; cut at 255 characters.
+std::string ExpandPath(const std::string& Text);
