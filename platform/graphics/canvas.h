@@ -6,6 +6,7 @@
 #include "platform/graphics/color.h"
 #include "platform/graphics/types.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <memory>
 #include <span>
@@ -15,8 +16,25 @@ class TGraphic;
 
 enum class TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
 enum class TPenMode { pmCopy, pmNot, pmXor, pmMask, pmMerge, pmNotCopy, pmBlack, pmWhite, pmNop };
-enum class TBrushStyle { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
-enum class TCopyMode { cmSrcCopy, cmSrcAnd, cmSrcInvert, cmSrcPaint, cmNotSrcCopy, cmBlackness, cmWhiteness };
+enum class TBrushStyle {
+    bsSolid,
+    bsClear,
+    bsHorizontal,
+    bsVertical,
+    bsFDiagonal,
+    bsBDiagonal,
+    bsCross,
+    bsDiagCross
+};
+enum class TCopyMode {
+    cmSrcCopy,
+    cmSrcAnd,
+    cmSrcInvert,
+    cmSrcPaint,
+    cmNotSrcCopy,
+    cmBlackness,
+    cmWhiteness
+};
 
 struct TPen {
     TColor Color = clBlack;
@@ -34,7 +52,7 @@ enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrike
 
 struct TFont {
     std::string Name = "System";
-    int Height = -13;   // negative: character height in pixels; positive: cell height
+    int Height = -13; // negative: character height in pixels; positive: cell height
     unsigned Style = 0; // TFontStyle bits
     TColor Color = clBlack;
     // Point size at 96 pixels per inch, as the old Size property.
@@ -69,15 +87,15 @@ public:
     TFont Font;
     TCopyMode CopyMode = TCopyMode::cmSrcCopy;
 
-    QPainter& Painter();   // with the current pen, brush and font applied
+    QPainter& Painter(); // with the current pen, brush and font applied
     QPaintDevice* Device() const { return device_; }
 
     void MoveTo(int x, int y);
     void LineTo(int x, int y);
     TPoint PenPos() const { return penPos_; }
-    void FillRect(const TRect& r);             // brush only, no outline
-    void Rectangle(const TRect& r);            // pen outline, brush inside
-    void FrameRect(const TRect& r);            // one-pixel frame in the brush colour
+    void FillRect(const TRect& r); // brush only, no outline
+    void Rectangle(const TRect& r); // pen outline, brush inside
+    void FrameRect(const TRect& r); // one-pixel frame in the brush colour
     void Polygon(std::span<const TPoint> points);
     void Polyline(std::span<const TPoint> points);
     void Ellipse(const TRect& r);
@@ -93,16 +111,27 @@ public:
     void Draw(int x, int y, const TGraphic& graphic);
     void StretchDraw(const TRect& r, const TGraphic& graphic);
 
-    void TextOut(int x, int y, const std::string& text);   // brush as background unless bsClear
+    void TextOut(int x, int y, const std::string& text); // brush as background unless bsClear
     int TextWidth(const std::string& text);
     int TextHeight(const std::string& text);
     // Returns the text height; with DT_CALCRECT only measures and sets r's right and bottom.
     int DrawText(const std::string& text, TRect& r, unsigned flags);
     void DrawFocusRect(const TRect& r);
 
+    // Whether anything was drawn since the canvas was made or ResetDrawn was called.
+    bool Drawn() const { return drawn_; }
+    void ResetDrawn() { drawn_ = false; }
+
 private:
-    void Apply();
+    bool Apply(); // false when nothing can be painted (no device, empty image)
+    void SetComposition(QPainter::CompositionMode mode);
+    void LineSegment(TPoint a, TPoint b);
+    void ArcShape(const TRect& r, TPoint start, TPoint end, int kind);
+    const QImage* DeviceImage() const;
+    QFontMetrics Metrics() const;
+
     QPaintDevice* device_;
     std::unique_ptr<QPainter> painter_;
     TPoint penPos_;
+    bool drawn_ = false;
 };

@@ -10,9 +10,18 @@ inline constexpr TColor RGB(int r, int g, int b)
 {
     return TColor((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
-inline constexpr int GetRValue(TColor c) { return c & 0xFF; }
-inline constexpr int GetGValue(TColor c) { return (c >> 8) & 0xFF; }
-inline constexpr int GetBValue(TColor c) { return (c >> 16) & 0xFF; }
+inline constexpr int GetRValue(TColor c)
+{
+    return c & 0xFF;
+}
+inline constexpr int GetGValue(TColor c)
+{
+    return (c >> 8) & 0xFF;
+}
+inline constexpr int GetBValue(TColor c)
+{
+    return (c >> 16) & 0xFF;
+}
 
 inline constexpr TColor clBlack = RGB(0, 0, 0);
 inline constexpr TColor clMaroon = RGB(128, 0, 0);
@@ -31,7 +40,10 @@ inline constexpr TColor clFuchsia = RGB(255, 0, 255);
 inline constexpr TColor clAqua = RGB(0, 255, 255);
 inline constexpr TColor clWhite = RGB(255, 255, 255);
 
-inline constexpr TColor SystemColor(int index) { return TColor(0x80000000u | unsigned(index)); }
+inline constexpr TColor SystemColor(int index)
+{
+    return TColor(0x80000000u | unsigned(index));
+}
 inline constexpr TColor clScrollBar = SystemColor(0);
 inline constexpr TColor clBackground = SystemColor(1);
 inline constexpr TColor clActiveCaption = SystemColor(2);

@@ -20,16 +20,28 @@ struct TRect {
     int Height() const { return Bottom - Top; }
     bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
     QRect ToQRect() const { return QRect(Left, Top, Right - Left, Bottom - Top); }
-    static TRect FromQRect(const QRect& r) { return { r.left(), r.top(), r.left() + r.width(), r.top() + r.height() }; }
+    static TRect FromQRect(const QRect& r)
+    {
+        return { r.left(), r.top(), r.left() + r.width(), r.top() + r.height() };
+    }
     friend bool operator==(const TRect&, const TRect&) = default;
 };
 
-inline TRect Rect(int left, int top, int right, int bottom) { return { left, top, right, bottom }; }
-inline TPoint Point(int x, int y) { return { x, y }; }
+inline TRect Rect(int left, int top, int right, int bottom)
+{
+    return { left, top, right, bottom };
+}
+inline TPoint Point(int x, int y)
+{
+    return { x, y };
+}
 
 // Rounding of the controls' extended-precision arithmetic: nearest, ties to even
 // (3.5 -> 4, 10.5 -> 10, -2.5 -> -2).
-inline long long Round(long double value) { return std::llrint(value); }
+inline long long Round(long double value)
+{
+    return std::llrint(value);
+}
 
 // Screen metrics and resolution of the platform.
 inline constexpr int SM_CXICON = 11;

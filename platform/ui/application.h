@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <exception>
+#include <functional>
+#include <stdexcept>
 #include <string>
 
 class TApplication : public QApplication {
@@ -19,6 +21,9 @@ void SetTitle(const std::string& title);
 void ProcessMessages();
 // The standard error box: application title, error icon, the message, OK.
 void ShowException(const std::exception& error);
+// Runs `deliver` (an event delivery); an exception leaving it is shown and the delivery
+// counts as unhandled (false). TApplication::notify goes through here.
+bool Deliver(const std::function<bool()>& deliver);
 // Runs `handler`; an exception leaving it is shown by ShowException and swallowed. Every
 // event handler that may throw is connected through this.
 template <class F> void Guard(F&& handler)
@@ -27,6 +32,8 @@ template <class F> void Guard(F&& handler)
         handler();
     } catch (const std::exception& e) {
         ShowException(e);
+    } catch (...) {
+        ShowException(std::runtime_error("Unknown error"));
     }
 }
 }

@@ -31,17 +31,17 @@ struct MessageBoxRequest {
     std::string text;
     TMsgDlgType kind = TMsgDlgType::mtInformation;
     TMsgDlgButtons buttons;
-    std::string caption;   // the application title unless the caller names one
+    std::string caption; // the application title unless the caller names one
 };
 
 // A file dialog request (open, save).
 struct FileDialogRequest {
     bool save = false;
-    std::string filter;           // "EXE files|*.EXE|All files|*.*"
-    int filterIndex = 1;          // 1-based, as the old dialogs
-    std::string fileName;         // initial name, may be a mask such as "*.ICO"
-    std::string initialDir;       // DOS path; empty: the current directory
-    std::string defaultExt;       // "ICO": added to a typed name without extension
+    std::string filter; // "EXE files|*.EXE|All files|*.*"
+    int filterIndex = 1; // 1-based, as the old dialogs
+    std::string fileName; // initial name, may be a mask such as "*.ICO"
+    std::string initialDir; // DOS path; empty: the current directory
+    std::string defaultExt; // "ICO": added to a typed name without extension
     std::string title;
 };
 
@@ -74,7 +74,7 @@ void SetSelectDirectoryDialog(SelectDirectoryFn fn);
 void SetChooseFileDialog(ChooseFileFn fn);
 
 // The old platform's calls over the service.
-int MessageDlg(const std::string& text, TMsgDlgType kind, const TMsgDlgButtons& buttons,
-    int helpContext = 0);
+int MessageDlg(
+    const std::string& text, TMsgDlgType kind, const TMsgDlgButtons& buttons, int helpContext = 0);
 // A plain information box: application title as caption, the text, one OK button.
 void ShowMessage(const std::string& text);

@@ -1,0 +1,549 @@
+#include "platform/graphics/canvas.h"
+
+#include "platform/graphics/graphic.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPixmap>
+#include <QPolygon>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace {
+QColor canvas_QColor(TColor c)
+{
+    c = ColorToRGB(c);
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+QPainter::CompositionMode canvas_PenComposition(TPenMode mode)
+{
+    switch (mode) {
+    case TPenMode::pmNot:
+        return QPainter::RasterOp_NotDestination;
+    case TPenMode::pmXor:
+        return QPainter::RasterOp_SourceXorDestination;
+    case TPenMode::pmMask:
+        return QPainter::RasterOp_SourceAndDestination;
+    case TPenMode::pmMerge:
+        return QPainter::RasterOp_SourceOrDestination;
+    case TPenMode::pmNotCopy:
+        return QPainter::RasterOp_NotSource;
+    default:
+        return QPainter::CompositionMode_SourceOver;
+    }
+}
+
+Qt::PenStyle canvas_QtPenStyle(TPenStyle style)
+{
+    switch (style) {
+    case TPenStyle::psDash:
+        return Qt::DashLine;
+    case TPenStyle::psDot:
+        return Qt::DotLine;
+    case TPenStyle::psDashDot:
+        return Qt::DashDotLine;
+    case TPenStyle::psDashDotDot:
+        return Qt::DashDotDotLine;
+    case TPenStyle::psClear:
+        return Qt::NoPen;
+    default:
+        return Qt::SolidLine;
+    }
+}
+
+Qt::BrushStyle canvas_QtBrushStyle(TBrushStyle style)
+{
+    switch (style) {
+    case TBrushStyle::bsClear:
+        return Qt::NoBrush;
+    case TBrushStyle::bsHorizontal:
+        return Qt::HorPattern;
+    case TBrushStyle::bsVertical:
+        return Qt::VerPattern;
+    case TBrushStyle::bsFDiagonal:
+        return Qt::FDiagPattern;
+    case TBrushStyle::bsBDiagonal:
+        return Qt::BDiagPattern;
+    case TBrushStyle::bsCross:
+        return Qt::CrossPattern;
+    case TBrushStyle::bsDiagCross:
+        return Qt::DiagCrossPattern;
+    default:
+        return Qt::SolidPattern;
+    }
+}
+
+// The path rectangle of GDI's Rectangle/Ellipse: the outline lies on l..r-1 and t..b-1.
+QRect canvas_OutlineRect(const TRect& r)
+{
+    return QRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1);
+}
+
+// Screen angle (counter-clockwise from 3 o'clock, y down) of the radial through p, in 1/16 degree.
+double canvas_Angle16(const QRectF& box, TPoint p)
+{
+    const QPointF c = box.center();
+    const double a = std::atan2(-(p.Y - c.y()), p.X - c.x());
+    return a * 180.0 / std::numbers::pi * 16.0;
+}
+
+QString canvas_Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+}
+
+TCanvas::TCanvas(QPaintDevice* device)
+    : device_(device)
+    , painter_(std::make_unique<QPainter>())
+{
+    if (device_ != nullptr && !device_->paintingActive() && device_->width() > 0
+        && device_->height() > 0)
+        painter_->begin(device_);
+}
+
+TCanvas::~TCanvas()
+{
+    if (painter_->isActive())
+        painter_->end();
+}
+
+bool TCanvas::Apply()
+{
+    if (!painter_->isActive())
+        return false;
+    drawn_ = true;
+    QPainter& p = *painter_;
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing, false);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+
+    const bool nop = Pen.Mode == TPenMode::pmNop;
+    QColor penColor = canvas_QColor(Pen.Color);
+    QColor brushColor = canvas_QColor(Brush.Color);
+    if (Pen.Mode == TPenMode::pmBlack)
+        penColor = brushColor = Qt::black;
+    else if (Pen.Mode == TPenMode::pmWhite)
+        penColor = brushColor = Qt::white;
+
+    if (nop || Pen.Style == TPenStyle::psClear) {
+        p.setPen(Qt::NoPen);
+    } else {
+        const int width = std::max(1, Pen.Width);
+        QPen pen(penColor, width, canvas_QtPenStyle(Pen.Style),
+            width > 1 ? Qt::RoundCap : Qt::FlatCap, width > 1 ? Qt::RoundJoin : Qt::MiterJoin);
+        p.setPen(pen);
+    }
+    if (nop)
+        p.setBrush(Qt::NoBrush);
+    else
+        p.setBrush(QBrush(brushColor, canvas_QtBrushStyle(Brush.Style)));
+    SetComposition(canvas_PenComposition(Pen.Mode));
+    p.setFont(Font.ToQFont());
+    return true;
+}
+
+void TCanvas::SetComposition(QPainter::CompositionMode mode)
+{
+    if (painter_->compositionMode() != mode)
+        painter_->setCompositionMode(mode);
+}
+
+QPainter& TCanvas::Painter()
+{
+    Apply();
+    return *painter_;
+}
+
+void TCanvas::MoveTo(int x, int y)
+{
+    penPos_ = { x, y };
+}
+
+void TCanvas::LineSegment(TPoint a, TPoint b)
+{
+    if (painter_->pen().style() == Qt::NoPen || a == b)
+        return;
+    if (Pen.Width > 1) {
+        // Wide pens are geometric: round ends covering both points.
+        painter_->drawLine(a.X, a.Y, b.X, b.Y);
+        return;
+    }
+    // Thin lines leave out their last pixel, so joined segments meet without overlap and an
+    // XOR polyline inverts every pixel once.
+    const int dx = b.X - a.X;
+    const int dy = b.Y - a.Y;
+    const int steps = std::max(std::abs(dx), std::abs(dy));
+    // The old pens' patterns, in pixels on and off.
+    static const std::vector<int> kDash = { 18, 6 }, kDot = { 3, 3 }, kDashDot = { 9, 6, 3, 6 },
+                                  kDashDotDot = { 9, 3, 3, 3, 3, 3 };
+    const std::vector<int>* pattern = nullptr;
+    if (Pen.Style == TPenStyle::psDash)
+        pattern = &kDash;
+    else if (Pen.Style == TPenStyle::psDot)
+        pattern = &kDot;
+    else if (Pen.Style == TPenStyle::psDashDot)
+        pattern = &kDashDot;
+    else if (Pen.Style == TPenStyle::psDashDotDot)
+        pattern = &kDashDotDot;
+    int period = 0;
+    if (pattern != nullptr)
+        for (int n : *pattern)
+            period += n;
+    QPolygon points;
+    points.reserve(steps);
+    for (int i = 0; i < steps; ++i) {
+        if (pattern != nullptr) {
+            int at = i % period;
+            bool on = true;
+            for (int n : *pattern) {
+                if (at < n)
+                    break;
+                at -= n;
+                on = !on;
+            }
+            if (!on)
+                continue;
+        }
+        const int x = a.X + int(std::lround(double(dx) * i / steps));
+        const int y = a.Y + int(std::lround(double(dy) * i / steps));
+        points.append(QPoint(x, y));
+    }
+    QPen solid = painter_->pen();
+    solid.setStyle(Qt::SolidLine);
+    solid.setCapStyle(Qt::SquareCap);
+    painter_->save();
+    painter_->setPen(solid);
+    painter_->drawPoints(points);
+    painter_->restore();
+}
+
+void TCanvas::LineTo(int x, int y)
+{
+    if (Apply())
+        LineSegment(penPos_, { x, y });
+    penPos_ = { x, y };
+}
+
+void TCanvas::Polyline(std::span<const TPoint> points)
+{
+    if (points.empty())
+        return;
+    if (Apply()) {
+        for (std::size_t i = 1; i < points.size(); ++i)
+            LineSegment(points[i - 1], points[i]);
+    }
+}
+
+void TCanvas::FillRect(const TRect& r)
+{
+    if (r.IsEmpty() || Brush.Style == TBrushStyle::bsClear || !Apply())
+        return;
+    // A pattern copy: the pen's mix mode does not apply.
+    SetComposition(QPainter::CompositionMode_SourceOver);
+    painter_->fillRect(r.ToQRect(), painter_->brush());
+}
+
+void TCanvas::FrameRect(const TRect& r)
+{
+    if (r.IsEmpty() || Brush.Style == TBrushStyle::bsClear || !Apply())
+        return;
+    SetComposition(QPainter::CompositionMode_SourceOver);
+    const QBrush brush = painter_->brush();
+    painter_->fillRect(QRect(r.Left, r.Top, r.Width(), 1), brush);
+    if (r.Height() > 1)
+        painter_->fillRect(QRect(r.Left, r.Bottom - 1, r.Width(), 1), brush);
+    if (r.Height() > 2) {
+        painter_->fillRect(QRect(r.Left, r.Top + 1, 1, r.Height() - 2), brush);
+        if (r.Width() > 1)
+            painter_->fillRect(QRect(r.Right - 1, r.Top + 1, 1, r.Height() - 2), brush);
+    }
+}
+
+void TCanvas::Rectangle(const TRect& r)
+{
+    if (r.IsEmpty() || !Apply())
+        return;
+    if (painter_->pen().style() == Qt::NoPen) {
+        // Without a pen the fill is one pixel smaller to the right and bottom, as in GDI.
+        if (painter_->brush().style() != Qt::NoBrush && r.Width() > 1 && r.Height() > 1)
+            painter_->fillRect(
+                QRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1), painter_->brush());
+        return;
+    }
+    painter_->drawRect(canvas_OutlineRect(r));
+}
+
+void TCanvas::Ellipse(const TRect& r)
+{
+    if (r.IsEmpty() || !Apply())
+        return;
+    painter_->drawEllipse(canvas_OutlineRect(r));
+}
+
+void TCanvas::ArcShape(const TRect& r, TPoint start, TPoint end, int kind)
+{
+    if (r.IsEmpty() || !Apply())
+        return;
+    const QRect box = canvas_OutlineRect(r);
+    const QRectF boxF(box.left(), box.top(), box.width(), box.height());
+    const double a0 = canvas_Angle16(boxF, start);
+    double span = canvas_Angle16(boxF, end) - a0;
+    // Counter-clockwise from the start radial to the end radial; equal radials make the
+    // whole ellipse.
+    while (span <= 0)
+        span += 360 * 16;
+    const int s = int(std::lround(a0));
+    const int n = int(std::lround(span));
+    if (kind == 0)
+        painter_->drawArc(box, s, n);
+    else if (kind == 1)
+        painter_->drawPie(box, s, n);
+    else
+        painter_->drawChord(box, s, n);
+}
+
+void TCanvas::Arc(const TRect& r, TPoint start, TPoint end)
+{
+    ArcShape(r, start, end, 0);
+}
+void TCanvas::Pie(const TRect& r, TPoint start, TPoint end)
+{
+    ArcShape(r, start, end, 1);
+}
+void TCanvas::Chord(const TRect& r, TPoint start, TPoint end)
+{
+    ArcShape(r, start, end, 2);
+}
+
+void TCanvas::Polygon(std::span<const TPoint> points)
+{
+    if (points.size() < 2 || !Apply())
+        return;
+    QPolygon poly;
+    poly.reserve(int(points.size()));
+    for (const TPoint& pt : points)
+        poly.append(QPoint(pt.X, pt.Y));
+    painter_->drawPolygon(poly, Qt::OddEvenFill);
+}
+
+const QImage* TCanvas::DeviceImage() const
+{
+    if (device_ != nullptr && device_->devType() == QInternal::Image)
+        return static_cast<const QImage*>(device_);
+    return nullptr;
+}
+
+TColor TCanvas::Pixel(int x, int y) const
+{
+    const QImage* image = DeviceImage();
+    if (image == nullptr || !image->valid(x, y))
+        return TColor(-1); // CLR_INVALID
+    const QRgb c = image->pixel(x, y);
+    return RGB(qRed(c), qGreen(c), qBlue(c));
+}
+
+void TCanvas::SetPixel(int x, int y, TColor color)
+{
+    if (!Apply())
+        return;
+    painter_->save();
+    painter_->setCompositionMode(QPainter::CompositionMode_Source);
+    painter_->setPen(QPen(canvas_QColor(color), 1));
+    painter_->drawPoint(x, y);
+    painter_->restore();
+}
+
+void TCanvas::CopyRect(const TRect& dest, TCanvas& from, const TRect& source)
+{
+    if (dest.IsEmpty() || source.IsEmpty())
+        return;
+    QImage part;
+    if (const QImage* image = from.DeviceImage())
+        part = image->copy(source.ToQRect()); // a deep copy: the source may be this canvas
+    else if (from.device_ != nullptr && from.device_->devType() == QInternal::Pixmap)
+        part = static_cast<QPixmap*>(from.device_)->copy(source.ToQRect()).toImage();
+    else
+        return;
+    CopyImage(dest, part, Rect(0, 0, source.Width(), source.Height()));
+}
+
+void TCanvas::CopyImage(const TRect& dest, const QImage& from, const TRect& source)
+{
+    if (dest.IsEmpty() || source.IsEmpty() || !Apply())
+        return;
+    painter_->save();
+    switch (CopyMode) {
+    case TCopyMode::cmBlackness:
+    case TCopyMode::cmWhiteness:
+        painter_->setCompositionMode(QPainter::CompositionMode_Source);
+        painter_->fillRect(
+            dest.ToQRect(), CopyMode == TCopyMode::cmBlackness ? Qt::black : Qt::white);
+        break;
+    default: {
+        QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+        if (CopyMode == TCopyMode::cmSrcAnd)
+            mode = QPainter::RasterOp_SourceAndDestination;
+        else if (CopyMode == TCopyMode::cmSrcInvert)
+            mode = QPainter::RasterOp_SourceXorDestination;
+        else if (CopyMode == TCopyMode::cmSrcPaint)
+            mode = QPainter::RasterOp_SourceOrDestination;
+        else if (CopyMode == TCopyMode::cmNotSrcCopy)
+            mode = QPainter::RasterOp_NotSource;
+        painter_->setCompositionMode(mode);
+        painter_->drawImage(dest.ToQRect(), from, source.ToQRect());
+        break;
+    }
+    }
+    painter_->restore();
+}
+
+void TCanvas::Draw(int x, int y, const TGraphic& graphic)
+{
+    if (graphic.Empty())
+        return;
+    graphic.Draw(*this, Rect(x, y, x + graphic.Width(), y + graphic.Height()));
+}
+
+void TCanvas::StretchDraw(const TRect& r, const TGraphic& graphic)
+{
+    if (graphic.Empty())
+        return;
+    graphic.Draw(*this, r);
+}
+
+QFontMetrics TCanvas::Metrics() const
+{
+    if (device_ != nullptr)
+        return QFontMetrics(Font.ToQFont(), device_);
+    return QFontMetrics(Font.ToQFont());
+}
+
+void TCanvas::TextOut(int x, int y, const std::string& text)
+{
+    if (Apply()) {
+        const QString s = canvas_Q(text);
+        const QFontMetrics fm = painter_->fontMetrics();
+        if (Brush.Style != TBrushStyle::bsClear)
+            painter_->fillRect(
+                QRect(x, y, fm.horizontalAdvance(s), fm.height()), canvas_QColor(Brush.Color));
+        painter_->setPen(canvas_QColor(Font.Color));
+        painter_->drawText(QPoint(x, y + fm.ascent()), s);
+    }
+    penPos_ = { x + TextWidth(text), y };
+}
+
+int TCanvas::TextWidth(const std::string& text)
+{
+    return Metrics().horizontalAdvance(canvas_Q(text));
+}
+
+int TCanvas::TextHeight(const std::string& text)
+{
+    return Metrics().height();
+}
+
+int TCanvas::DrawText(const std::string& text, TRect& r, unsigned flags)
+{
+    if (text.empty()) {
+        if ((flags & DT_CALCRECT) != 0) {
+            r.Right = r.Left;
+            r.Bottom = r.Top;
+        }
+        return 0;
+    }
+    QString s = canvas_Q(text);
+    const bool single = (flags & DT_SINGLELINE) != 0;
+    int qflags = 0;
+    if ((flags & DT_CENTER) != 0)
+        qflags |= Qt::AlignHCenter;
+    else if ((flags & DT_RIGHT) != 0)
+        qflags |= Qt::AlignRight;
+    else
+        qflags |= Qt::AlignLeft;
+    // Vertical placement applies to a single line only.
+    if (single && (flags & DT_VCENTER) != 0)
+        qflags |= Qt::AlignVCenter;
+    else if (single && (flags & DT_BOTTOM) != 0)
+        qflags |= Qt::AlignBottom;
+    else
+        qflags |= Qt::AlignTop;
+    if (single) {
+        s.replace("\r\n", " ");
+        s.replace(QChar('\n'), QChar(' '));
+        s.replace(QChar('\r'), QChar(' '));
+    } else {
+        s.replace("\r\n", "\n");
+        if ((flags & DT_WORDBREAK) != 0)
+            qflags |= Qt::TextWordWrap;
+    }
+    if ((flags & DT_NOPREFIX) == 0)
+        qflags |= Qt::TextShowMnemonic;
+    if ((flags & DT_EXPANDTABS) != 0)
+        qflags |= Qt::TextExpandTabs;
+
+    const QFontMetrics fm = Metrics();
+    const bool wrap = (qflags & Qt::TextWordWrap) != 0;
+    const QRect layoutBox(r.Left, r.Top, wrap ? std::max(1, r.Width()) : 1 << 20, 1 << 20);
+    const QRect measured = fm.boundingRect(layoutBox,
+        (qflags & ~(Qt::AlignHCenter | Qt::AlignRight | Qt::AlignVCenter | Qt::AlignBottom))
+            | Qt::AlignLeft | Qt::AlignTop,
+        s);
+    const int height = measured.height();
+
+    if ((flags & DT_CALCRECT) != 0) {
+        // Several lines keep the given width (a long word widens it); one line gets its own.
+        const bool multiLine = height > fm.height();
+        if (wrap && multiLine)
+            r.Right = std::max(r.Right, r.Left + measured.width());
+        else
+            r.Right = r.Left + measured.width();
+        r.Bottom = r.Top + height;
+        return height;
+    }
+    if (!Apply())
+        return height;
+    const bool clip = (flags & DT_NOCLIP) == 0;
+    if (!clip)
+        qflags |= Qt::TextDontClip;
+    const QRect box = r.ToQRect();
+    if (Brush.Style != TBrushStyle::bsClear) {
+        QRect back = fm.boundingRect(box, qflags | Qt::TextDontClip, s);
+        if (clip)
+            back &= box;
+        painter_->fillRect(back, canvas_QColor(Brush.Color));
+    }
+    painter_->setPen(canvas_QColor(Font.Color));
+    painter_->drawText(box, qflags, s);
+    return height;
+}
+
+void TCanvas::DrawFocusRect(const TRect& r)
+{
+    if (r.IsEmpty() || !Apply())
+        return;
+    // Every other pixel of the border, inverted; drawing it again takes it away.
+    QPolygon points;
+    auto add = [&](int x, int y) {
+        if (((x - r.Left) + (y - r.Top)) % 2 == 0)
+            points.append(QPoint(x, y));
+    };
+    for (int x = r.Left; x < r.Right; ++x) {
+        add(x, r.Top);
+        if (r.Height() > 1)
+            add(x, r.Bottom - 1);
+    }
+    for (int y = r.Top + 1; y < r.Bottom - 1; ++y) {
+        add(r.Left, y);
+        if (r.Width() > 1)
+            add(r.Right - 1, y);
+    }
+    painter_->save();
+    painter_->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter_->setPen(QPen(Qt::white, 1));
+    painter_->drawPoints(points);
+    painter_->restore();
+}

@@ -1,0 +1,40 @@
+#include "platform/graphics/color.h"
+
+#include <array>
+
+namespace {
+// The "Windows Default" scheme of Windows 3.1, by COLOR_xxx index.
+constexpr std::array<TColor, 21> kDefaultScheme = {
+    RGB(192, 192, 192), // COLOR_SCROLLBAR
+    RGB(192, 192, 192), // COLOR_BACKGROUND
+    RGB(0, 0, 128), // COLOR_ACTIVECAPTION
+    RGB(255, 255, 255), // COLOR_INACTIVECAPTION
+    RGB(255, 255, 255), // COLOR_MENU
+    RGB(255, 255, 255), // COLOR_WINDOW
+    RGB(0, 0, 0), // COLOR_WINDOWFRAME
+    RGB(0, 0, 0), // COLOR_MENUTEXT
+    RGB(0, 0, 0), // COLOR_WINDOWTEXT
+    RGB(255, 255, 255), // COLOR_CAPTIONTEXT
+    RGB(192, 192, 192), // COLOR_ACTIVEBORDER
+    RGB(192, 192, 192), // COLOR_INACTIVEBORDER
+    RGB(255, 255, 255), // COLOR_APPWORKSPACE
+    RGB(0, 0, 128), // COLOR_HIGHLIGHT
+    RGB(255, 255, 255), // COLOR_HIGHLIGHTTEXT
+    RGB(192, 192, 192), // COLOR_BTNFACE
+    RGB(128, 128, 128), // COLOR_BTNSHADOW
+    RGB(128, 128, 128), // COLOR_GRAYTEXT
+    RGB(0, 0, 0), // COLOR_BTNTEXT
+    RGB(0, 0, 0), // COLOR_INACTIVECAPTIONTEXT
+    RGB(255, 255, 255), // COLOR_BTNHIGHLIGHT
+};
+}
+
+TColor ColorToRGB(TColor color)
+{
+    if (color < 0) {
+        // GetSysColor answers black for an index it does not know.
+        const unsigned index = unsigned(color) & 0xFFu;
+        return index < kDefaultScheme.size() ? kDefaultScheme[index] : clBlack;
+    }
+    return color & 0x00FFFFFF;
+}

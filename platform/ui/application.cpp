@@ -1,0 +1,64 @@
+#include "platform/ui/application.h"
+
+#include "platform/ui/ui_service.h"
+
+#include <QCoreApplication>
+
+namespace {
+std::string& application_Title()
+{
+    static std::string title;
+    return title;
+}
+}
+
+TApplication::TApplication(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event)
+{
+    return Application::Deliver([&] { return QApplication::notify(receiver, event); });
+}
+
+namespace Application {
+const std::string& Title()
+{
+    return application_Title();
+}
+
+void SetTitle(const std::string& title)
+{
+    application_Title() = title;
+    if (QCoreApplication::instance() != nullptr)
+        QGuiApplication::setApplicationDisplayName(QString::fromStdString(title));
+}
+
+void ProcessMessages()
+{
+    Ui().ProcessMessages();
+}
+
+void ShowException(const std::exception& error)
+{
+    MessageBoxRequest request;
+    request.text = error.what();
+    request.kind = TMsgDlgType::mtError;
+    request.buttons = { TMsgDlgBtn::mbOK };
+    request.caption = Title();
+    Ui().MessageBox(request);
+}
+
+bool Deliver(const std::function<bool()>& deliver)
+{
+    try {
+        return deliver();
+    } catch (const std::exception& e) {
+        ShowException(e);
+    } catch (...) {
+        ShowException(std::runtime_error("Unknown error"));
+    }
+    return false;
+}
+}

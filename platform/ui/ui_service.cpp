@@ -1,0 +1,189 @@
+#include "platform/ui/ui_service.h"
+
+#include "platform/ui/application.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <vector>
+
+namespace {
+struct ButtonFace {
+    TMsgDlgBtn button;
+    const char* caption;
+    int result;
+};
+
+// The old dialog's order and captions.
+constexpr ButtonFace kButtons[] = {
+    { TMsgDlgBtn::mbYes, "&Yes", mrYes },
+    { TMsgDlgBtn::mbNo, "&No", mrNo },
+    { TMsgDlgBtn::mbOK, "OK", mrOk },
+    { TMsgDlgBtn::mbCancel, "Cancel", mrCancel },
+    { TMsgDlgBtn::mbAbort, "&Abort", mrAbort },
+    { TMsgDlgBtn::mbRetry, "&Retry", mrRetry },
+    { TMsgDlgBtn::mbIgnore, "&Ignore", mrIgnore },
+    { TMsgDlgBtn::mbAll, "&All", mrAll },
+    { TMsgDlgBtn::mbHelp, "&Help", mrNone },
+};
+
+QMessageBox::Icon ui_Icon(TMsgDlgType kind)
+{
+    switch (kind) {
+    case TMsgDlgType::mtWarning:
+        return QMessageBox::Warning;
+    case TMsgDlgType::mtError:
+        return QMessageBox::Critical;
+    case TMsgDlgType::mtInformation:
+        return QMessageBox::Information;
+    case TMsgDlgType::mtConfirmation:
+        return QMessageBox::Question;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+SelectDirectoryFn& ui_SelectDirectoryHook()
+{
+    static SelectDirectoryFn fn;
+    return fn;
+}
+
+ChooseFileFn& ui_ChooseFileHook()
+{
+    static ChooseFileFn fn;
+    return fn;
+}
+
+class QtUiService : public UiService {
+public:
+    int MessageBox(const MessageBoxRequest& request) override
+    {
+        QMessageBox box(ui_Icon(request.kind),
+            QString::fromStdString(
+                request.caption.empty() ? Application::Title() : request.caption),
+            QString::fromStdString(request.text));
+        TMsgDlgButtons buttons = request.buttons;
+        if (buttons.empty())
+            buttons.insert(TMsgDlgBtn::mbOK);
+
+        std::vector<std::pair<QAbstractButton*, const ButtonFace*>> faces;
+        QPushButton* help = nullptr;
+        for (const ButtonFace& face : kButtons) {
+            if (!buttons.contains(face.button))
+                continue;
+            // One role for all keeps the old left-to-right order on every desktop.
+            QPushButton* b
+                = box.addButton(QString::fromUtf8(face.caption), QMessageBox::ActionRole);
+            faces.emplace_back(b, &face);
+            if (face.button == TMsgDlgBtn::mbHelp)
+                help = b;
+        }
+        auto find = [&](TMsgDlgBtn which) -> QPushButton* {
+            for (auto& [b, face] : faces)
+                if (face->button == which)
+                    return static_cast<QPushButton*>(b);
+            return nullptr;
+        };
+        for (TMsgDlgBtn which : { TMsgDlgBtn::mbOK, TMsgDlgBtn::mbYes, TMsgDlgBtn::mbRetry }) {
+            if (QPushButton* b = find(which)) {
+                box.setDefaultButton(b);
+                break;
+            }
+        }
+        QAbstractButton* escape = find(TMsgDlgBtn::mbCancel);
+        if (escape == nullptr)
+            escape = find(TMsgDlgBtn::mbNo);
+        if (escape == nullptr && faces.size() == 1)
+            escape = faces.front().first;
+        if (escape == nullptr && faces.size() == 2 && help != nullptr)
+            escape = faces.front().first == help ? faces.back().first : faces.front().first;
+        if (escape != nullptr)
+            box.setEscapeButton(escape);
+
+        // The Help button closes nothing: no help file is attached.
+        for (;;) {
+            box.exec();
+            QAbstractButton* clicked = box.clickedButton();
+            if (clicked != nullptr && clicked == help)
+                continue;
+            for (auto& [b, face] : faces)
+                if (b == clicked)
+                    return face->result;
+            return mrCancel;
+        }
+    }
+
+    int ShowModal(QDialog& form) override { return form.exec(); }
+
+    std::optional<std::string> SelectDirectory(const std::string& startDir) override
+    {
+        // The real dialog comes from platform/widgets; without it nothing can be chosen.
+        if (ui_SelectDirectoryHook())
+            return ui_SelectDirectoryHook()(startDir);
+        return std::nullopt;
+    }
+
+    std::optional<std::string> ChooseFile(const FileDialogRequest& request) override
+    {
+        if (ui_ChooseFileHook())
+            return ui_ChooseFileHook()(request);
+        return std::nullopt;
+    }
+
+    void ProcessMessages() override { QCoreApplication::processEvents(); }
+};
+
+QtUiService& ui_RealService()
+{
+    static QtUiService service;
+    return service;
+}
+
+UiService*& ui_Current()
+{
+    static UiService* current = nullptr;
+    return current;
+}
+}
+
+UiService& Ui()
+{
+    UiService* current = ui_Current();
+    return current != nullptr ? *current : ui_RealService();
+}
+
+UiService* SetUiService(UiService* service)
+{
+    UiService* previous = &Ui();
+    ui_Current() = service;
+    return previous == &ui_RealService() ? nullptr : previous;
+}
+
+void SetSelectDirectoryDialog(SelectDirectoryFn fn)
+{
+    ui_SelectDirectoryHook() = std::move(fn);
+}
+
+void SetChooseFileDialog(ChooseFileFn fn)
+{
+    ui_ChooseFileHook() = std::move(fn);
+}
+
+int MessageDlg(
+    const std::string& text, TMsgDlgType kind, const TMsgDlgButtons& buttons, int helpContext)
+{
+    MessageBoxRequest request;
+    request.text = text;
+    request.kind = kind;
+    request.buttons = buttons;
+    request.caption = Application::Title();
+    return Ui().MessageBox(request);
+}
+
+void ShowMessage(const std::string& text)
+{
+    // The old plain box had no icon.
+    MessageDlg(text, TMsgDlgType::mtCustom, { TMsgDlgBtn::mbOK });
+}
