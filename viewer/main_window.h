@@ -1,0 +1,127 @@
+#pragma once
+// The viewer's main window: a tiled backdrop under a notebook of three pages (Clipart, Icons,
+// Fonts). Each page's controls and handlers live in a source file of their own
+// (clipart_page.cpp, clipart_commands.cpp, icons_page.cpp, fonts_page.cpp).
+
+#include <QMainWindow>
+#include <string>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QTabWidget;
+class QWidget;
+class TCCopyBoxDlg;
+class TDirectoryListBox;
+class TDriveComboBox;
+class TFileListBox;
+class TFilterComboBox;
+class TImage;
+class TPanel;
+class TRzLabel;
+class TTiledBitmap;
+
+// The Clipart directory the page returns to: set at the first show and at the start of each
+// copy command, read on return to the page and at the end of a copy command.
+extern std::string savedir;
+
+class Tmain : public QMainWindow {
+public:
+    explicit Tmain(QWidget* parent = nullptr);
+    ~Tmain() override;
+
+    // Components, in declaration order. Controls of pages still to be built are added by
+    // their page (iconlistbox, iconpanel, SaveDialog1, OpenDialog1 with the Icons page;
+    // fontlist, LEDLabel1, rotary1 and the style buttons with the Fonts page; about1 with the
+    // about box). CCopyBoxDlg1 is made by the copy commands (clipart_commands.cpp) on first
+    // use, owned by this window.
+    QTabWidget* TabbedNotebook1 = nullptr;
+    TDirectoryListBox* direct1 = nullptr;
+    TDriveComboBox* drive1 = nullptr;
+    TFileListBox* file1 = nullptr;
+    TPanel* pictpanel = nullptr;
+    TImage* Image1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QCheckBox* check = nullptr;
+    TPanel* Panel2 = nullptr;
+    TRzLabel* RzLabel1 = nullptr;
+    TFilterComboBox* filter1 = nullptr;
+    TCCopyBoxDlg* CCopyBoxDlg1 = nullptr;
+    QMenuBar* MainMenu1 = nullptr;
+    QMenu* File2 = nullptr;
+    QAction* Exit1 = nullptr;
+    QMenu* Help1 = nullptr;
+    QAction* About2 = nullptr;
+    TPanel* Panel4 = nullptr;
+    TRzLabel* RzLabel2 = nullptr;
+    TPanel* Panel1 = nullptr;
+    TRzLabel* RzLabel3 = nullptr;
+    TTiledBitmap* TiledBitmap3 = nullptr;
+    TPanel* infopanel = nullptr;
+    QPushButton* copysome = nullptr;
+    QPushButton* copyall = nullptr;
+    QPushButton* helppict = nullptr;
+    QPushButton* wmftobmp = nullptr;
+    QPushButton* icotobmp = nullptr;
+    QPushButton* exitpict = nullptr;
+    QPushButton* fullsize = nullptr;
+    QPushButton* exiticon = nullptr;
+    QPushButton* exitfont = nullptr;
+
+    // The three pages of TabbedNotebook1, for the page builders.
+    QWidget* ClipartPage = nullptr;
+    QWidget* IconsPage = nullptr;
+    QWidget* FontsPage = nullptr;
+
+    // Window.
+    void FormCreate();
+    void FormShow();
+    void TabbedNotebook1Click();
+    void Exit1Click();
+    void About2Click();
+    void exitpictClick();
+    void exiticonClick();
+    void exitfontClick();
+
+    // Clipart page (clipart_page.cpp).
+    void checkcount();
+    void convertbuttons();
+    void drive1Change();
+    void direct1Change();
+    void filter1Change();
+    void file1Click();
+    void checkClick();
+    void fullsizeClick();
+    void helppictClick();
+
+    // Clipart copy and conversion commands (clipart_commands.cpp).
+    void copysomeClick();
+    void copyallClick();
+    void wmftobmpClick();
+    void icotobmpClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // The page builders; each fills its own page of TabbedNotebook1.
+    void BuildClipartPage();
+    void BuildIconsPage();
+    void BuildFontsPage();
+    // A heading strip at the top of a page.
+    TPanel* MakeHeading(
+        QWidget* page, const char* text, int x, int y, int w, int h, TRzLabel*& label);
+    // Sizes the window so that its outer frame is the designed 643 x 457.
+    void FitFrame();
+
+    bool shownOnce_ = false;
+};
+
+// The button font of the pages: black System, height -13.
+void SetButtonFont(QPushButton* button);
+// Connects a button's click to a handler of the window, errors going to the error box.
+void ConnectClick(QPushButton* button, Tmain* form, void (Tmain::*handler)());
