@@ -13,13 +13,17 @@
 class EInOutError : public std::runtime_error {
 public:
     EInOutError(const std::string& message, int code)
-        : std::runtime_error(message), errorCode(code) { }
+        : std::runtime_error(message)
+        , errorCode(code)
+    {
+    }
     int errorCode;
 };
 
 class DosFile {
 public:
-    enum class Mode { Read, ReadWrite, Create };   // Create makes or empties the file
+    // Create makes or empties the file; CreateNew fails when the name exists.
+    enum class Mode { Read, ReadWrite, Create, CreateNew };
 
     DosFile() = default;
     ~DosFile();
@@ -37,14 +41,20 @@ public:
     std::size_t Read(std::span<std::byte> buffer);
     std::size_t Write(std::span<const std::byte> data);
     std::uint64_t Size() const;
-    void Flush();   // fsync
+    std::uint64_t Position() const;
+    void Seek(std::uint64_t position);
+    void Flush(); // fsync
     std::uint32_t GetDateTime() const;
     void SetDateTime(std::uint32_t dosDateTime);
 
 private:
+    friend class AtomicFileWriter;
+    [[noreturn]] void Fail(const char* what, int err) const;
+
     int fd_ = -1;
     char drive_ = 0;
     std::string name_;
+    std::filesystem::path host_;
 };
 
 // Writes a file so that it is either wholly there or not changed at all: the bytes go to a

@@ -14,8 +14,8 @@
 #include <vector>
 
 // GetDriveType results of the old platform.
-inline constexpr int DRIVE_UNKNOWN = 0;   // cannot be determined
-inline constexpr int DRIVE_NO_ROOT = 1;   // no such drive
+inline constexpr int DRIVE_UNKNOWN = 0; // cannot be determined
+inline constexpr int DRIVE_NO_ROOT = 1; // no such drive
 inline constexpr int DRIVE_REMOVABLE = 2;
 inline constexpr int DRIVE_FIXED = 3;
 inline constexpr int DRIVE_REMOTE = 4;
@@ -30,10 +30,10 @@ inline constexpr int ERROR_INVALID_DRIVE = 15;
 inline constexpr int ERROR_NOT_READY = 21;
 
 struct DosDirEntry {
-    std::string name;   // as on the host (its real letter case)
+    std::string name; // as on the host (its real letter case)
     bool isDirectory = false;
     std::uint64_t size = 0;
-    std::uint32_t dosDateTime = 0;   // date in the high word, time in the low word
+    std::uint32_t dosDateTime = 0; // date in the high word, time in the low word
 };
 
 class DosNamespace {
@@ -52,13 +52,13 @@ public:
     bool IsMapped(char letter) const;
     // GetDriveType with drive 0 = A:.
     int GetDriveType(int drive) const;
-    std::optional<std::filesystem::path> DriveRoot(char letter) const;   // none when no disk
+    std::optional<std::filesystem::path> DriveRoot(char letter) const; // none when no disk
 
     // A removable drive holds a set of disks (host folders); exactly one, or none, is in it.
     void SetDiskSet(char letter, std::vector<std::filesystem::path> disks);
     std::vector<std::filesystem::path> DiskSet(char letter) const;
-    int InsertedDisk(char letter) const;   // 0-based index, -1 when the drive is empty
-    bool InsertDisk(char letter, int index);   // false for an index outside the set
+    int InsertedDisk(char letter) const; // 0-based index, -1 when the drive is empty
+    bool InsertDisk(char letter, int index); // false for an index outside the set
     void EjectDisk(char letter);
 
     // Free bytes and capacity of a drive; none when it has no disk or is not mapped.
@@ -66,13 +66,16 @@ public:
     std::optional<std::uint64_t> DiskSize(char letter) const;
     // Test hooks: fixed free space and capacity for a drive, and failing writes on it after
     // `bytes` bytes have been written through DosFile since the call (nullopt clears).
-    void SetSpaceOverride(char letter, std::optional<std::uint64_t> freeBytes,
-        std::optional<std::uint64_t> capacity);
+    void SetSpaceOverride(
+        char letter, std::optional<std::uint64_t> freeBytes, std::optional<std::uint64_t> capacity);
     void FailWritesAfter(char letter, std::optional<std::uint64_t> bytes);
-    bool ConsumeWriteBudget(char letter, std::uint64_t bytes);   // used by DosFile
+    bool ConsumeWriteBudget(char letter, std::uint64_t bytes); // used by DosFile
+    // How many of `bytes` the write budget still allows (all when no budget is set); the
+    // granted count is taken from the budget. DosFile writes short by the difference.
+    std::uint64_t GrantWriteBytes(char letter, std::uint64_t bytes);
 
     // --- Current drive and directories --------------------------------------------------
-    char CurrentDrive() const;   // 'A'..'Z'
+    char CurrentDrive() const; // 'A'..'Z'
     bool SetCurrentDrive(char letter);
     // "C:\" or "C:\WINDOWS" (no trailing backslash but for a root), in the case the host has.
     std::string CurrentDir(char letter) const;
@@ -93,19 +96,28 @@ public:
     std::string ToDos(const std::filesystem::path& host) const;
 
     // --- Files and directories ----------------------------------------------------------
-    bool FileExists(const std::string& dosName) const;        // a normal file
+    bool FileExists(const std::string& dosName) const; // a normal file
     bool DirectoryExists(const std::string& dosName) const;
     // MkDir: ERROR_SUCCESS, ERROR_ACCESS_DENIED (exists or refused), ERROR_PATH_NOT_FOUND.
     int CreateDirectory(const std::string& dosName);
     // Directory listing of a DOS folder, names matching a DOS mask ("*.wmf", "*.*", "A?.TXT")
     // case-blind; sorted case-blind by name. Empty for a missing folder.
-    std::vector<DosDirEntry> ListDirectory(const std::string& dosDir, const std::string& mask = "*.*") const;
+    std::vector<DosDirEntry> ListDirectory(
+        const std::string& dosDir, const std::string& mask = "*.*") const;
     std::optional<std::uint32_t> GetFileDateTime(const std::string& dosName) const;
     bool SetFileDateTime(const std::string& dosName, std::uint32_t dosDateTime);
     std::optional<std::uint64_t> FileSize(const std::string& dosName) const;
     bool DeleteFile(const std::string& dosName);
     // Rename within one drive, replacing the target atomically.
     bool RenameFile(const std::string& fromDos, const std::string& toDos);
+
+    // Drops the cached listing of a host folder (after creating or removing a name in it).
+    void ForgetFolder(const std::filesystem::path& hostFolder) const;
+    // [Paths] Windows= and System= of the drive map, as full DOS paths.
+    std::string WindowsDir() const;
+    std::string SystemDir() const;
+    // The drive map file in use (it need not exist).
+    std::filesystem::path DriveMapFile() const;
 
     DosNamespace(const DosNamespace&) = delete;
     DosNamespace& operator=(const DosNamespace&) = delete;
@@ -121,7 +133,14 @@ private:
 std::uint32_t ToDosDateTime(std::int64_t unixSeconds);
 std::int64_t FromDosDateTime(std::uint32_t dosDateTime);
 
+// The disks of a set found beside a first disk: "DISK1" gives DISK1, DISK2, ... as long as the
+// numbered siblings exist (case as on the host); a folder without a trailing number is alone.
+std::vector<std::filesystem::path> FindNumberedDisks(const std::filesystem::path& firstDisk);
+
+// Does `name` match the DOS mask ("*.*", "*.WMF", "A?.TXT"), case-blind?
+bool MatchesDosMask(const std::string& name, const std::string& mask);
+
 // The old platform's free functions over the namespace.
 int GetDriveType(int drive);
-std::string GetWindowsDirectory();   // "C:\WINDOWS" by default; [Paths] Windows= in the map
-std::string GetSystemDirectory();    // "C:\WINDOWS\SYSTEM" by default; [Paths] System=
+std::string GetWindowsDirectory(); // "C:\WINDOWS" by default; [Paths] Windows= in the map
+std::string GetSystemDirectory(); // "C:\WINDOWS\SYSTEM" by default; [Paths] System=

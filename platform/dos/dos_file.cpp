@@ -1,0 +1,357 @@
+#include "platform/dos/dos_file.h"
+
+#include "platform/dos/dos_namespace.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Old run-time I/O error numbers for the host's errno, so callers may test the usual ones.
+int file_OldCode(int err, bool writing)
+{
+    switch (err) {
+    case ENOENT:
+        return 2;
+    case ENOTDIR:
+        return 3;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+        return 5;
+    case ENOSPC:
+        return 101;
+    default:
+        return writing ? 101 : 100;
+    }
+}
+
+std::string file_Describe(const std::string& action, const std::string& name, int err)
+{
+    return action + " " + name + ": " + std::strerror(err);
+}
+
+} // namespace
+
+DosFile::~DosFile()
+{
+    Close();
+}
+
+DosFile::DosFile(DosFile&& other) noexcept
+    : fd_(other.fd_)
+    , drive_(other.drive_)
+    , name_(std::move(other.name_))
+    , host_(std::move(other.host_))
+{
+    other.fd_ = -1;
+}
+
+DosFile& DosFile::operator=(DosFile&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        fd_ = other.fd_;
+        drive_ = other.drive_;
+        name_ = std::move(other.name_);
+        host_ = std::move(other.host_);
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+bool DosFile::Open(const std::string& dosName, Mode mode)
+{
+    Close();
+    auto& ns = DosNamespace::Instance();
+    const std::string full = ns.FullPath(dosName);
+    const auto host = ns.ToHost(full);
+    if (full.empty() || !host)
+        return false;
+    int flags = O_CLOEXEC;
+    switch (mode) {
+    case Mode::Read:
+        flags |= O_RDONLY;
+        break;
+    case Mode::ReadWrite:
+        flags |= O_RDWR;
+        break;
+    case Mode::Create:
+        flags |= O_RDWR | O_CREAT | O_TRUNC;
+        break;
+    case Mode::CreateNew:
+        flags |= O_RDWR | O_CREAT | O_EXCL;
+        break;
+    }
+    int fd;
+    do {
+        fd = ::open(host->c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return false;
+    struct stat st { };
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    if (mode == Mode::Create || mode == Mode::CreateNew)
+        ns.ForgetFolder(host->parent_path());
+    fd_ = fd;
+    drive_ = full[0];
+    name_ = full;
+    host_ = *host;
+    return true;
+}
+
+bool DosFile::IsOpen() const
+{
+    return fd_ >= 0;
+}
+
+void DosFile::Close()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+void DosFile::Fail(const char* what, int err) const
+{
+    const bool writing = std::strcmp(what, "Cannot read") != 0;
+    throw EInOutError(file_Describe(what, name_.empty() ? std::string("(no file)") : name_, err),
+        file_OldCode(err, writing));
+}
+
+std::size_t DosFile::Read(std::span<std::byte> buffer)
+{
+    if (fd_ < 0)
+        throw EInOutError(
+            "File not open: " + (name_.empty() ? std::string("(no file)") : name_), 103);
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+        const ssize_t n = ::read(fd_, buffer.data() + done, buffer.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail("Cannot read", errno);
+        }
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+std::size_t DosFile::Write(std::span<const std::byte> data)
+{
+    if (fd_ < 0)
+        throw EInOutError(
+            "File not open: " + (name_.empty() ? std::string("(no file)") : name_), 103);
+    const auto allowed
+        = static_cast<std::size_t>(DosNamespace::Instance().GrantWriteBytes(drive_, data.size()));
+    std::size_t done = 0;
+    while (done < allowed) {
+        const ssize_t n = ::write(fd_, data.data() + done, allowed - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == ENOSPC || errno == EDQUOT)
+                break; // a full disk is a short write, as on the old platform
+            Fail("Cannot write", errno);
+        }
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+std::uint64_t DosFile::Size() const
+{
+    struct stat st { };
+    if (fd_ < 0 || fstat(fd_, &st) != 0)
+        return 0;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::uint64_t DosFile::Position() const
+{
+    if (fd_ < 0)
+        return 0;
+    const off_t pos = lseek(fd_, 0, SEEK_CUR);
+    return pos < 0 ? 0 : static_cast<std::uint64_t>(pos);
+}
+
+void DosFile::Seek(std::uint64_t position)
+{
+    if (fd_ < 0)
+        throw EInOutError(
+            "File not open: " + (name_.empty() ? std::string("(no file)") : name_), 103);
+    if (lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0)
+        Fail("Cannot seek in", errno);
+}
+
+void DosFile::Flush()
+{
+    if (fd_ >= 0 && fsync(fd_) != 0 && errno != EINVAL)
+        Fail("Cannot write", errno);
+}
+
+std::uint32_t DosFile::GetDateTime() const
+{
+    struct stat st { };
+    if (fd_ < 0 || fstat(fd_, &st) != 0)
+        return 0;
+    return ToDosDateTime(st.st_mtim.tv_sec);
+}
+
+void DosFile::SetDateTime(std::uint32_t dosDateTime)
+{
+    if (fd_ < 0)
+        throw EInOutError(
+            "File not open: " + (name_.empty() ? std::string("(no file)") : name_), 103);
+    timespec times[2] {};
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(FromDosDateTime(dosDateTime));
+    if (futimens(fd_, times) != 0)
+        Fail("Cannot set the date of", errno);
+}
+
+// --- AtomicFileWriter -----------------------------------------------------------------------
+
+AtomicFileWriter::AtomicFileWriter(const std::string& targetDosName)
+{
+    auto& ns = DosNamespace::Instance();
+    target_ = ns.FullPath(targetDosName);
+    const auto host = ns.ToHost(target_);
+    if (target_.empty() || !host || target_.size() <= 3)
+        throw EInOutError("Cannot create " + targetDosName + ": invalid file name", 3);
+    std::random_device rd;
+    std::mt19937_64 gen(
+        (static_cast<std::uint64_t>(rd()) << 32) ^ rd() ^ static_cast<std::uint64_t>(getpid()));
+    static const char hex[] = "0123456789abcdef";
+    int lastErr = EEXIST;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::string suffix = ".~tmp";
+        std::uint64_t v = gen();
+        for (int i = 0; i < 8; ++i, v >>= 4)
+            suffix += hex[v & 15];
+        // The temporary file sits beside the host file the target resolves to, so the
+        // final rename stays in one folder.
+        tempName_ = target_ + suffix;
+        const fs::path tempHost = host->parent_path() / (host->filename().string() + suffix);
+        const int fd = ::open(tempHost.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            lastErr = errno;
+            if (lastErr == EEXIST)
+                continue;
+            break;
+        }
+        // Keep the permissions of a file we replace.
+        struct stat st { };
+        if (stat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            (void)fchmod(fd, st.st_mode & 07777);
+        file_.fd_ = fd;
+        file_.drive_ = target_[0];
+        file_.name_ = tempName_;
+        file_.host_ = tempHost;
+        ns.ForgetFolder(tempHost.parent_path());
+        return;
+    }
+    tempName_.clear();
+    throw EInOutError(
+        file_Describe("Cannot create", target_, lastErr), file_OldCode(lastErr, true));
+}
+
+AtomicFileWriter::~AtomicFileWriter()
+{
+    if (!done_)
+        Discard();
+}
+
+void AtomicFileWriter::Commit(std::optional<std::uint32_t> dosDateTime)
+{
+    if (done_)
+        throw EInOutError("Cannot write " + target_ + ": already finished", 103);
+    try {
+        if (dosDateTime)
+            file_.SetDateTime(*dosDateTime);
+        file_.Flush();
+    } catch (...) {
+        Discard();
+        throw;
+    }
+    const fs::path tempHost = file_.host_;
+    file_.Close();
+    auto& ns = DosNamespace::Instance();
+    // Resolve the target now: an existing file of another letter case is the one replaced.
+    const auto host = ns.ToHost(target_);
+    if (!host || ::rename(tempHost.c_str(), host->c_str()) != 0) {
+        const int err = host ? errno : ENOENT;
+        Discard();
+        throw EInOutError(file_Describe("Cannot write", target_, err), file_OldCode(err, true));
+    }
+    done_ = true;
+    ns.ForgetFolder(host->parent_path());
+    // Make the rename itself durable.
+    const int dfd = ::open(host->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        (void)fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+void AtomicFileWriter::Discard()
+{
+    if (done_)
+        return;
+    done_ = true;
+    const fs::path tempHost = file_.host_;
+    file_.Close();
+    if (!tempHost.empty()) {
+        ::unlink(tempHost.c_str());
+        DosNamespace::Instance().ForgetFolder(tempHost.parent_path());
+    }
+}
+
+// --- Whole files ----------------------------------------------------------------------------
+
+std::string ReadWholeFile(const std::string& dosName, std::size_t maxBytes)
+{
+    DosFile file;
+    errno = 0;
+    if (!file.Open(dosName, DosFile::Mode::Read)) {
+        const int err = errno ? errno : ENOENT;
+        const std::string full = DosNamespace::Instance().FullPath(dosName);
+        throw EInOutError(file_Describe("Cannot open", full.empty() ? dosName : full, err),
+            file_OldCode(err, false));
+    }
+    const std::uint64_t size = file.Size();
+    if (size > maxBytes)
+        throw EInOutError("Cannot read " + file.Name() + ": the file is too large ("
+                + std::to_string(size) + " bytes)",
+            100);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    const std::size_t n = file.Read(std::as_writable_bytes(std::span(bytes.data(), bytes.size())));
+    bytes.resize(n);
+    return bytes;
+}
+
+void WriteWholeFileAtomic(const std::string& dosName, std::string_view bytes)
+{
+    AtomicFileWriter writer(dosName);
+    const std::size_t n = writer.File().Write(std::as_bytes(std::span(bytes.data(), bytes.size())));
+    if (n != bytes.size())
+        throw EInOutError(
+            file_Describe("Cannot write", DosNamespace::Instance().FullPath(dosName), ENOSPC), 101);
+    writer.Commit();
+}

@@ -1,0 +1,224 @@
+#include "platform/text/text.h"
+
+#include <array>
+#include <cstdint>
+
+namespace {
+
+// Length of the UTF-8 sequence starting with `lead`, 0 for a byte that cannot start one.
+std::size_t text_SequenceLength(unsigned char lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
+// Strict validation: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool text_IsValidUtf8(std::string_view s)
+{
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const std::size_t n = text_SequenceLength(c);
+        if (n == 0 || i + n > s.size())
+            return false;
+        for (std::size_t k = 1; k < n; ++k) {
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+                return false;
+        }
+        if (n >= 3) {
+            const auto c1 = static_cast<unsigned char>(s[i + 1]);
+            if (c == 0xE0 && c1 < 0xA0)
+                return false;
+            if (c == 0xED && c1 >= 0xA0)
+                return false;
+            if (c == 0xF0 && c1 < 0x90)
+                return false;
+            if (c == 0xF4 && c1 >= 0x90)
+                return false;
+        }
+        i += n;
+    }
+    return true;
+}
+
+// Code points of 0x80..0x9F in Windows-1252; 0 marks the five undefined bytes, which we keep
+// as the C1 control of the same value so that a round trip gives the byte back.
+constexpr std::array<char16_t, 32> kCp1252High = { 0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026,
+    0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C,
+    0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178 };
+
+void text_AppendUtf8(std::string& out, std::uint32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Decodes one code point at `i` (advancing it); invalid bytes come back one at a time as
+// U+FFFD so callers never loop.
+std::uint32_t text_NextCodePoint(std::string_view s, std::size_t& i)
+{
+    const auto c = static_cast<unsigned char>(s[i]);
+    const std::size_t n = text_SequenceLength(c);
+    if (n == 0 || i + n > s.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    std::uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+    for (std::size_t k = 1; k < n; ++k) {
+        const auto cc = static_cast<unsigned char>(s[i + k]);
+        if ((cc & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    i += n;
+    return cp;
+}
+
+} // namespace
+
+std::size_t CharCount(std::string_view utf8)
+{
+    std::size_t count = 0;
+    for (const char ch : utf8) {
+        if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80)
+            ++count;
+    }
+    return count;
+}
+
+std::string CutChars(std::string_view utf8, std::size_t maxChars)
+{
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
+            if (chars == maxChars)
+                return std::string(utf8.substr(0, i));
+            ++chars;
+        }
+    }
+    return std::string(utf8);
+}
+
+std::string Cut255(std::string_view utf8)
+{
+    return CutChars(utf8, kMaxString);
+}
+
+std::string UpperAscii(std::string_view s)
+{
+    std::string out(s);
+    for (char& ch : out) {
+        if (ch >= 'a' && ch <= 'z')
+            ch = static_cast<char>(ch - 'a' + 'A');
+    }
+    return out;
+}
+
+bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z')
+            y = static_cast<char>(y - 'a' + 'A');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+DecodedText DecodeText(std::string_view bytes)
+{
+    DecodedText result;
+    if (text_IsValidUtf8(bytes)) {
+        result.encoding = TextEncoding::Utf8;
+        if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+            result.hadBom = true;
+            bytes.remove_prefix(3);
+        }
+        result.utf8 = std::string(bytes);
+    } else {
+        result.encoding = TextEncoding::Windows1252;
+        result.utf8 = Windows1252ToUtf8(bytes);
+    }
+    return result;
+}
+
+std::string EncodeText(std::string_view utf8, TextEncoding encoding, bool bom)
+{
+    if (encoding == TextEncoding::Windows1252)
+        return Utf8ToWindows1252(utf8);
+    std::string out;
+    if (bom)
+        out = "\xEF\xBB\xBF";
+    out += utf8;
+    return out;
+}
+
+std::string Windows1252ToUtf8(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 4);
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80) {
+            out += ch;
+        } else if (b < 0xA0) {
+            const char16_t cp = kCp1252High[b - 0x80];
+            text_AppendUtf8(out, cp != 0 ? cp : b);
+        } else {
+            text_AppendUtf8(out, b);
+        }
+    }
+    return out;
+}
+
+std::string Utf8ToWindows1252(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const std::uint32_t cp = text_NextCodePoint(utf8, i);
+        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+            out += static_cast<char>(cp);
+            continue;
+        }
+        char mapped = '?';
+        for (std::size_t k = 0; k < kCp1252High.size(); ++k) {
+            const std::uint32_t slot = kCp1252High[k] != 0 ? kCp1252High[k] : 0x80 + k;
+            if (slot == cp) {
+                mapped = static_cast<char>(0x80 + k);
+                break;
+            }
+        }
+        out += mapped;
+    }
+    return out;
+}

@@ -1,0 +1,152 @@
+#include "platform/dos/dos_file.h"
+#include "platform/dos/dos_namespace.h"
+#include "tests/support/temp_drives.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::span<const std::byte> Bytes(std::string_view s)
+{
+    return std::as_bytes(std::span(s.data(), s.size()));
+}
+
+std::vector<std::string> Names(const fs::path& folder)
+{
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder))
+        out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(DosFile, OpensByCaseBlindNameReadsAndWrites)
+{
+    TempDrives drives;
+    drives.Map('C');
+    drives.Write('C', "Data/Setup.Lst", "hello world");
+    DosFile f;
+    ASSERT_TRUE(f.Open("C:\\DATA\\SETUP.LST", DosFile::Mode::Read));
+    EXPECT_EQ(f.Name(), "C:\\DATA\\SETUP.LST");
+    EXPECT_EQ(f.Size(), 11u);
+    std::array<std::byte, 5> buf {};
+    EXPECT_EQ(f.Read(buf), 5u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buf.data()), 5), "hello");
+    f.Seek(6);
+    EXPECT_EQ(f.Read(buf), 5u);
+    EXPECT_EQ(f.Read(buf), 0u) << "end of file";
+    f.Close();
+    EXPECT_FALSE(f.IsOpen());
+
+    EXPECT_FALSE(f.Open("C:\\DATA\\NONE.LST", DosFile::Mode::Read));
+    EXPECT_FALSE(f.Open("C:\\DATA", DosFile::Mode::Read)) << "a folder";
+    EXPECT_FALSE(f.Open("C:\\NOFOLDER\\X.TXT", DosFile::Mode::Create));
+    EXPECT_FALSE(f.Open("Q:\\X.TXT", DosFile::Mode::Create));
+    EXPECT_FALSE(f.Open("C:\\DATA\\SETUP.LST", DosFile::Mode::CreateNew));
+
+    ASSERT_TRUE(f.Open("C:\\data\\New.Txt", DosFile::Mode::Create));
+    EXPECT_EQ(f.Write(Bytes("abc")), 3u);
+    f.Close();
+    EXPECT_EQ(drives.Read(drives.Host('C') / "Data" / "New.Txt"), "abc");
+    EXPECT_THROW(f.Write(Bytes("x")), EInOutError);
+}
+
+TEST(DosFile, WriteBudgetMakesAWriteShort)
+{
+    TempDrives drives;
+    drives.Map('C');
+    drives.Map('D');
+    DosNamespace::Instance().FailWritesAfter('C', 10);
+    DosFile f;
+    ASSERT_TRUE(f.Open("C:\\FULL.BIN", DosFile::Mode::Create));
+    EXPECT_EQ(f.Write(Bytes("123456")), 6u);
+    EXPECT_EQ(f.Write(Bytes("789ABC")), 4u) << "budget of 10 bytes used up";
+    EXPECT_EQ(f.Write(Bytes("x")), 0u);
+    f.Close();
+    EXPECT_EQ(drives.Read(drives.Host('C') / "FULL.BIN"), "123456789A");
+
+    DosFile other;
+    ASSERT_TRUE(other.Open("D:\\FREE.BIN", DosFile::Mode::Create));
+    EXPECT_EQ(other.Write(Bytes("123456")), 6u) << "other drives are not limited";
+
+    DosNamespace::Instance().FailWritesAfter('C', std::nullopt);
+    ASSERT_TRUE(f.Open("C:\\FULL.BIN", DosFile::Mode::ReadWrite));
+    EXPECT_EQ(f.Write(Bytes("zz")), 2u);
+    EXPECT_TRUE(DosNamespace::Instance().ConsumeWriteBudget('C', 1u << 30)) << "no budget set";
+}
+
+TEST(DosFile, DateOfAnOpenFile)
+{
+    TempDrives drives;
+    drives.Map('C');
+    DosFile f;
+    ASSERT_TRUE(f.Open("C:\\D.TXT", DosFile::Mode::Create));
+    const std::uint32_t when
+        = ((12u << 9) | (11u << 5) | 30u) << 16 | (23u << 11) | (59u << 5) | 29u;
+    f.SetDateTime(when);
+    EXPECT_EQ(f.GetDateTime(), when);
+    f.Close();
+    EXPECT_EQ(DosNamespace::Instance().GetFileDateTime("C:\\D.TXT"), when);
+}
+
+TEST(AtomicFileWriter, DiscardedWriterLeavesTheOldFile)
+{
+    TempDrives drives;
+    const fs::path c = drives.Map('C', DRIVE_FIXED, std::nullopt, false);
+    drives.Write('C', "App.Ini", "old");
+    {
+        AtomicFileWriter w("C:\\APP.INI");
+        EXPECT_EQ(w.File().Write(Bytes("new and longer")), 14u);
+        EXPECT_EQ(Names(c).size(), 2u) << "temporary file beside the target";
+        EXPECT_NE(w.TempName().find("C:\\APP.INI.~tmp"), std::string::npos) << w.TempName();
+    }
+    EXPECT_EQ(drives.Read(c / "App.Ini"), "old");
+    EXPECT_EQ(Names(c), (std::vector<std::string> { "App.Ini" })) << "temporary file removed";
+}
+
+TEST(AtomicFileWriter, CommitReplacesTheFileOfAnyCase)
+{
+    TempDrives drives;
+    const fs::path c = drives.Map('C', DRIVE_FIXED, std::nullopt, false);
+    const fs::path old = drives.Write('C', "App.Ini", "old");
+    chmod(old.c_str(), 0600);
+    AtomicFileWriter w("C:\\APP.INI");
+    w.File().Write(Bytes("new"));
+    const std::uint32_t when = ((10u << 9) | (1u << 5) | 2u) << 16 | (3u << 11);
+    w.Commit(when);
+    EXPECT_EQ(drives.Read(c / "App.Ini"), "new");
+    EXPECT_EQ(Names(c), (std::vector<std::string> { "App.Ini" }));
+    EXPECT_EQ(DosNamespace::Instance().GetFileDateTime("C:\\APP.INI"), when);
+    struct stat st { };
+    ASSERT_EQ(stat(old.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "permissions kept";
+    EXPECT_THROW(w.Commit(), EInOutError);
+    EXPECT_THROW(AtomicFileWriter("C:\\NOFOLDER\\X.INI"), EInOutError);
+}
+
+TEST(WholeFiles, ReadAndAtomicWrite)
+{
+    TempDrives drives;
+    const fs::path c = drives.Map('C', DRIVE_FIXED, std::nullopt, false);
+    WriteWholeFileAtomic("C:\\Made.Txt", "line 1\r\nline 2\r\n");
+    EXPECT_EQ(ReadWholeFile("c:\\made.txt"), "line 1\r\nline 2\r\n");
+    EXPECT_EQ(ReadWholeFile("C:\\MADE.TXT", 100), "line 1\r\nline 2\r\n");
+    EXPECT_THROW(ReadWholeFile("C:\\MADE.TXT", 4), EInOutError);
+    try {
+        ReadWholeFile("C:\\NONE.TXT");
+        ADD_FAILURE() << "no exception";
+    } catch (const EInOutError& e) {
+        EXPECT_NE(std::string(e.what()).find("C:\\NONE.TXT"), std::string::npos) << e.what();
+        EXPECT_EQ(e.errorCode, 2);
+    }
+    // A full disk throws and keeps the old file.
+    DosNamespace::Instance().FailWritesAfter('C', 3);
+    EXPECT_THROW(WriteWholeFileAtomic("C:\\MADE.TXT", "replacement"), EInOutError);
+    EXPECT_EQ(ReadWholeFile("C:\\MADE.TXT"), "line 1\r\nline 2\r\n");
+    EXPECT_EQ(Names(c), (std::vector<std::string> { "Made.Txt" }));
+}
+
+} // namespace

@@ -1,0 +1,403 @@
+#include "platform/dos/dos_namespace.h"
+#include "tests/support/temp_drives.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+DosNamespace& Ns()
+{
+    return DosNamespace::Instance();
+}
+
+void Touch(const fs::path& p)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << "x";
+}
+
+struct NameCase {
+    const char* input;
+    const char* expected;
+};
+
+TEST(DosNames, FullPathResolvesRelativeAndDriveRelativeNames)
+{
+    TempDrives drives;
+    drives.Map('C');
+    drives.MapRemovableSet('A', { "DISK1" });
+    drives.Map('D');
+    fs::create_directories(drives.Host('A') / "INSTALL");
+    fs::create_directories(drives.Host('C') / "WINDOWS" / "SYSTEM");
+    ASSERT_TRUE(Ns().SetCurrentDir("A:\\INSTALL"));
+    ASSERT_TRUE(Ns().SetCurrentDir("C:\\WINDOWS"));
+    ASSERT_EQ(Ns().CurrentDrive(), 'C');
+
+    const NameCase cases[] = {
+        { "A:SETUP.LST", "A:\\INSTALL\\SETUP.LST" },
+        { "a:setup.lst", "A:\\INSTALL\\setup.lst" },
+        { "A:\\SETUP.LST", "A:\\SETUP.LST" },
+        { "A:", "A:\\INSTALL" },
+        { "WIN.INI", "C:\\WINDOWS\\WIN.INI" },
+        { "System\\Foo.dll", "C:\\WINDOWS\\System\\Foo.dll" },
+        { "\\FOO", "C:\\FOO" },
+        { "/foo/Bar.txt", "C:\\foo\\Bar.txt" },
+        { "..\\AUTOEXEC.BAT", "C:\\AUTOEXEC.BAT" },
+        { "..\\..\\..\\X", "C:\\X" },
+        { "C:\\..\\X", "C:\\X" },
+        { ".\\A\\.\\B\\", "C:\\WINDOWS\\A\\B" },
+        { "C:\\A\\\\B", "C:\\A\\B" },
+        { "D:", "D:\\" },
+        { "d:x", "D:\\x" },
+        { "Q:\\ANY", "Q:\\ANY" }, // unmapped drives still have a name
+        { "", "" },
+        { "1:\\X", "" },
+        { "C:\\A:B", "" },
+        { "\\\\server\\share", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("name \"") + c.input + "\"");
+        EXPECT_EQ(Ns().FullPath(c.input), c.expected);
+    }
+}
+
+TEST(DosNames, EachDriveKeepsItsOwnCurrentDirectory)
+{
+    TempDrives drives;
+    drives.Map('C');
+    drives.Map('D');
+    fs::create_directories(drives.Host('C') / "Apps" / "Velmora");
+    fs::create_directories(drives.Host('D') / "Data");
+
+    EXPECT_EQ(Ns().CurrentDrive(), 'C');
+    EXPECT_EQ(Ns().CurrentDir(), "C:\\");
+    ASSERT_TRUE(Ns().SetCurrentDir("c:\\apps\\velmora"));
+    EXPECT_EQ(Ns().CurrentDir(), "C:\\Apps\\Velmora") << "host case";
+    ASSERT_TRUE(Ns().SetCurrentDir("D:\\DATA"));
+    EXPECT_EQ(Ns().CurrentDrive(), 'D');
+    EXPECT_EQ(Ns().CurrentDir('C'), "C:\\Apps\\Velmora");
+    EXPECT_EQ(Ns().CurrentDir('D'), "D:\\Data");
+    EXPECT_EQ(Ns().FullPath("C:x.txt"), "C:\\Apps\\Velmora\\x.txt");
+    ASSERT_TRUE(Ns().SetCurrentDrive('C'));
+    EXPECT_EQ(Ns().FullPath("x.txt"), "C:\\Apps\\Velmora\\x.txt");
+    EXPECT_TRUE(Ns().SetCurrentDir(".."));
+    EXPECT_EQ(Ns().CurrentDir(), "C:\\Apps");
+    EXPECT_FALSE(Ns().SetCurrentDir("C:\\NOWHERE"));
+    EXPECT_EQ(Ns().CurrentDir(), "C:\\Apps");
+    EXPECT_FALSE(Ns().SetCurrentDrive('Q'));
+    EXPECT_EQ(Ns().CurrentDrive(), 'C');
+}
+
+TEST(DosNames, MixedCaseNamesAreFoundFromUpperAndLower)
+{
+    TempDrives drives;
+    const fs::path c = drives.Map('C');
+    Touch(c / "Clipart" / "MixedCase.Wmf");
+    Touch(c / "Clipart" / "lower.bmp");
+    Touch(c / "Clipart" / "Sub Dir" / "Deep.ICO");
+
+    const struct {
+        const char* dos;
+        fs::path host;
+    } cases[] = {
+        { "C:\\CLIPART\\MIXEDCASE.WMF", c / "Clipart" / "MixedCase.Wmf" },
+        { "c:\\clipart\\mixedcase.wmf", c / "Clipart" / "MixedCase.Wmf" },
+        { "C:\\Clipart\\MixedCase.Wmf", c / "Clipart" / "MixedCase.Wmf" },
+        { "C:\\CLIPART\\LOWER.BMP", c / "Clipart" / "lower.bmp" },
+        { "C:/clipart/SUB DIR/deep.ico", c / "Clipart" / "Sub Dir" / "Deep.ICO" },
+        { "C:\\CLIPART\\NEW\\FILE.TXT", c / "Clipart" / "NEW" / "FILE.TXT" }, // kept as typed
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(std::string("name ") + row.dos);
+        const auto got = Ns().ToHost(row.dos);
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(*got, row.host);
+    }
+    EXPECT_TRUE(Ns().FileExists("C:\\CLIPART\\MIXEDCASE.WMF"));
+    EXPECT_TRUE(Ns().DirectoryExists("c:\\CLIPART\\sub dir"));
+    EXPECT_FALSE(Ns().FileExists("C:\\CLIPART"));
+    EXPECT_FALSE(Ns().DirectoryExists("C:\\CLIPART\\LOWER.BMP"));
+
+    // A name added after the folder was cached is still found (the cache follows the mtime).
+    Touch(c / "Clipart" / "Later.Wmf");
+    EXPECT_TRUE(Ns().FileExists("C:\\CLIPART\\LATER.WMF"));
+    fs::remove(c / "Clipart" / "Later.Wmf");
+    EXPECT_FALSE(Ns().FileExists("C:\\CLIPART\\LATER.WMF"));
+}
+
+TEST(DosNames, HostPathsMapBackToTheLongestDriveRoot)
+{
+    TempDrives drives;
+    const fs::path c = drives.Map('C');
+    const fs::path inner = drives.Map('E', DRIVE_FIXED, c / "Inner");
+    EXPECT_EQ(Ns().ToDos(c / "Some" / "File.txt"), "C:\\Some\\File.txt");
+    EXPECT_EQ(Ns().ToDos(c), "C:\\");
+    EXPECT_EQ(Ns().ToDos(inner / "x"), "E:\\x");
+    EXPECT_EQ(Ns().ToDos(c / "Innerly"), "C:\\Innerly");
+    EXPECT_EQ(Ns().ToDos("/definitely/not/mapped"), "");
+}
+
+TEST(DosDrives, DefaultsWithoutAMapAndMapSyntax)
+{
+    TempDrives drives;
+    // A map without C: still gets the per-user C: with its Windows folders.
+    const fs::path c = drives.Host('C');
+    EXPECT_EQ(c, drives.Base() / "data" / "velmora" / "drive_c");
+    EXPECT_TRUE(fs::is_directory(c / "WINDOWS" / "SYSTEM"));
+    EXPECT_TRUE(fs::is_regular_file(c / "WINDOWS" / "WIN.INI"));
+    EXPECT_EQ(GetWindowsDirectory(), "C:\\WINDOWS");
+    EXPECT_EQ(GetSystemDirectory(), "C:\\WINDOWS\\SYSTEM");
+    EXPECT_EQ(GetDriveType(2), DRIVE_FIXED);
+    EXPECT_EQ(GetDriveType(25), DRIVE_NO_ROOT) << "Z: only without a map";
+
+    fs::create_directories(drives.Base() / "cd");
+    fs::create_directories(drives.Base() / "net");
+    drives.WriteRawMap("; comment\n"
+                       "[Drives]\n"
+                       "  r = ../cd , CDROM \n"
+                       "N:="
+        + (drives.Base() / "net").string()
+        + ",remote\n"
+          "R=/elsewhere,fixed\n"
+          "[Paths]\n"
+          "Windows=C:\\WIN31\n"
+          "System=c:\\win31\\system\n");
+    EXPECT_EQ(GetDriveType('R' - 'A'), DRIVE_CDROM);
+    EXPECT_EQ(*Ns().DriveRoot('R'), drives.Base() / "cd") << "relative to the map's folder";
+    EXPECT_EQ(GetDriveType('N' - 'A'), DRIVE_REMOTE);
+    EXPECT_EQ(GetWindowsDirectory(), "C:\\WIN31");
+    EXPECT_EQ(GetSystemDirectory(), "C:\\win31\\system");
+    EXPECT_EQ(GetDriveType(-1), DRIVE_NO_ROOT);
+    EXPECT_EQ(GetDriveType(26), DRIVE_NO_ROOT);
+}
+
+TEST(DosDrives, NoMapGivesCAndTheHostRootAsZ)
+{
+    TempDrives drives;
+    setenv("VELMORA_DRIVE_MAP", (drives.Base() / "missing.ini").c_str(), 1);
+    Ns().Reload();
+    EXPECT_EQ(GetDriveType(2), DRIVE_FIXED);
+    EXPECT_EQ(GetDriveType(25), DRIVE_FIXED);
+    EXPECT_EQ(*Ns().DriveRoot('Z'), fs::path("/"));
+    // The test runs in a folder under Z:, so that is where it starts.
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    EXPECT_EQ(Ns().CurrentDrive(), 'Z');
+    EXPECT_EQ(Ns().ToHost(Ns().CurrentDir()), fs::path(cwd));
+}
+
+TEST(DosDrives, RemovableDriveWithoutItsDisk)
+{
+    TempDrives drives;
+    drives.Map('C');
+    drives.MapRemovableSet('A', { "DISK1" });
+    Ns().EjectDisk('A');
+    EXPECT_EQ(GetDriveType(0), DRIVE_REMOVABLE);
+    EXPECT_EQ(Ns().InsertedDisk('A'), -1);
+    EXPECT_FALSE(Ns().DriveRoot('A').has_value());
+    EXPECT_FALSE(Ns().DiskFree('A').has_value());
+    EXPECT_FALSE(Ns().DiskSize('A').has_value());
+    EXPECT_FALSE(Ns().ToHost("A:\\SETUP.LST").has_value());
+    EXPECT_FALSE(Ns().FileExists("A:\\SETUP.LST"));
+    EXPECT_EQ(Ns().CreateDirectory("A:\\X"), ERROR_NOT_READY);
+    EXPECT_TRUE(Ns().ListDirectory("A:\\").empty());
+    EXPECT_EQ(GetDriveType(1), DRIVE_NO_ROOT);
+    EXPECT_FALSE(Ns().DiskFree('B').has_value());
+}
+
+TEST(DosDrives, InsertingTheSecondDiskOfASet)
+{
+    TempDrives drives;
+    drives.Map('C');
+    const auto disks = drives.MapRemovableSet('A', { "DISK1", "DISK2" });
+    Touch(disks[0] / "SETUP.LST");
+    Touch(disks[1] / "Data2.Cab");
+    EXPECT_EQ(Ns().DiskSet('A'), disks);
+    EXPECT_EQ(Ns().InsertedDisk('A'), 0);
+    EXPECT_TRUE(Ns().FileExists("A:\\SETUP.LST"));
+    EXPECT_FALSE(Ns().FileExists("A:\\DATA2.CAB"));
+
+    ASSERT_TRUE(Ns().InsertDisk('A', 1));
+    EXPECT_EQ(Ns().InsertedDisk('A'), 1);
+    EXPECT_FALSE(Ns().FileExists("A:\\SETUP.LST"));
+    EXPECT_TRUE(Ns().FileExists("A:\\DATA2.CAB"));
+    EXPECT_EQ(Ns().ToDos(disks[1] / "Data2.Cab"), "A:\\Data2.Cab");
+    EXPECT_FALSE(Ns().InsertDisk('A', 2));
+    EXPECT_FALSE(Ns().InsertDisk('A', -1));
+    EXPECT_EQ(Ns().InsertedDisk('A'), 1);
+    EXPECT_FALSE(Ns().InsertDisk('Q', 0));
+}
+
+TEST(DosDrives, NumberedSiblingsMakeADiskSet)
+{
+    TempDrives drives;
+    const fs::path set = drives.Base() / "dist";
+    for (const char* name : { "DISK1", "disk2", "DISK3", "DISK5", "OTHER" })
+        fs::create_directories(set / name);
+    EXPECT_EQ(FindNumberedDisks(set / "DISK1"),
+        (std::vector<fs::path> { set / "DISK1", set / "disk2", set / "DISK3" }));
+    EXPECT_EQ(FindNumberedDisks(set / "OTHER"), (std::vector<fs::path> { set / "OTHER" }));
+}
+
+TEST(DosDrives, FreeSpaceAndCapacityAndOverrides)
+{
+    TempDrives drives;
+    drives.Map('C');
+    const auto free = Ns().DiskFree('C');
+    const auto size = Ns().DiskSize('C');
+    ASSERT_TRUE(free && size);
+    EXPECT_GT(*size, 0u);
+    EXPECT_LE(*free, *size);
+    Ns().SetSpaceOverride('C', 5'000'000'000ull, 8'000'000'000ull);
+    EXPECT_EQ(Ns().DiskFree('C'), 5'000'000'000ull) << "beyond 32 bits";
+    EXPECT_EQ(Ns().DiskSize('C'), 8'000'000'000ull);
+    Ns().SetSpaceOverride('C', std::nullopt, std::nullopt);
+    EXPECT_EQ(Ns().DiskSize('C'), size);
+}
+
+TEST(DosFiles, DirectoryCreationCodes)
+{
+    TempDrives drives;
+    const fs::path c = drives.Map('C');
+    fs::create_directories(c / "Existing");
+    Touch(c / "AFile");
+    const fs::path locked = c / "Locked";
+    fs::create_directories(locked);
+    chmod(locked.c_str(), 0555);
+    const bool root = geteuid() == 0;
+
+    const struct {
+        const char* dos;
+        int expected;
+    } cases[] = {
+        { "C:\\NEWDIR", ERROR_SUCCESS },
+        { "C:\\NEWDIR\\SUB", ERROR_SUCCESS },
+        { "c:\\newdir", ERROR_ACCESS_DENIED }, // exists, found case-blind
+        { "C:\\EXISTING", ERROR_ACCESS_DENIED },
+        { "C:\\AFILE", ERROR_ACCESS_DENIED },
+        { "C:\\", ERROR_ACCESS_DENIED },
+        { "C:\\MISSING\\SUB", ERROR_PATH_NOT_FOUND },
+        { "C:\\AFILE\\SUB", ERROR_PATH_NOT_FOUND },
+        { "Q:\\X", ERROR_INVALID_DRIVE },
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(std::string("MkDir ") + row.dos);
+        EXPECT_EQ(Ns().CreateDirectory(row.dos), row.expected);
+    }
+    EXPECT_TRUE(fs::is_directory(c / "NEWDIR" / "SUB"));
+    if (!root) {
+        EXPECT_EQ(Ns().CreateDirectory("C:\\LOCKED\\SUB"), ERROR_ACCESS_DENIED) << "host refuses";
+    }
+    chmod(locked.c_str(), 0755);
+}
+
+TEST(DosFiles, ListingMatchesMasksCaseBlindAndSorts)
+{
+    TempDrives drives;
+    const fs::path c = drives.Map('C');
+    for (const char* name : { "b.WMF", "A.wmf", "c.bmp", "README", "Zeta.Wmf" })
+        Touch(c / "Art" / name);
+    fs::create_directories(c / "Art" / "Sub.wmf");
+
+    const auto names = [](const std::vector<DosDirEntry>& entries) {
+        std::vector<std::string> out;
+        for (const auto& e : entries)
+            out.push_back(e.name);
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(names(Ns().ListDirectory("C:\\ART", "*.wmf")),
+        (V { "A.wmf", "b.WMF", "Sub.wmf", "Zeta.Wmf" }));
+    EXPECT_EQ(names(Ns().ListDirectory("c:\\art")),
+        (V { "A.wmf", "b.WMF", "c.bmp", "README", "Sub.wmf", "Zeta.Wmf" }));
+    EXPECT_EQ(names(Ns().ListDirectory("C:\\ART", "?.*")), (V { "A.wmf", "b.WMF", "c.bmp" }));
+    EXPECT_EQ(names(Ns().ListDirectory("C:\\ART", "*.")), (V { "README" }));
+    EXPECT_EQ(names(Ns().ListDirectory("C:\\ART", "readme.*")), (V { "README" }));
+    EXPECT_TRUE(Ns().ListDirectory("C:\\NONE").empty());
+    const auto all = Ns().ListDirectory("C:\\ART", "SUB.WMF");
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_TRUE(all[0].isDirectory);
+    const auto one = Ns().ListDirectory("C:\\ART", "c.bmp");
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].size, 1u);
+}
+
+TEST(DosFiles, DatesRoundTripInTwoSecondSteps)
+{
+    const char* oldTz = std::getenv("TZ");
+    const std::string saved = oldTz ? oldTz : "";
+    for (const char* tz : { "UTC0", "CET-1CEST,M3.5.0,M10.5.0/3" }) {
+        setenv("TZ", tz, 1);
+        tzset();
+        // 1995-06-15 10:20:30 local, then steps of 2 s, plus the edges of the DOS range.
+        std::tm tm {};
+        tm.tm_year = 95;
+        tm.tm_mon = 5;
+        tm.tm_mday = 15;
+        tm.tm_hour = 10;
+        tm.tm_min = 20;
+        tm.tm_sec = 30;
+        tm.tm_isdst = -1;
+        const std::int64_t start = mktime(&tm);
+        for (std::int64_t t = start; t < start + 200; t += 2) {
+            SCOPED_TRACE(std::string(tz) + " t=" + std::to_string(t));
+            EXPECT_EQ(FromDosDateTime(ToDosDateTime(t)), t);
+            EXPECT_EQ(FromDosDateTime(ToDosDateTime(t + 1)), t) << "odd seconds round down";
+        }
+        const std::uint32_t packed = ToDosDateTime(start);
+        EXPECT_EQ(packed >> 16, (15u << 9) | (6u << 5) | 15u) << tz;
+        EXPECT_EQ(packed & 0xFFFF, (10u << 11) | (20u << 5) | 15u) << tz;
+        EXPECT_EQ(ToDosDateTime(0), 0x00210000u) << "before 1980 clamps to 1980-01-01";
+    }
+    if (oldTz)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+TEST(DosFiles, FileDatesSizesRenameDelete)
+{
+    TempDrives drives;
+    const fs::path c = drives.Map('C');
+    Touch(c / "Old.Txt");
+    const std::uint32_t when = ((14u << 9) | (3u << 5) | 9u) << 16 | (8u << 11) | (30u << 5) | 7u;
+    ASSERT_TRUE(Ns().SetFileDateTime("C:\\OLD.TXT", when));
+    EXPECT_EQ(Ns().GetFileDateTime("c:\\old.txt"), when);
+    struct stat st { };
+    ASSERT_EQ(stat((c / "Old.Txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, FromDosDateTime(when)) << "host mtime set";
+    EXPECT_EQ(Ns().FileSize("C:\\OLD.TXT"), 1u);
+    EXPECT_FALSE(Ns().FileSize("C:\\NONE.TXT").has_value());
+    EXPECT_FALSE(Ns().GetFileDateTime("C:\\NONE.TXT").has_value());
+
+    ASSERT_TRUE(Ns().RenameFile("C:\\OLD.TXT", "C:\\New.txt"));
+    EXPECT_TRUE(fs::exists(c / "New.txt"));
+    EXPECT_FALSE(fs::exists(c / "Old.Txt"));
+    // A change of case only renames on the host as well.
+    ASSERT_TRUE(Ns().RenameFile("C:\\NEW.TXT", "C:\\NEW.TXT"));
+    EXPECT_TRUE(fs::exists(c / "NEW.TXT"));
+    EXPECT_FALSE(fs::exists(c / "New.txt"));
+    // Replacing an existing target of another case.
+    Touch(c / "target.dat");
+    ASSERT_TRUE(Ns().RenameFile("C:\\NEW.TXT", "C:\\TARGET.DAT"));
+    EXPECT_TRUE(fs::exists(c / "target.dat"));
+    EXPECT_FALSE(fs::exists(c / "TARGET.DAT"));
+    EXPECT_FALSE(Ns().RenameFile("C:\\GONE.TXT", "C:\\X.TXT"));
+    drives.Map('D');
+    EXPECT_FALSE(Ns().RenameFile("C:\\TARGET.DAT", "D:\\X.DAT")) << "across drives";
+
+    EXPECT_TRUE(Ns().DeleteFile("c:\\TARGET.dat"));
+    EXPECT_FALSE(fs::exists(c / "target.dat"));
+    EXPECT_FALSE(Ns().DeleteFile("C:\\TARGET.DAT"));
+    EXPECT_FALSE(Ns().DeleteFile("C:\\WINDOWS")) << "not a file";
+}
+
+} // namespace

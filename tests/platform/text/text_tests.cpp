@@ -1,0 +1,103 @@
+#include "platform/text/text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CutCase {
+    const char* input;
+    std::size_t maxChars;
+    const char* expected;
+};
+
+TEST(Text, CutCharsNeverSplitsACharacter)
+{
+    const CutCase cases[] = {
+        { "", 5, "" }, { "abc", 0, "" }, { "abc", 2, "ab" }, { "abc", 3, "abc" },
+        { "abc", 9, "abc" }, { "\xC3\xA9t\xC3\xA9", 1, "\xC3\xA9" }, // été
+        { "\xC3\xA9t\xC3\xA9", 2, "\xC3\xA9t" },
+        { "a\xE2\x82\xAC"
+          "b",
+            2, "a\xE2\x82\xAC" }, // a€b
+        { "\xF0\x9F\x98\x80x", 1, "\xF0\x9F\x98\x80" }, // emoji, 4 bytes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("input \"") + c.input + "\" max " + std::to_string(c.maxChars));
+        EXPECT_EQ(CutChars(c.input, c.maxChars), c.expected);
+    }
+}
+
+TEST(Text, Cut255CountsCharactersNotBytes)
+{
+    std::string s;
+    for (int i = 0; i < 300; ++i)
+        s += "\xC3\xA4"; // ä, two bytes each
+    const std::string cut = Cut255(s);
+    EXPECT_EQ(CharCount(cut), 255u);
+    EXPECT_EQ(cut.size(), 510u);
+    EXPECT_EQ(Cut255(std::string(255, 'x')), std::string(255, 'x'));
+    EXPECT_EQ(Cut255(std::string(256, 'x')), std::string(255, 'x'));
+}
+
+TEST(Text, UpperAsciiLeavesOtherBytes)
+{
+    EXPECT_EQ(UpperAscii("c:\\windows\\win.ini"), "C:\\WINDOWS\\WIN.INI");
+    EXPECT_EQ(UpperAscii("stra\xC3\x9F"
+                         "e \xC3\xA4"),
+        "STRA\xC3\x9F"
+        "E \xC3\xA4");
+    EXPECT_TRUE(EqualsIgnoreAsciiCase("Options", "OPTIONS"));
+    EXPECT_FALSE(EqualsIgnoreAsciiCase("\xC3\xA4", "\xC3\x84"));
+    EXPECT_FALSE(EqualsIgnoreAsciiCase("abc", "abcd"));
+}
+
+struct DecodeCase {
+    std::string bytes;
+    TextEncoding encoding;
+    bool bom;
+    std::string utf8;
+};
+
+TEST(Text, DecodeChoosesUtf8OnlyWhenValid)
+{
+    const DecodeCase cases[] = {
+        { "plain", TextEncoding::Utf8, false, "plain" },
+        { "\xEF\xBB\xBFkey=1", TextEncoding::Utf8, true, "key=1" },
+        { "K\xC3\xB8"
+          "benhavn",
+            TextEncoding::Utf8, false,
+            "K\xC3\xB8"
+            "benhavn" },
+        { "K\xF8"
+          "benhavn",
+            TextEncoding::Windows1252, false,
+            "K\xC3\xB8"
+            "benhavn" },
+        { "\x80 \x93x\x94", TextEncoding::Windows1252, false,
+            "\xE2\x82\xAC \xE2\x80\x9Cx\xE2\x80\x9D" },
+        { "\xC0\xAF", TextEncoding::Windows1252, false,
+            "\xC3\x80\xC2\xAF" }, // overlong '/' is not UTF-8
+        { "\xED\xA0\x80", TextEncoding::Windows1252, false,
+            "\xC3\xAD\xC2\xA0\xE2\x82\xAC" }, // surrogate
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("bytes \"" + c.bytes + "\"");
+        const DecodedText got = DecodeText(c.bytes);
+        EXPECT_EQ(got.encoding, c.encoding);
+        EXPECT_EQ(got.hadBom, c.bom);
+        EXPECT_EQ(got.utf8, c.utf8);
+        EXPECT_EQ(EncodeText(got.utf8, got.encoding, got.hadBom), c.bytes) << "round trip";
+    }
+}
+
+TEST(Text, Windows1252RoundTripsEveryByte)
+{
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        all += static_cast<char>(b);
+    EXPECT_EQ(Utf8ToWindows1252(Windows1252ToUtf8(all)), all);
+    // What Windows-1252 cannot hold becomes '?'.
+    EXPECT_EQ(Utf8ToWindows1252("\xE4\xB8\xAD x \xC5\x93"), "? x \x9C");
+}
+
+} // namespace
