@@ -1,6 +1,10 @@
 #pragma once
+// The driver of the setup run: the start message's handler and the install stages in their
+// fixed order.
 
 class TfrmMain;
 
-// The whole install run, started by the backdrop window's start message.
+// The whole run: setup list, destination, install, and the closing of the backdrop.
 void StartSetup(TfrmMain& form);
+// Confirmation, progress dialog, both copy passes, the later stages and the closing box.
+void RunInstall();
