@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <functional>
 #include <string>
 
 class QGroupBox;
@@ -17,6 +18,8 @@ public:
     explicit TDestDirEdit(QWidget* parent = nullptr);
     std::string Text() const;
     void SetText(const std::string& text);
+    // Asked for every typed character; false drops it.
+    std::function<bool(char32_t)> OnKeyPress;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -1,7 +1,75 @@
-#include <QApplication>
+#include "platform/ui/application.h"
+#include "platform/ui/ui_service.h"
+#include "setup/command_line.h"
+#include "setup/dirsel.h"
+#include "setup/main_form.h"
+#include "setup/progress.h"
+#include "setup/setup_state.h"
+#include "setup/silent_ui.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <fstream>
+#include <iostream>
+#include <memory>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    return 0;
+    const SetupOptions options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (options.help) {
+        std::cout << UsageText();
+        return 0;
+    }
+    if (!options.error.empty()) {
+        std::cerr << "setup: " << options.error << "\n\n" << UsageText();
+        return 1;
+    }
+    // Unattended runs draw nothing, whatever display there is.
+    if (options.silent)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    TApplication app(argc, argv);
+    Application::SetTitle("Zorvane Setup Program");
+
+    std::string error;
+    if (PlaceDistribution(options, error) == 0) {
+        std::cerr << "setup: " << error << '\n';
+        return 1;
+    }
+
+    std::ofstream logFile;
+    std::unique_ptr<SilentUi> silent;
+    if (options.silent) {
+        if (options.logFile) {
+            logFile.open(*options.logFile, std::ios::out | std::ios::trunc);
+            if (!logFile) {
+                std::cerr << "setup: cannot write the log " << options.logFile->string() << '\n';
+                return 1;
+            }
+        }
+        silent = std::make_unique<SilentUi>(
+            options.logFile ? static_cast<std::ostream&>(logFile) : std::cerr, options.destination);
+        SetUiService(silent.get());
+    }
+
+    int status = 1;
+    {
+        TfrmMain mainForm;
+        frmMain = &mainForm;
+        TfrmDirSelect dirSelect;
+        frmDirSelect = &dirSelect;
+        TfrmProgress progress;
+        frmProgress = &progress;
+
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            mainForm.setGeometry(screen->geometry());
+        mainForm.showMaximized();
+        app.exec();
+        status = ExitStatus(RunOutcome);
+
+        frmProgress = nullptr;
+        frmDirSelect = nullptr;
+    }
+    SetUiService(nullptr);
+    return status;
 }

@@ -5,6 +5,8 @@
 
 #include <QEvent>
 #include <QWidget>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 class QLabel;
@@ -47,6 +49,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void customEvent(QEvent* event) override;
 
 private:
@@ -56,6 +59,9 @@ private:
 
 // The event type that carries the start message.
 QEvent::Type StartMessageEventType();
+
+// Gives Program Manager its window back when the backdrop goes (set by that stage).
+extern std::function<void(std::uintptr_t)> OnRestoreProgMan;
 
 // The backdrop of this run (created at start; null when none exists).
 extern TfrmMain* frmMain;

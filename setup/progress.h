@@ -38,6 +38,9 @@ private:
     int progress_ = 0;
 };
 
+// Width of the bar for `percent` of a gauge `width` pixels wide.
+int GaugeBarWidth(int width, int percent);
+
 class TfrmProgress : public QDialog {
     Q_OBJECT
 public:
@@ -53,6 +56,8 @@ public:
 
     std::string Caption() const;
     void SetCaption(const std::string& caption);
+
+    void reject() override;
 };
 
 // The dialog of this run (created at start; null when none exists).

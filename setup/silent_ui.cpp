@@ -1,0 +1,132 @@
+#include "setup/silent_ui.h"
+
+#include "platform/dos/dos_namespace.h"
+#include "setup/dirsel.h"
+#include "setup/setup_state.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <array>
+#include <utility>
+
+namespace {
+const char* kindName(TMsgDlgType kind)
+{
+    switch (kind) {
+    case TMsgDlgType::mtWarning:
+        return "warning";
+    case TMsgDlgType::mtError:
+        return "error";
+    case TMsgDlgType::mtInformation:
+        return "information";
+    case TMsgDlgType::mtConfirmation:
+        return "confirmation";
+    case TMsgDlgType::mtCustom:
+        break;
+    }
+    return "message";
+}
+
+const char* resultName(int result)
+{
+    static const std::array<const char*, 9> names
+        = { "None", "OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No", "All" };
+    return result >= 0 && result < static_cast<int>(names.size()) ? names[result] : "?";
+}
+
+// The positive answer among the box's buttons; a box offering none of them is closed.
+int positiveAnswer(const TMsgDlgButtons& buttons)
+{
+    static const std::array<std::pair<TMsgDlgBtn, int>, 8> order = { {
+        { TMsgDlgBtn::mbYes, mrYes },
+        { TMsgDlgBtn::mbOK, mrOk },
+        { TMsgDlgBtn::mbAll, mrAll },
+        { TMsgDlgBtn::mbRetry, mrRetry },
+        { TMsgDlgBtn::mbIgnore, mrIgnore },
+        { TMsgDlgBtn::mbCancel, mrCancel },
+        { TMsgDlgBtn::mbNo, mrNo },
+        { TMsgDlgBtn::mbAbort, mrAbort },
+    } };
+    for (const auto& [button, result] : order) {
+        if (buttons.contains(button))
+            return result;
+    }
+    return mrCancel;
+}
+}
+
+SilentUi::SilentUi(std::ostream& log, std::optional<std::string> destination)
+    : log_(log)
+    , destination_(std::move(destination))
+{
+}
+
+void SilentUi::Log(const std::string& line)
+{
+    log_ << line << '\n';
+    log_.flush();
+}
+
+int SilentUi::MessageBox(const MessageBoxRequest& request)
+{
+    int answer = positiveAnswer(request.buttons);
+    std::string note;
+    // The disk prompt is the box that offers Ignore: answer it by changing the disk.
+    if (request.buttons.contains(TMsgDlgBtn::mbIgnore)
+        && request.buttons.contains(TMsgDlgBtn::mbOK)) {
+        DosNamespace& dos = DosNamespace::Instance();
+        const char drive = ProgramDrive();
+        const int next = dos.InsertedDisk(drive) + 1;
+        if (next < static_cast<int>(dos.DiskSet(drive).size()) && dos.InsertDisk(drive, next)) {
+            answer = mrOk;
+            note = " (disk " + std::to_string(next + 1) + " inserted)";
+        } else {
+            answer = mrCancel;
+            note = " (no further disk)";
+        }
+    }
+    Log(std::string("[") + kindName(request.kind) + "] " + request.text + " -> "
+        + resultName(answer) + note);
+    return answer;
+}
+
+int SilentUi::ShowModal(QDialog& form)
+{
+    auto* dirSelect = dynamic_cast<TfrmDirSelect*>(&form);
+    if (!dirSelect) {
+        Log("[form] " + form.windowTitle().toStdString() + " -> OK");
+        return mrOk;
+    }
+    // What showing the dialog and pressing OK would do; the text does not change between
+    // tries, so a refused OK is answered with Cancel rather than retried.
+    dirSelect->setResult(mrNone);
+    dirSelect->FormShow();
+    if (destination_)
+        dirSelect->edtDestDir->SetText(*destination_);
+    const std::string chosen = dirSelect->edtDestDir->Text();
+    dirSelect->btnOKClick();
+    int result = dirSelect->result();
+    if (result == mrNone) {
+        dirSelect->btnCancelClick();
+        result = mrCancel;
+    }
+    Log("[destination] " + chosen + " -> " + resultName(result));
+    return result;
+}
+
+std::optional<std::string> SilentUi::SelectDirectory(const std::string& startDir)
+{
+    Log("[select directory] " + startDir + " -> OK");
+    return startDir;
+}
+
+std::optional<std::string> SilentUi::ChooseFile(const FileDialogRequest& request)
+{
+    Log("[choose file] " + request.title + " -> Cancel");
+    return std::nullopt;
+}
+
+void SilentUi::ProcessMessages()
+{
+    QCoreApplication::processEvents();
+}
