@@ -1,0 +1,294 @@
+#include "platform/graphics/canvas.h"
+
+#include <QImage>
+#include <array>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+// A white sheet; Map() draws it as text: '.' white, '#' black, 'o' any other colour.
+struct Sheet {
+    QImage image;
+    Sheet(int w, int h)
+        : image(w, h, QImage::Format_RGB32)
+    {
+        image.fill(Qt::white);
+    }
+    std::string Map() const
+    {
+        std::string s;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb c = image.pixel(x, y) & 0xFFFFFF;
+                s += c == 0xFFFFFF ? '.' : c == 0 ? '#' : 'o';
+            }
+            s += '\n';
+        }
+        return s;
+    }
+    TColor At(int x, int y) const
+    {
+        const QRgb c = image.pixel(x, y);
+        return RGB(qRed(c), qGreen(c), qBlue(c));
+    }
+};
+}
+
+TEST(TCanvas, FillRectLeavesRightAndBottomEdgeOut)
+{
+    Sheet sheet(6, 4);
+    {
+        TCanvas canvas(&sheet.image);
+        canvas.Brush.Color = clBlack;
+        canvas.FillRect(Rect(1, 1, 4, 3));
+    }
+    EXPECT_EQ(sheet.Map(),
+        "......\n"
+        ".###..\n"
+        ".###..\n"
+        "......\n");
+}
+
+TEST(TCanvas, RectangleOutlineOnTheInsideEdgesAndBrushWithin)
+{
+    Sheet sheet(7, 5);
+    {
+        TCanvas canvas(&sheet.image);
+        canvas.Brush.Color = clRed;
+        canvas.Rectangle(Rect(1, 1, 6, 5));
+    }
+    EXPECT_EQ(sheet.Map(),
+        ".......\n"
+        ".#####.\n"
+        ".#ooo#.\n"
+        ".#ooo#.\n"
+        ".#####.\n");
+}
+
+TEST(TCanvas, RectangleWithoutPenFillsOnePixelLess)
+{
+    Sheet sheet(6, 5);
+    {
+        TCanvas canvas(&sheet.image);
+        canvas.Brush.Color = clBlack;
+        canvas.Pen.Style = TPenStyle::psClear;
+        canvas.Rectangle(Rect(1, 1, 5, 4));
+    }
+    EXPECT_EQ(sheet.Map(),
+        "......\n"
+        ".###..\n"
+        ".###..\n"
+        "......\n"
+        "......\n");
+}
+
+TEST(TCanvas, LineToLeavesItsEndPointAndMovesThePen)
+{
+    Sheet sheet(7, 7);
+    {
+        TCanvas canvas(&sheet.image);
+        canvas.MoveTo(1, 1);
+        canvas.LineTo(5, 1);
+        EXPECT_EQ(canvas.PenPos(), Point(5, 1));
+        canvas.MoveTo(1, 2);
+        canvas.LineTo(5, 6);
+    }
+    EXPECT_EQ(sheet.Map(),
+        ".......\n"
+        ".####..\n"
+        ".#.....\n"
+        "..#....\n"
+        "...#...\n"
+        "....#..\n"
+        ".......\n");
+}
+
+TEST(TCanvas, XorFrameOfLinesInvertsEveryPixelOnce)
+{
+    Sheet sheet(5, 5);
+    {
+        TCanvas canvas(&sheet.image);
+        canvas.Pen.Color = clWhite;
+        canvas.Pen.Mode = TPenMode::pmXor;
+        const std::array<TPoint, 5> frame
+            = { Point(0, 0), Point(4, 0), Point(4, 4), Point(0, 4), Point(0, 0) };
+        canvas.Polyline(frame);
+    }
+    EXPECT_EQ(sheet.Map(),
+        "#####\n"
+        "#...#\n"
+        "#...#\n"
+        "#...#\n"
+        "#####\n");
+}
+
+TEST(TCanvas, PieRunsCounterClockwiseFromStartToEnd)
+{
+    Sheet sheet(21, 21);
+    {
+        TCanvas canvas(&sheet.image);
+        canvas.Pen.Style = TPenStyle::psClear;
+        canvas.Brush.Color = clBlack;
+        // From 3 o'clock to 12 o'clock: the upper right quarter only.
+        canvas.Pie(Rect(0, 0, 21, 21), Point(20, 10), Point(10, 0));
+    }
+    EXPECT_EQ(sheet.At(14, 6), clBlack);
+    EXPECT_EQ(sheet.At(6, 6), clWhite);
+    EXPECT_EQ(sheet.At(6, 14), clWhite);
+    EXPECT_EQ(sheet.At(14, 14), clWhite);
+}
+
+TEST(TCanvas, ArcFromLowerLeftToUpperRightIsTheLowerRightHalf)
+{
+    Sheet sheet(21, 21);
+    {
+        TCanvas canvas(&sheet.image);
+        canvas.Arc(Rect(0, 0, 21, 21), Point(0, 20), Point(20, 0));
+    }
+    // Bottom and right of the circle drawn; top and left not.
+    EXPECT_EQ(sheet.At(10, 20), clBlack);
+    EXPECT_EQ(sheet.At(20, 10), clBlack);
+    EXPECT_EQ(sheet.At(10, 0), clWhite);
+    EXPECT_EQ(sheet.At(0, 10), clWhite);
+}
+
+TEST(TCanvas, EllipseStaysInsideItsBox)
+{
+    Sheet sheet(13, 13);
+    {
+        TCanvas canvas(&sheet.image);
+        canvas.Brush.Color = clRed;
+        canvas.Ellipse(Rect(1, 1, 12, 12));
+    }
+    const std::string map = sheet.Map();
+    for (int i = 0; i < 13; ++i) {
+        EXPECT_EQ(sheet.At(i, 0), clWhite) << map;
+        EXPECT_EQ(sheet.At(i, 12), clWhite) << map;
+        EXPECT_EQ(sheet.At(0, i), clWhite) << map;
+        EXPECT_EQ(sheet.At(12, i), clWhite) << map;
+    }
+    EXPECT_EQ(sheet.At(6, 1), clBlack) << map;
+    EXPECT_EQ(sheet.At(6, 11), clBlack) << map;
+    EXPECT_EQ(sheet.At(1, 6), clBlack) << map;
+    EXPECT_EQ(sheet.At(11, 6), clBlack) << map;
+    EXPECT_EQ(sheet.At(6, 6), clRed) << map;
+}
+
+TEST(TCanvas, PolygonWithClearPenFillsWithTheBrush)
+{
+    Sheet sheet(8, 8);
+    {
+        TCanvas canvas(&sheet.image);
+        canvas.Pen.Style = TPenStyle::psClear;
+        canvas.Brush.Color = clBlack;
+        const std::array<TPoint, 4> square = { Point(2, 2), Point(6, 2), Point(6, 6), Point(2, 6) };
+        canvas.Polygon(square);
+    }
+    EXPECT_EQ(sheet.At(4, 4), clBlack) << sheet.Map();
+    EXPECT_EQ(sheet.At(1, 1), clWhite) << sheet.Map();
+    EXPECT_EQ(sheet.At(7, 7), clWhite) << sheet.Map();
+}
+
+TEST(TCanvas, DrawFocusRectTwiceRestoresThePicture)
+{
+    Sheet sheet(8, 6);
+    const QImage before = sheet.image.copy();
+    {
+        TCanvas canvas(&sheet.image);
+        canvas.DrawFocusRect(Rect(1, 1, 7, 5));
+        EXPECT_EQ(canvas.Pixel(1, 1), clBlack);
+        EXPECT_EQ(canvas.Pixel(2, 1), clWhite);
+        EXPECT_EQ(canvas.Pixel(3, 3), clWhite);
+        canvas.DrawFocusRect(Rect(1, 1, 7, 5));
+    }
+    EXPECT_EQ(sheet.image, before);
+}
+
+TEST(TCanvas, CopyRectHonoursTheCopyMode)
+{
+    Sheet from(2, 2);
+    Sheet to(4, 4);
+    {
+        TCanvas source(&from.image);
+        source.SetPixel(0, 0, clBlack);
+        source.SetPixel(1, 1, clRed);
+        TCanvas canvas(&to.image);
+        // Scaled without smoothing: each pixel becomes a 2 x 2 block.
+        canvas.CopyRect(Rect(0, 0, 4, 4), source, Rect(0, 0, 2, 2));
+    }
+    EXPECT_EQ(to.Map(),
+        "##..\n"
+        "##..\n"
+        "..oo\n"
+        "..oo\n");
+    {
+        TCanvas source(&from.image);
+        TCanvas canvas(&to.image);
+        canvas.CopyMode = TCopyMode::cmSrcInvert;
+        canvas.CopyRect(Rect(0, 0, 2, 2), source, Rect(0, 0, 2, 2));
+        canvas.CopyMode = TCopyMode::cmBlackness;
+        canvas.CopyRect(Rect(3, 0, 4, 1), source, Rect(0, 0, 1, 1));
+    }
+    // The top left block was black: black ^ black = black, black ^ white = white, and
+    // black ^ red = red.
+    EXPECT_EQ(to.At(0, 0), clBlack);
+    EXPECT_EQ(to.At(1, 0), clWhite);
+    EXPECT_EQ(to.At(1, 1), clRed);
+    EXPECT_EQ(to.At(2, 0), clWhite);
+    EXPECT_EQ(to.At(3, 0), clBlack);
+}
+
+TEST(TCanvas, TextOutIsOpaqueUnlessTheBrushIsClear)
+{
+    Sheet sheet(60, 20);
+    {
+        TCanvas canvas(&sheet.image);
+        canvas.Font.Name = "Arial";
+        canvas.Brush.Color = clRed;
+        canvas.TextOut(0, 0, "W");
+        EXPECT_EQ(canvas.PenPos(), Point(canvas.TextWidth("W"), 0));
+        canvas.Brush.Style = TBrushStyle::bsClear;
+        canvas.TextOut(30, 0, "W");
+    }
+    // The top row of the cell is internal leading: background only.
+    EXPECT_EQ(sheet.At(0, 0), clRed);
+    EXPECT_EQ(sheet.At(30, 0), clWhite);
+    bool ink = false;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 30; x < 50; ++x)
+            ink = ink || sheet.At(x, y) == clBlack;
+    EXPECT_TRUE(ink) << "transparent text was drawn";
+}
+
+TEST(TCanvas, DrawTextMeasuresAndWrapsAtWords)
+{
+    Sheet sheet(100, 100);
+    TCanvas canvas(&sheet.image);
+    canvas.Font.Name = "Arial";
+    const int line = canvas.TextHeight("A");
+    ASSERT_GT(line, 0);
+
+    TRect one = Rect(5, 5, 5, 5);
+    EXPECT_EQ(canvas.DrawText("Hello", one, DT_CALCRECT | DT_SINGLELINE), line);
+    EXPECT_EQ(one, Rect(5, 5, 5 + canvas.TextWidth("Hello"), 5 + line));
+
+    TRect wrapped = Rect(0, 0, 60, 0);
+    const int h = canvas.DrawText("one two three four five", wrapped, DT_CALCRECT | DT_WORDBREAK);
+    EXPECT_GE(h, 2 * line);
+    EXPECT_EQ(wrapped.Bottom, h);
+    EXPECT_EQ(wrapped.Right, 60);
+
+    TRect none = Rect(3, 3, 50, 50);
+    EXPECT_EQ(canvas.DrawText("", none, DT_CALCRECT), 0);
+    EXPECT_EQ(none, Rect(3, 3, 3, 3));
+}
+
+TEST(TCanvas, CanvasWithoutDeviceIgnoresDrawing)
+{
+    QImage empty;
+    TCanvas canvas(&empty);
+    canvas.Rectangle(Rect(0, 0, 5, 5));
+    canvas.LineTo(3, 3);
+    EXPECT_EQ(canvas.PenPos(), Point(3, 3));
+    EXPECT_EQ(canvas.Pixel(0, 0), TColor(-1));
+}
