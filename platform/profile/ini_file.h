@@ -8,8 +8,8 @@ public:
     explicit TIniFile(std::string fileName);
     const std::string& FileName() const { return fileName_; }
     // Values of at most 255 characters, as the component's buffer allowed.
-    std::string ReadString(const std::string& section, const std::string& key,
-        const std::string& defaultValue) const;
+    std::string ReadString(
+        const std::string& section, const std::string& key, const std::string& defaultValue) const;
     bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) const;
     // Throws EInOutError when the file cannot be written.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);

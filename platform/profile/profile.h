@@ -17,8 +17,8 @@
 // the whole list by a second NUL, cut to fit `bufferSize` bytes (a cut list still ends with
 // two NULs, as the old platform did). With section nullopt: the section names the same way.
 std::string GetPrivateProfileString(const std::optional<std::string>& section,
-    const std::optional<std::string>& key, const std::string& defaultValue,
-    std::size_t bufferSize, const std::string& fileName);
+    const std::optional<std::string>& key, const std::string& defaultValue, std::size_t bufferSize,
+    const std::string& fileName);
 
 // Splits a double-NUL list into its names.
 std::vector<std::string> SplitNulList(const std::string& list);
@@ -29,10 +29,15 @@ bool WritePrivateProfileString(const std::optional<std::string>& section,
     const std::optional<std::string>& key, const std::optional<std::string>& value,
     const std::string& fileName);
 
+// The value as a number (its leading digits; 0 when it has none); the default when missing.
+int GetPrivateProfileInt(const std::string& section, const std::string& key, int defaultValue,
+    const std::string& fileName);
+
 // WIN.INI in the Windows directory.
 std::string GetProfileString(const std::string& section, const std::string& key,
     const std::string& defaultValue, std::size_t bufferSize = 256);
-bool WriteProfileString(const std::string& section, const std::string& key, const std::string& value);
+bool WriteProfileString(
+    const std::string& section, const std::string& key, const std::string& value);
 
 // The DOS path a profile file name stands for (Windows directory for a bare name).
 std::string ProfilePath(const std::string& fileName);

@@ -1,0 +1,313 @@
+#include "platform/dos/dos_file.h"
+#include "platform/dos/dos_namespace.h"
+#include "platform/profile/ini_file.h"
+#include "platform/profile/profile.h"
+#include "tests/support/temp_drives.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using std::nullopt;
+using std::optional;
+using std::string;
+using namespace std::string_literals;
+
+// A NUL list written readably in failure output.
+string Show(const string& s)
+{
+    string out;
+    for (const char c : s)
+        out += c == '\0' ? string("\\0") : string(1, c);
+    return out;
+}
+
+const char kReadIni[] = "; leading comment\r\n"
+                        "[Options]\r\n"
+                        "AppName = Velmora Works \r\n"
+                        "appname=Second\r\n"
+                        "Quoted=\"  spaced  \"\r\n"
+                        "Half=\"open\r\n"
+                        "Inner=a \"b\" c\r\n"
+                        "Empty=\r\n"
+                        " \tIndented =value\r\n"
+                        "NoEquals\r\n"
+                        "; Comment=not a key\r\n"
+                        "\r\n"
+                        "[options]\r\n"
+                        "Later=second section of the same name\r\n"
+                        "[ Spaced Section ]\r\n"
+                        "k = v\r\n"
+                        "[Empty Section]\r\n"
+                        "[Tail]\n"
+                        "Last=no line end";
+
+struct ReadCase {
+    optional<string> section;
+    optional<string> key;
+    string defaultValue;
+    std::size_t bufferSize;
+    string expected;
+};
+
+TEST(Profile, GetPrivateProfileStringRules)
+{
+    TempDrives drives;
+    drives.Write('C', "WINDOWS/READ.INI", kReadIni);
+    const string s127(127, 'a');
+    drives.Write('C', "WINDOWS/LONG.INI",
+        "[Long]\r\nValue=" + string(200, 'x') + "\r\nUmlaut=" + s127 + "\xC3\xA4" + "b\r\n");
+
+    const ReadCase cases[] = {
+        { "Options", "AppName", "d", 129, "Velmora Works" },
+        { "OPTIONS", "APPNAME", "d", 129, "Velmora Works" }, // first duplicate wins
+        { "Options", "Quoted", "d", 129, "  spaced  " },
+        { "Options", "Half", "d", 129, "\"open" },
+        { "Options", "Inner", "d", 129, "a \"b\" c" },
+        { "Options", "Empty", "d", 129, "" },
+        { "Options", "indented", "d", 129, "value" },
+        { "Options", "NoEquals", "d", 129, "" },
+        { "Options", "; Comment", "d", 129, "d" },
+        { "Options", "Missing", "fallback", 129, "fallback" },
+        { "Options", "Later", "d", 129, "d" }, // only the first [Options] counts
+        { "Nowhere", "AppName", "d", 129, "d" },
+        { "Spaced Section", "K", "d", 129, "v" },
+        { "Tail", "Last", "d", 129, "no line end" },
+        { "Options", "AppName", "d", 8, "Velmora" },
+        { "Options", "AppName", "d", 1, "" },
+        { "Options", "AppName", "d", 0, "" },
+        { "Options", "Missing", "long default", 5, "long" },
+        // Key listing: each name with its NUL, then one more NUL.
+        { "Options", nullopt, "", 12801,
+            "AppName\0appname\0Quoted\0Half\0Inner\0Empty\0Indented\0NoEquals\0\0"s },
+        { "options", nullopt, "", 10, "AppName\0\0"s },
+        { "Options", nullopt, "", 8, "AppNam\0\0"s },
+        { "Options", nullopt, "", 2, "\0\0"s },
+        { "Empty Section", nullopt, "", 100, "\0\0"s },
+        { "Nowhere", nullopt, "", 100, "\0\0"s },
+        // Section listing.
+        { nullopt, nullopt, "", 1000,
+            "Options\0options\0Spaced Section\0Empty Section\0Tail\0\0"s },
+        { nullopt, nullopt, "", 12, "Options\0op\0\0"s },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("[" + c.section.value_or("(none)") + "] " + c.key.value_or("(none)")
+            + " buffer " + std::to_string(c.bufferSize));
+        const string got
+            = GetPrivateProfileString(c.section, c.key, c.defaultValue, c.bufferSize, "read.ini");
+        EXPECT_EQ(Show(got), Show(c.expected));
+    }
+    EXPECT_EQ(
+        GetPrivateProfileString("Options", "AppName", "d", 129, "C:\\WINDOWS\\NOFILE.INI"), "d");
+
+    const string v = GetPrivateProfileString("Long", "Value", "", 129, "LONG.INI");
+    EXPECT_EQ(v, string(128, 'x')) << "a 129-byte buffer holds 128 characters";
+    EXPECT_EQ(GetPrivateProfileString("Long", "Umlaut", "", 129, "LONG.INI"), s127 + "\xC3\xA4");
+    EXPECT_EQ(GetPrivateProfileString("Long", "Umlaut", "", 128, "LONG.INI"), s127);
+}
+
+TEST(Profile, KeyListingOfTheSetupListBuffer)
+{
+    TempDrives drives;
+    string ini = "[Files]\r\n";
+    std::vector<string> keys;
+    for (int i = 0; i < 2000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "FILE%04d.DAT", i); // 12 characters
+        keys.push_back(name);
+        ini += string(name) + "=x\r\n";
+    }
+    drives.Write('C', "WINDOWS/BIG.INI", ini);
+    const string list = GetPrivateProfileString("Files", nullopt, "", 12801, "BIG.INI");
+    ASSERT_EQ(list.size(), 12801u);
+    EXPECT_EQ(list.substr(list.size() - 2), "\0\0"s) << "a cut list ends with two NULs";
+    const auto names = SplitNulList(list);
+    ASSERT_EQ(names.size(), 985u); // 984 whole names of 13 bytes, then a cut one
+    for (std::size_t i = 0; i < 984; ++i)
+        ASSERT_EQ(names[i], keys[i]);
+    EXPECT_EQ(names[984], "FILE098");
+
+    // Exactly 12801 bytes with its NULs still fits whole.
+    string exact = "[Files]\r\n";
+    for (int i = 0; i < 984; ++i)
+        exact += keys[static_cast<std::size_t>(i)] + "=x\r\n";
+    exact += "LASTKEY=x\r\n";
+    drives.Write('C', "WINDOWS/EXACT.INI", exact);
+    const string whole = GetPrivateProfileString("Files", nullopt, "", 12801, "EXACT.INI");
+    EXPECT_EQ(whole.size(), 12801u);
+    const auto all = SplitNulList(whole);
+    ASSERT_EQ(all.size(), 985u);
+    EXPECT_EQ(all.back(), "LASTKEY");
+    EXPECT_EQ(
+        SplitNulList(GetPrivateProfileString("Files", nullopt, "", 12800, "EXACT.INI")).back(),
+        "LASTKE");
+}
+
+struct WriteStep {
+    optional<string> section;
+    optional<string> key;
+    optional<string> value;
+    string expected; // whole file afterwards
+};
+
+void RunSteps(TempDrives& drives, const string& file, const string& initial,
+    const std::vector<WriteStep>& steps)
+{
+    const fs::path host = drives.Host('C') / "WINDOWS" / file;
+    if (!initial.empty())
+        drives.Write('C', "WINDOWS/" + file, initial);
+    int n = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE("step " + std::to_string(++n) + ": [" + step.section.value_or("(none)") + "] "
+            + step.key.value_or("(none)") + "=" + step.value.value_or("(none)"));
+        EXPECT_TRUE(WritePrivateProfileString(step.section, step.key, step.value, file));
+        EXPECT_EQ(drives.Read(host), step.expected);
+    }
+}
+
+TEST(Profile, WriteCreatesFileSectionAndKey)
+{
+    TempDrives drives;
+    RunSteps(drives, "NEW.INI", "",
+        {
+            { "New", "Key", "Value", "[New]\r\nKey=Value\r\n" },
+            { "Two", "A", "1", "[New]\r\nKey=Value\r\n\r\n[Two]\r\nA=1\r\n" },
+            { "new", "K2", " v2 ", "[New]\r\nKey=Value\r\nK2=v2\r\n\r\n[Two]\r\nA=1\r\n" },
+            { "NEW", "KEY", "Other", "[New]\r\nKey=Other\r\nK2=v2\r\n\r\n[Two]\r\nA=1\r\n" },
+            { "Two", "B", "two\r\nlines",
+                "[New]\r\nKey=Other\r\nK2=v2\r\n\r\n[Two]\r\nA=1\r\nB=two\r\n" },
+            { "New", "k2", nullopt, "[New]\r\nKey=Other\r\n\r\n[Two]\r\nA=1\r\nB=two\r\n" },
+            { "New", nullopt, nullopt, "[Two]\r\nA=1\r\nB=two\r\n" },
+            { "Gone", nullopt, nullopt, "[Two]\r\nA=1\r\nB=two\r\n" },
+        });
+}
+
+TEST(Profile, WriteKeepsEveryOtherLineAndLineEnds)
+{
+    TempDrives drives;
+    const string initial = "; made by hand\n"
+                           "[Intl]\n"
+                           "  sLanguage = enu   ; trailing\n"
+                           "iCountry=1\n"
+                           "\n"
+                           "\n"
+                           "[Other]\n"
+                           "x=1";
+    RunSteps(drives, "LF.INI", initial,
+        {
+            { "intl", "SLANGUAGE", "deu",
+                "; made by hand\n[Intl]\n  sLanguage=deu\niCountry=1\n\n\n[Other]\nx=1" },
+            { "Intl", "sCountry", "Germany",
+                "; made by hand\n[Intl]\n  "
+                "sLanguage=deu\niCountry=1\nsCountry=Germany\n\n\n[Other]\nx=1" },
+            { "Other", "y", "2",
+                "; made by hand\n[Intl]\n  "
+                "sLanguage=deu\niCountry=1\nsCountry=Germany\n\n\n[Other]\nx=1\ny=2\n" },
+            { "Other", "y", "2",
+                "; made by hand\n[Intl]\n  "
+                "sLanguage=deu\niCountry=1\nsCountry=Germany\n\n\n[Other]\nx=1\ny=2\n" },
+        });
+}
+
+TEST(Profile, WriteKeepsTheFileEncoding)
+{
+    TempDrives drives;
+    // Windows-1252: ø and é are single bytes and stay so.
+    RunSteps(drives, "CP.INI",
+        "[City]\r\nName=K\xF8"
+        "benhavn\r\n",
+        {
+            { "City", "Cafe", "Caf\xC3\xA9",
+                "[City]\r\nName=K\xF8"
+                "benhavn\r\nCafe=Caf\xE9\r\n" },
+        });
+    EXPECT_EQ(GetPrivateProfileString("City", "Name", "", 129, "CP.INI"),
+        "K\xC3\xB8"
+        "benhavn");
+    // UTF-8 with a BOM keeps it.
+    RunSteps(drives, "U8.INI", "\xEF\xBB\xBF[A]\r\nb=\xC3\xA4\r\n",
+        {
+            { "A", "c", "\xE2\x82\xAC", "\xEF\xBB\xBF[A]\r\nb=\xC3\xA4\r\nc=\xE2\x82\xAC\r\n" },
+        });
+    // A character Windows-1252 cannot hold: the file goes to UTF-8 rather than lose it.
+    RunSteps(drives, "CP2.INI", "[A]\r\nb=\xE9\r\n",
+        {
+            { "A", "c", "\xE4\xB8\xAD", "[A]\r\nb=\xC3\xA9\r\nc=\xE4\xB8\xAD\r\n" },
+        });
+    EXPECT_EQ(GetPrivateProfileString("A", "c", "", 129, "CP2.INI"), "\xE4\xB8\xAD");
+}
+
+TEST(Profile, FileNamesAndFailures)
+{
+    TempDrives drives;
+    const fs::path c = drives.Host('C');
+    fs::create_directories(c / "App");
+    const struct {
+        const char* name;
+        const char* expected;
+    } names[] = {
+        { "app.ini", "C:\\WINDOWS\\app.ini" },
+        { "C:\\App\\App.Ini", "C:\\App\\App.Ini" },
+        { "\\App\\x.ini", "C:\\App\\x.ini" },
+        { "C:x.ini", "C:\\x.ini" },
+    };
+    for (const auto& row : names) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ProfilePath(row.name), row.expected);
+    }
+    EXPECT_TRUE(WritePrivateProfileString("S", "K", "V", "c:\\app\\app.ini"));
+    EXPECT_EQ(drives.Read(c / "App" / "app.ini"), "[S]\r\nK=V\r\n");
+    EXPECT_EQ(GetPrivateProfileString("s", "k", "", 129, "C:\\APP\\APP.INI"), "V");
+
+    EXPECT_FALSE(WritePrivateProfileString("S", "K", "V", "C:\\NOFOLDER\\X.INI"));
+    EXPECT_FALSE(WritePrivateProfileString(nullopt, "K", "V", "X.INI"));
+    EXPECT_FALSE(WritePrivateProfileString("S", "A=B", "V", "X.INI"));
+    // A full disk leaves the old file as it was.
+    DosNamespace::Instance().FailWritesAfter('C', 4);
+    EXPECT_FALSE(WritePrivateProfileString("S", "K", "longer value", "C:\\APP\\APP.INI"));
+    EXPECT_EQ(drives.Read(c / "App" / "app.ini"), "[S]\r\nK=V\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(c / "App"), fs::directory_iterator {}), 1);
+}
+
+TEST(Profile, WinIniAndNumbers)
+{
+    TempDrives drives;
+    EXPECT_EQ(GetProfileString("Intl", "sLanguage", "enu"), "enu");
+    ASSERT_TRUE(WriteProfileString("Intl", "sLanguage", "dan"));
+    EXPECT_EQ(GetProfileString("intl", "SLANGUAGE", "enu"), "dan");
+    EXPECT_EQ(drives.Read(drives.Host('C') / "WINDOWS" / "WIN.INI"), "[Intl]\r\nsLanguage=dan\r\n");
+
+    drives.Write('C', "WINDOWS/NUM.INI", "[N]\r\na=42\r\nb=-7x\r\nc=abc\r\n");
+    const struct {
+        const char* key;
+        int expected;
+    } cases[] = { { "a", 42 }, { "b", -7 }, { "c", 0 }, { "missing", 99 } };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.key);
+        EXPECT_EQ(GetPrivateProfileInt("N", row.key, 99, "NUM.INI"), row.expected);
+    }
+}
+
+TEST(IniFile, CreateReadWrite)
+{
+    TempDrives drives;
+    TIniFile ini("VELMORA.INI");
+    EXPECT_EQ(ini.FileName(), "VELMORA.INI");
+    EXPECT_EQ(ini.ReadString("Main", "Dir", "none"), "none");
+    ini.WriteString("Main", "Dir", "C:\\VELMORA");
+    ini.WriteString("Main", "Long", string(300, 'z'));
+    ini.WriteString("Main", "Flag", "1");
+    EXPECT_EQ(TIniFile("velmora.ini").ReadString("MAIN", "dir", "none"), "C:\\VELMORA");
+    EXPECT_EQ(ini.ReadString("Main", "Long", ""), string(255, 'z'));
+    EXPECT_TRUE(ini.ReadBool("Main", "Flag", false));
+    EXPECT_FALSE(ini.ReadBool("Main", "Dir", false));
+    EXPECT_TRUE(ini.ReadBool("Main", "Missing", true));
+    EXPECT_EQ(drives.Read(drives.Host('C') / "WINDOWS" / "VELMORA.INI").substr(0, 24),
+        "[Main]\r\nDir=C:\\VELMORA\r\n");
+    TIniFile bad("C:\\NOFOLDER\\X.INI");
+    EXPECT_THROW(bad.WriteString("a", "b", "c"), EInOutError);
+}
+
+} // namespace
