@@ -142,7 +142,12 @@ bool TCanvas::Apply()
     else
         p.setBrush(QBrush(brushColor, canvas_QtBrushStyle(Brush.Style)));
     SetComposition(canvas_PenComposition(Pen.Mode));
-    p.setFont(Font.ToQFont());
+    if (!fontApplied_ || Font.Name != appliedFont_.Name || Font.Height != appliedFont_.Height
+        || Font.Style != appliedFont_.Style) {
+        p.setFont(Font.ToQFont());
+        appliedFont_ = Font;
+        fontApplied_ = true;
+    }
     return true;
 }
 
@@ -154,7 +159,10 @@ void TCanvas::SetComposition(QPainter::CompositionMode mode)
 
 QPainter& TCanvas::Painter()
 {
+    // Whoever takes the painter may change its font behind our back.
+    fontApplied_ = false;
     Apply();
+    fontApplied_ = false;
     return *painter_;
 }
 

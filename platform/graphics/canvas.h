@@ -134,4 +134,7 @@ private:
     std::unique_ptr<QPainter> painter_;
     TPoint penPos_;
     bool drawn_ = false;
+    // The last font handed to the painter, to skip rebuilding it for every shape.
+    TFont appliedFont_;
+    bool fontApplied_ = false;
 };
