@@ -1,0 +1,486 @@
+#include "platform/pictures/bmp_format.h"
+
+#include "platform/dos/dos_file.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/pictures/byte_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+constexpr std::uint32_t BI_RGB = 0;
+constexpr std::uint32_t BI_RLE8 = 1;
+constexpr std::uint32_t BI_RLE4 = 2;
+constexpr std::uint32_t BI_BITFIELDS = 3;
+constexpr std::uint32_t BI_ALPHABITFIELDS = 6;
+
+// Anything beyond a 256-colour table or a V5 header with a generous margin is damage.
+constexpr std::uint32_t kMaxHeaderSize = 4096;
+// Room for the largest picture at 32 bits plus headers.
+constexpr std::uint64_t kMaxPictureFileBytes = 4ull * kMaxPicturePixels + (1u << 20);
+
+struct DibHeader {
+    std::uint32_t headerSize = 0;
+    int width = 0;
+    int rows = 0;
+    bool topDown = false;
+    int bitCount = 0;
+    std::uint32_t compression = BI_RGB;
+    std::uint32_t colorsUsed = 0;
+    std::array<std::uint32_t, 4> masks {};
+    bool hasMasks = false;
+    bool core = false;
+};
+
+struct Channel {
+    std::uint32_t mask = 0;
+    int shift = 0;
+    int bits = 0;
+    std::array<std::uint8_t, 256> scale {}; // for fields of up to 8 bits
+    std::uint8_t Get(std::uint32_t px) const
+    {
+        if (mask == 0)
+            return 0;
+        const std::uint32_t v = (px & mask) >> shift;
+        if (bits <= 8)
+            return scale[v];
+        return std::uint8_t(v >> (bits - 8));
+    }
+    static Channel From(std::uint32_t mask)
+    {
+        Channel c;
+        c.mask = mask;
+        if (mask == 0)
+            return c;
+        while (!((mask >> c.shift) & 1u))
+            ++c.shift;
+        while (c.shift + c.bits < 32 && ((mask >> (c.shift + c.bits)) & 1u))
+            ++c.bits;
+        if (c.bits <= 8) {
+            const unsigned max = (1u << c.bits) - 1;
+            for (unsigned v = 0; v <= max; ++v)
+                c.scale[v] = std::uint8_t((v * 255 + max / 2) / max);
+        }
+        return c;
+    }
+};
+
+DibHeader ReadDibHeader(ByteReader& r, bool iconHeight)
+{
+    const std::size_t start = r.pos;
+    DibHeader h;
+    h.headerSize = r.U32("bitmap header");
+    long long height = 0;
+    if (h.headerSize == 12) {
+        h.core = true;
+        h.width = r.U16("bitmap header");
+        height = r.U16("bitmap header");
+        r.U16("bitmap header");
+        h.bitCount = r.U16("bitmap header");
+    } else if (h.headerSize >= 16 && h.headerSize <= kMaxHeaderSize) {
+        r.Need(h.headerSize - 4, "bitmap header");
+        const std::int32_t w = r.S32("bitmap header");
+        const std::int32_t hh = r.S32("bitmap header");
+        if (w <= 0)
+            r.Fail("bitmap width " + std::to_string(w) + " is not valid");
+        h.width = w;
+        height = hh;
+        r.U16("bitmap header");
+        h.bitCount = r.U16("bitmap header");
+        if (h.headerSize >= 20)
+            h.compression = r.U32("bitmap header");
+        if (h.headerSize >= 36) {
+            r.Skip(12, "bitmap header");
+            h.colorsUsed = r.U32("bitmap header");
+        }
+        // OS/2 2.x headers of 64 bytes carry other fields where later Windows headers keep
+        // their masks, and their compression codes above 2 mean other schemes.
+        const bool os2 = h.headerSize == 64 || (h.headerSize > 16 && h.headerSize < 40);
+        if (os2 && h.compression > BI_RLE4)
+            r.Fail(
+                "OS/2 bitmap compression " + std::to_string(h.compression) + " is not supported");
+        if (!os2 && h.headerSize >= 52) {
+            r.Seek(start + 40, "bitmap header");
+            for (int i = 0; i < (h.headerSize >= 56 ? 4 : 3); ++i)
+                h.masks[std::size_t(i)] = r.U32("bitmap header");
+            h.hasMasks = true;
+        }
+    } else {
+        r.Fail("bitmap header size " + std::to_string(h.headerSize) + " is not valid");
+    }
+    r.Seek(start + h.headerSize, "bitmap header");
+    if (!h.hasMasks && (h.compression == BI_BITFIELDS || h.compression == BI_ALPHABITFIELDS)) {
+        const int n = h.compression == BI_ALPHABITFIELDS ? 4 : 3;
+        for (int i = 0; i < n; ++i)
+            h.masks[std::size_t(i)] = r.U32("bit field masks");
+        h.hasMasks = true;
+    }
+
+    if (height == 0 || height == INT32_MIN)
+        r.Fail("bitmap height " + std::to_string(height) + " is not valid");
+    if (height < 0) {
+        if (iconHeight)
+            r.Fail("icon height " + std::to_string(height) + " is negative");
+        h.topDown = true;
+        height = -height;
+    }
+    if (iconHeight) {
+        height /= 2;
+        if (height == 0)
+            r.Fail("icon height is not valid");
+    }
+    h.rows = int(std::min<long long>(height, INT32_MAX));
+    if (h.width == 0)
+        r.Fail("bitmap width 0 is not valid");
+    CheckPictureSize(h.width, h.rows, r.name);
+
+    switch (h.bitCount) {
+    case 1:
+    case 4:
+    case 8:
+    case 24:
+        break;
+    case 16:
+    case 32:
+        if (h.core)
+            r.Fail(std::to_string(h.bitCount) + " bits per pixel in a core header");
+        break;
+    default:
+        r.Fail(std::to_string(h.bitCount) + " bits per pixel is not supported");
+    }
+    switch (h.compression) {
+    case BI_RGB:
+        break;
+    case BI_RLE8:
+        if (h.bitCount != 8)
+            r.Fail("RLE8 compression needs 8 bits per pixel");
+        break;
+    case BI_RLE4:
+        if (h.bitCount != 4)
+            r.Fail("RLE4 compression needs 4 bits per pixel");
+        break;
+    case BI_BITFIELDS:
+    case BI_ALPHABITFIELDS:
+        if (h.bitCount != 16 && h.bitCount != 32)
+            r.Fail("bit fields need 16 or 32 bits per pixel");
+        break;
+    default:
+        r.Fail("bitmap compression " + std::to_string(h.compression) + " is not supported");
+    }
+    return h;
+}
+
+std::vector<QRgb> ReadColorTable(
+    ByteReader& r, const DibHeader& h, const DibOptions& options, std::size_t bitsOffset)
+{
+    std::vector<QRgb> table;
+    std::uint64_t count = h.colorsUsed;
+    if (h.bitCount <= 8 && count == 0) {
+        count = 1u << h.bitCount;
+        // Core headers always imply a full table, but writers store only what they use: the
+        // offset of the bits tells how much is there.
+        const std::size_t entry = h.core ? 3 : 4;
+        if (bitsOffset > r.pos && !options.paletteIndices)
+            count = std::min<std::uint64_t>(count, (bitsOffset - r.pos) / entry);
+    }
+    if (count == 0)
+        return table;
+    if (options.paletteIndices) {
+        if (count * 2 > r.Remaining())
+            r.Fail("colour count " + std::to_string(count) + " is larger than the data");
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const std::uint16_t index = r.U16("colour table");
+            const auto& pal = *options.paletteIndices;
+            table.push_back(index < pal.size() ? pal[index] : qRgb(0, 0, 0));
+        }
+        return table;
+    }
+    const std::size_t entry = h.core ? 3 : 4;
+    if (count * entry > r.Remaining())
+        r.Fail("colour count " + std::to_string(count) + " is larger than the data");
+    table.reserve(std::size_t(count));
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const auto b = r.Bytes(entry, "colour table");
+        table.push_back(qRgb(b[2], b[1], b[0]));
+    }
+    return table;
+}
+
+void DecodeRle(
+    const DibHeader& h, std::span<const std::uint8_t> bits, std::vector<std::uint8_t>& indices)
+{
+    const int w = h.width;
+    const int rows = h.rows;
+    int x = 0;
+    int y = 0;
+    std::size_t i = 0;
+    const bool four = h.compression == BI_RLE4;
+    auto put = [&](int px, std::uint8_t v) {
+        if (px < w && y < rows)
+            indices[std::size_t(y) * std::size_t(w) + std::size_t(px)] = v;
+    };
+    while (i + 1 < bits.size() && y < rows) {
+        const unsigned count = bits[i];
+        const unsigned value = bits[i + 1];
+        i += 2;
+        if (count > 0) {
+            const int n = int(std::min<unsigned>(count, unsigned(std::max(0, w - x))));
+            for (int k = 0; k < n; ++k)
+                put(x + k, std::uint8_t(four ? ((k & 1) ? (value & 0x0F) : (value >> 4)) : value));
+            x += int(count);
+            continue;
+        }
+        if (value == 0) { // end of line
+            x = 0;
+            ++y;
+        } else if (value == 1) { // end of bitmap
+            break;
+        } else if (value == 2) { // delta
+            if (i + 1 >= bits.size())
+                break;
+            x += bits[i];
+            y += bits[i + 1];
+            i += 2;
+        } else { // absolute run
+            const unsigned n = value;
+            std::size_t bytes = four ? (n + 1) / 2 : n;
+            bytes = (bytes + 1) & ~std::size_t(1);
+            const std::size_t avail = std::min(bytes, bits.size() - i);
+            for (unsigned k = 0; k < n; ++k) {
+                const std::size_t at = four ? k / 2 : k;
+                if (at >= avail)
+                    break;
+                const unsigned b = bits[i + at];
+                put(x + int(k), std::uint8_t(four ? ((k & 1) ? (b & 0x0F) : (b >> 4)) : b));
+            }
+            x += int(n);
+            i += avail;
+        }
+    }
+}
+
+} // namespace
+
+void CheckPictureSize(long long width, long long height, const std::string& nameForErrors)
+{
+    if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide
+        || width * height > kMaxPicturePixels)
+        throw EInvalidGraphic(nameForErrors + ": picture size " + std::to_string(width) + " x "
+            + std::to_string(height) + " is too large or not valid");
+}
+
+int DibBitCount(std::span<const std::uint8_t> dib)
+{
+    if (dib.size() >= 12 && dib[0] == 12)
+        return dib[10] | (dib[11] << 8);
+    if (dib.size() >= 16)
+        return dib[14] | (dib[15] << 8);
+    return 0;
+}
+
+DecodedDib DecodeDib(std::span<const std::uint8_t> dib, const std::string& nameForErrors,
+    const DibOptions& options, std::size_t bitsOffset)
+{
+    ByteReader r(dib, nameForErrors);
+    const DibHeader h = ReadDibHeader(r, options.iconHeight);
+    const std::vector<QRgb> table = ReadColorTable(r, h, options, bitsOffset);
+    // An offset inside the headers is a writer's slip; the bits then follow the table.
+    if (bitsOffset >= r.pos)
+        r.Seek(bitsOffset, "pixel data");
+
+    const int w = h.width;
+    const int rows = h.rows;
+    const bool alpha = options.useAlpha && h.bitCount == 32;
+    QImage image(w, rows, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (image.isNull())
+        r.Fail("not enough memory for the picture");
+    DecodedDib out;
+    out.bitCount = h.bitCount;
+    auto dstRow = [&](int y) {
+        return reinterpret_cast<QRgb*>(image.scanLine(h.topDown ? y : rows - 1 - y));
+    };
+    auto colour = [&](unsigned index) {
+        return index < table.size() ? table[index] | 0xFF000000u : 0xFF000000u;
+    };
+
+    if (h.compression == BI_RLE4 || h.compression == BI_RLE8) {
+        std::vector<std::uint8_t> indices(std::size_t(w) * std::size_t(rows), 0);
+        DecodeRle(h, dib.subspan(r.pos), indices);
+        for (int y = 0; y < rows; ++y) {
+            QRgb* d = dstRow(y);
+            const std::uint8_t* s = indices.data() + std::size_t(y) * std::size_t(w);
+            for (int x = 0; x < w; ++x)
+                d[x] = colour(s[x]);
+        }
+        out.bitsEnd = dib.size();
+        out.image = std::move(image);
+        return out;
+    }
+
+    const std::uint64_t stride = ((std::uint64_t(w) * std::uint64_t(h.bitCount) + 31) / 32) * 4;
+    const std::uint64_t rowBytes = (std::uint64_t(w) * std::uint64_t(h.bitCount) + 7) / 8;
+    const std::uint64_t need = stride * std::uint64_t(rows - 1) + rowBytes;
+    if (need > r.Remaining())
+        r.Fail("pixel data runs past the end of the data");
+    const std::uint8_t* base = dib.data() + r.pos;
+    out.bitsEnd
+        = r.pos + std::size_t(std::min<std::uint64_t>(stride * std::uint64_t(rows), r.Remaining()));
+
+    std::array<std::uint32_t, 4> masks = h.masks;
+    const bool fields = h.compression == BI_BITFIELDS || h.compression == BI_ALPHABITFIELDS
+        || (h.hasMasks && h.bitCount >= 16 && (masks[0] | masks[1] | masks[2]) != 0);
+    if (!fields) {
+        if (h.bitCount == 16)
+            masks = { 0x7C00, 0x03E0, 0x001F, 0 };
+        else
+            masks = { 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000 };
+    }
+    const Channel cr = Channel::From(masks[0]);
+    const Channel cg = Channel::From(masks[1]);
+    const Channel cb = Channel::From(masks[2]);
+    const Channel ca = Channel::From(alpha ? masks[3] : 0);
+    const bool plain32 = h.bitCount == 32 && masks[0] == 0x00FF0000 && masks[1] == 0x0000FF00
+        && masks[2] == 0xFF && (!alpha || masks[3] == 0xFF000000u);
+
+    for (int y = 0; y < rows; ++y) {
+        const std::uint8_t* s = base + stride * std::uint64_t(y);
+        QRgb* d = dstRow(y);
+        switch (h.bitCount) {
+        case 1:
+            for (int x = 0; x < w; ++x)
+                d[x] = colour((s[x >> 3] >> (7 - (x & 7))) & 1u);
+            break;
+        case 4:
+            for (int x = 0; x < w; ++x)
+                d[x] = colour((x & 1) ? (s[x >> 1] & 0x0F) : (s[x >> 1] >> 4));
+            break;
+        case 8:
+            for (int x = 0; x < w; ++x)
+                d[x] = colour(s[x]);
+            break;
+        case 24:
+            for (int x = 0; x < w; ++x, s += 3)
+                d[x] = qRgb(s[2], s[1], s[0]);
+            break;
+        case 16:
+            for (int x = 0; x < w; ++x, s += 2) {
+                const std::uint32_t px = std::uint32_t(s[0] | (s[1] << 8));
+                d[x] = qRgb(cr.Get(px), cg.Get(px), cb.Get(px));
+            }
+            break;
+        case 32:
+            for (int x = 0; x < w; ++x, s += 4) {
+                if (plain32) {
+                    const unsigned a = alpha ? s[3] : 255u;
+                    if (alpha && s[3] != 0)
+                        out.anyAlpha = true;
+                    d[x] = qRgba(s[2], s[1], s[0], int(a));
+                    continue;
+                }
+                const std::uint32_t px = std::uint32_t(s[0]) | (std::uint32_t(s[1]) << 8)
+                    | (std::uint32_t(s[2]) << 16) | (std::uint32_t(s[3]) << 24);
+                const unsigned a = alpha ? ca.Get(px) : 255u;
+                if (alpha && a != 0)
+                    out.anyAlpha = true;
+                d[x] = qRgba(cr.Get(px), cg.Get(px), cb.Get(px), int(a));
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    out.image = std::move(image);
+    return out;
+}
+
+QImage DecodeBmp(std::span<const std::uint8_t> data, const std::string& nameForErrors)
+{
+    ByteReader r(data, nameForErrors);
+    if (data.size() < 2 || data[0] != 'B' || data[1] != 'M')
+        r.Fail("not a bitmap file");
+    r.Skip(2, "bitmap file header");
+    r.U32("bitmap file header");
+    r.U32("bitmap file header");
+    const std::uint32_t offBits = r.U32("bitmap file header");
+    if (offBits > data.size())
+        r.Fail("pixel data offset " + std::to_string(offBits) + " lies past the end of the file");
+    const auto dib = data.subspan(14);
+    // An offset inside the headers is damage of the writer; the bits then follow the table.
+    const std::size_t bitsOffset = offBits > 14 ? offBits - 14 : 0;
+    return std::move(DecodeDib(dib, nameForErrors, {}, bitsOffset).image);
+}
+
+std::vector<std::uint8_t> EncodeBmp24(const QImage& source)
+{
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    const std::uint32_t w = std::uint32_t(image.width());
+    const std::uint32_t h = std::uint32_t(image.height());
+    const std::uint32_t stride = ((w * 24 + 31) / 32) * 4;
+    const std::uint32_t bitsSize = stride * h;
+    ByteWriter out;
+    out.out.reserve(54 + bitsSize);
+    out.U8('B');
+    out.U8('M');
+    out.U32(54 + bitsSize);
+    out.U32(0);
+    out.U32(54);
+    out.U32(40);
+    out.U32(w);
+    out.U32(h);
+    out.U16(1);
+    out.U16(24);
+    out.U32(0);
+    out.U32(bitsSize);
+    out.U32(3780); // 96 pixels per inch
+    out.U32(3780);
+    out.U32(0);
+    out.U32(0);
+    const std::size_t start = out.out.size();
+    out.out.resize(start + bitsSize, 0);
+    for (std::uint32_t y = 0; y < h; ++y) {
+        const QRgb* s = reinterpret_cast<const QRgb*>(image.constScanLine(int(h - 1 - y)));
+        std::uint8_t* d = out.out.data() + start + std::size_t(stride) * y;
+        for (std::uint32_t x = 0; x < w; ++x) {
+            *d++ = std::uint8_t(qBlue(s[x]));
+            *d++ = std::uint8_t(qGreen(s[x]));
+            *d++ = std::uint8_t(qRed(s[x]));
+        }
+    }
+    return std::move(out.out);
+}
+
+std::vector<std::uint8_t> ReadPictureFile(const std::string& dosName)
+{
+    DosFile file;
+    if (!file.Open(dosName, DosFile::Mode::Read))
+        throw EInOutError("Cannot open file " + dosName, 2);
+    const std::uint64_t size = file.Size();
+    if (size > kMaxPictureFileBytes)
+        throw EInvalidGraphic(dosName + ": file is too large for a picture");
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const std::size_t n = file.Read(std::as_writable_bytes(std::span(bytes).subspan(got)));
+        if (n == 0)
+            break;
+        got += n;
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+void WritePictureFile(const std::string& dosName, std::span<const std::uint8_t> bytes)
+{
+    AtomicFileWriter writer(dosName);
+    const auto data = std::as_bytes(bytes);
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const std::size_t n = writer.File().Write(data.subspan(done));
+        if (n == 0)
+            throw EInOutError("Disk full writing " + dosName, 39); // writer removes its temp
+        done += n;
+    }
+    writer.Commit();
+}
