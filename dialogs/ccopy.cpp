@@ -1,0 +1,103 @@
+#include "dialogs/ccopy.h"
+
+#include "platform/graphics/canvas.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+namespace {
+
+QLabel* ccopy_Label(QWidget* parent, const char* text, int left, int top)
+{
+    auto* label = new QLabel(QString::fromLatin1(text), parent);
+    TFont font;
+    font.Name = "MS Sans Serif";
+    font.Height = -11;
+    font.Color = clBlack;
+    label->setFont(font.ToQFont());
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::black);
+    label->setPalette(palette);
+    label->move(left, top);
+    return label;
+}
+
+} // namespace
+
+TCCopyBox::TCCopyBox(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setWindowTitle(QStringLiteral("Copying..."));
+    setFixedSize(357, 152);
+    setModal(false);
+    TFont formFont;
+    setFont(formFont.ToQFont());
+
+    Panel1 = new QFrame(this);
+    Panel1->setGeometry(10, 8, 337, 93);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setLineWidth(1);
+
+    Label1 = ccopy_Label(Panel1, "Sourcefile:", 12, 12);
+    Label1->adjustSize();
+    SourceLabel = ccopy_Label(Panel1, "Source", 68, 12);
+    SourceLabel->resize(249, 13);
+    Label2 = ccopy_Label(Panel1, "Targetfile:", 12, 28);
+    Label2->adjustSize();
+    TargetLabel = ccopy_Label(Panel1, "Target", 68, 28);
+    TargetLabel->resize(249, 13);
+    TargetLabel->setWordWrap(true);
+    TargetLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    Gauge = new QProgressBar(Panel1);
+    Gauge->setGeometry(24, 56, 285, 21);
+    Gauge->setRange(0, 100);
+    Gauge->setValue(0);
+    Gauge->setTextVisible(true);
+    Gauge->setAlignment(Qt::AlignCenter);
+
+    BitBtn1 = new QPushButton(
+        style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Cancel"), this);
+    BitBtn1->setGeometry(134, 112, 89, 29);
+    BitBtn1->setAutoDefault(false);
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.center() - rect().center());
+    }
+}
+
+void TCCopyBox::BitBtn1Click()
+{
+    CancelPressed = true;
+}
+
+void TCCopyBox::ShowFile(const std::string& source, const std::string& target)
+{
+    Gauge->setValue(0);
+    SourceLabel->setText(QString::fromStdString(source));
+    TargetLabel->setText(QString::fromStdString(target));
+}
+
+void TCCopyBox::SetProgress(int percent)
+{
+    // QProgressBar repaints itself at once when the shown value changes.
+    Gauge->setValue(percent);
+}
+
+void TCCopyBox::reject()
+{
+    BitBtn1->click();
+}
+
+void TCCopyBox::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+}

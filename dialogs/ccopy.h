@@ -1,0 +1,41 @@
+#pragma once
+// The progress form of the copy box: the file being copied, a gauge for it, and Cancel.
+
+#include "dialogs/copy_engine.h"
+
+#include <QDialog>
+
+class QFrame;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+class TCCopyBox : public QDialog, public TCopyProgress {
+    Q_OBJECT
+public:
+    explicit TCCopyBox(QWidget* owner = nullptr);
+
+    QFrame* Panel1;
+    QLabel* Label1;
+    QLabel* SourceLabel;
+    QLabel* Label2;
+    QLabel* TargetLabel;
+    QProgressBar* Gauge;
+    QPushButton* BitBtn1;
+    // Set by the Cancel button; the copy loop reads and clears it between files.
+    bool CancelPressed = false;
+
+    void BitBtn1Click();
+
+    void ShowFile(const std::string& source, const std::string& target) override;
+    void SetProgress(int percent) override;
+    bool CancelRequested() const override { return CancelPressed; }
+    void ResetCancel() override { CancelPressed = false; }
+
+    // Esc presses Cancel; it never closes the form.
+    void reject() override;
+
+protected:
+    // The form has no close box and cannot be closed from its frame.
+    void closeEvent(QCloseEvent* event) override;
+};

@@ -1,0 +1,83 @@
+#pragma once
+// The copy run of the copy box without its window: directory and disk checks, the space
+// checks, overwrite questions and the block copy. The copy box (ccopydlg.h) puts its progress
+// form in front of it; the benchmark drives it with no window at all.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// GetFileInfo's result. Sizes are 64-bit: drives of today hold more than 2 GiB.
+struct TFileInfo {
+    std::uint32_t Time = 0; // DOS date in the high word, time in the low word
+    std::uint64_t Size = 0;
+};
+
+// How a run ended, so the caller only reports success after a real copy run.
+enum class TCopyResult {
+    Completed, // every file was copied or deliberately skipped
+    Cancelled, // the user ended the run
+    Refused, // a directory or space check stopped the run before any copy
+};
+
+// What the run shows while it works; the progress form implements it.
+class TCopyProgress {
+public:
+    virtual ~TCopyProgress() = default;
+    // Names the file being copied and puts the gauge back to 0.
+    virtual void ShowFile(const std::string& source, const std::string& target) = 0;
+    virtual void SetProgress(int percent) = 0;
+    virtual bool CancelRequested() const = 0;
+    virtual void ResetCancel() = 0;
+};
+
+// A progress sink that shows nothing and is never cancelled.
+class TNullCopyProgress : public TCopyProgress {
+public:
+    void ShowFile(const std::string&, const std::string&) override { }
+    void SetProgress(int) override { }
+    bool CancelRequested() const override { return false; }
+    void ResetCancel() override { }
+};
+
+inline constexpr std::size_t kCopyBlockSize = 32768;
+
+class TCopyEngine {
+public:
+    TCopyEngine() = default;
+    virtual ~TCopyEngine() = default;
+
+    // Prepare (when there are files) and the copy run, reporting to `progress`.
+    TCopyResult Run(TCopyProgress& progress);
+
+protected:
+    std::string StartDir;
+    bool Confirm = false;
+    bool Cancelled = false;
+
+public:
+    std::string SourceDir;
+    std::string TargetDir;
+    // Only the name part of each entry is used; files always come from SourceDir.
+    std::vector<std::string> FileList;
+    // Exactly "No": ask before replacing an existing target. Anything else: replace silently.
+    std::string Overwrite;
+
+protected:
+    void Prepare(const std::string& source, const std::string& target, bool confirm);
+    std::string NormalizeDir(const std::string& dir);
+    bool CheckDirectory(const std::string& dir);
+    bool CheckDisk(int drive);
+    TFileInfo GetFileInfo(const std::string& path);
+    std::uint64_t SpaceFor(const std::string& path);
+    TCopyResult CopyFiles();
+    void CopyOneFile(const std::string& sourcePath, const std::string& targetPath);
+
+private:
+    // Existing targets are replaced without asking for the rest of the run.
+    bool OverwriteAll = false;
+    TCopyProgress* progress_ = nullptr;
+};
+
+// The text of the overwrite question's date: short date, then the long time unless midnight.
+std::string CopyDateText(std::uint32_t dosDateTime);
