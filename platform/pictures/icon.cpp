@@ -1,0 +1,272 @@
+#include "platform/pictures/icon.h"
+
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/types.h"
+#include "platform/pictures/bmp_format.h"
+#include "platform/pictures/byte_reader.h"
+#include "platform/pictures/icon_choice.h"
+
+#include <array>
+#include <vector>
+
+namespace {
+
+constexpr int kIconSide = 32; // SM_CXICON / SM_CYICON of our screen
+
+// The standard 16-colour VGA palette, in the order icons store it.
+constexpr std::array<QRgb, 16> kVgaPalette = {
+    0xFF000000,
+    0xFF800000,
+    0xFF008000,
+    0xFF808000,
+    0xFF000080,
+    0xFF800080,
+    0xFF008080,
+    0xFFC0C0C0,
+    0xFF808080,
+    0xFFFF0000,
+    0xFF00FF00,
+    0xFFFFFF00,
+    0xFF0000FF,
+    0xFFFF00FF,
+    0xFF00FFFF,
+    0xFFFFFFFF,
+};
+
+bool IsPng(std::span<const std::uint8_t> d)
+{
+    static constexpr std::uint8_t sig[8] = { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A };
+    return d.size() >= 8 && std::equal(sig, sig + 8, d.begin());
+}
+
+QImage DecodePng(std::span<const std::uint8_t> d, const std::string& name)
+{
+    // The IHDR size first, so a huge declared image is refused before Qt allocates it.
+    if (d.size() < 24)
+        throw EInvalidGraphic(name + ": PNG icon image is truncated");
+    auto be32 = [&](std::size_t at) {
+        return (std::uint32_t(d[at]) << 24) | (std::uint32_t(d[at + 1]) << 16)
+            | (std::uint32_t(d[at + 2]) << 8) | d[at + 3];
+    };
+    CheckPictureSize(be32(16), be32(20), name);
+    QImage image;
+    if (!image.loadFromData(d.data(), int(std::min<std::size_t>(d.size(), INT32_MAX)), "PNG")
+        || image.isNull())
+        throw EInvalidGraphic(name + ": PNG icon image is damaged");
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+int NearestVga(QRgb c)
+{
+    int best = 0;
+    long bestDistance = -1;
+    for (int i = 0; i < 16; ++i) {
+        const long dr = qRed(c) - qRed(kVgaPalette[std::size_t(i)]);
+        const long dg = qGreen(c) - qGreen(kVgaPalette[std::size_t(i)]);
+        const long db = qBlue(c) - qBlue(kVgaPalette[std::size_t(i)]);
+        const long distance = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+bool TIcon::Empty() const
+{
+    return image_.isNull();
+}
+int TIcon::Width() const
+{
+    return image_.isNull() ? kIconSide : image_.width();
+}
+int TIcon::Height() const
+{
+    return image_.isNull() ? kIconSide : image_.height();
+}
+
+void TIcon::Draw(TCanvas& canvas, const TRect& rect) const
+{
+    if (image_.isNull())
+        return;
+    QPainter& p = canvas.Painter();
+    p.save();
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.drawImage(QPoint(rect.Left, rect.Top), image_);
+    p.restore();
+}
+
+void TIcon::LoadFromResourceImage(std::span<const std::uint8_t> image)
+{
+    LoadFromResourceImage(image, "icon resource");
+}
+
+void TIcon::LoadFromResourceImage(std::span<const std::uint8_t> data, const std::string& name)
+{
+    if (IsPng(data)) {
+        image_ = DecodePng(data, name);
+        Changed();
+        return;
+    }
+    DibOptions options;
+    options.iconHeight = true;
+    options.useAlpha = true;
+    DecodedDib dib = DecodeDib(data, name, options);
+    QImage image = dib.image.convertToFormat(QImage::Format_ARGB32);
+    const int w = image.width();
+    const int h = image.height();
+    const bool alphaChannel = dib.bitCount == 32 && dib.anyAlpha;
+    const std::size_t maskStride = ((std::size_t(w) + 31) / 32) * 4;
+    const std::size_t maskSize = maskStride * std::size_t(h);
+    const bool haveMask = dib.bitsEnd <= data.size() && data.size() - dib.bitsEnd >= maskSize;
+    if (!haveMask && !alphaChannel)
+        throw EInvalidGraphic(name + ": icon mask runs past the end of the data");
+    if (!alphaChannel) {
+        const std::uint8_t* mask = data.data() + dib.bitsEnd;
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* m = mask + maskStride * std::size_t(h - 1 - y);
+            QRgb* d = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < w; ++x) {
+                const bool transparent = (m[x >> 3] >> (7 - (x & 7))) & 1u;
+                d[x] = transparent ? 0u : (d[x] | 0xFF000000u);
+            }
+        }
+    }
+    image_ = std::move(image);
+    Changed();
+}
+
+void TIcon::LoadFromIcoData(std::span<const std::uint8_t> data, const std::string& name)
+{
+    ByteReader r(data, name);
+    const std::uint16_t reserved = r.U16("icon header");
+    const std::uint16_t type = r.U16("icon header");
+    const std::uint16_t count = r.U16("icon header");
+    if (reserved != 0 || type != 1)
+        r.Fail("not an icon file");
+    if (count == 0)
+        r.Fail("icon file holds no images");
+    if (std::size_t(count) * 16 > r.Remaining())
+        r.Fail("image count " + std::to_string(count) + " is larger than the file");
+    struct Entry {
+        std::uint32_t size, offset;
+    };
+    std::vector<Entry> entries;
+    std::vector<IconCandidate> candidates;
+    for (unsigned i = 0; i < count; ++i) {
+        IconCandidate c;
+        c.width = r.U8("icon directory");
+        c.height = r.U8("icon directory");
+        const int colours = r.U8("icon directory");
+        r.U8("icon directory");
+        r.U16("icon directory");
+        c.bitCount = r.U16("icon directory");
+        const Entry e { r.U32("icon directory"), r.U32("icon directory") };
+        if (e.offset > data.size() || e.size > data.size() - e.offset)
+            r.Fail("icon image " + std::to_string(i + 1) + " lies past the end of the file");
+        const auto image = data.subspan(e.offset, e.size);
+        // Directory bit counts are often 0; the image header knows better.
+        if (c.bitCount == 0)
+            c.bitCount = IsPng(image) ? 32 : DibBitCount(image);
+        if (c.bitCount == 0 && colours != 0)
+            c.bitCount = colours <= 2 ? 1 : colours <= 16 ? 4 : 8;
+        entries.push_back(e);
+        candidates.push_back(c);
+    }
+    const int chosen = ChooseIconImage(candidates, kIconSide, kIconSide);
+    const Entry& e = entries[std::size_t(chosen)];
+    LoadFromResourceImage(data.subspan(e.offset, e.size), name);
+}
+
+void TIcon::LoadFromFile(const std::string& dosName)
+{
+    const auto bytes = ReadPictureFile(dosName);
+    LoadFromIcoData(bytes, dosName);
+}
+
+std::vector<std::uint8_t> TIcon::SaveToIcoData() const
+{
+    if (image_.isNull())
+        throw EInvalidGraphic("Cannot save an empty icon");
+    const int w = image_.width();
+    const int h = image_.height();
+    if (w > 256 || h > 256)
+        throw EInvalidGraphic("An icon of " + std::to_string(w) + " x " + std::to_string(h)
+            + " is too large for an icon file");
+    const std::uint32_t xorStride = ((std::uint32_t(w) * 4 + 31) / 32) * 4;
+    const std::uint32_t andStride = ((std::uint32_t(w) + 31) / 32) * 4;
+    const std::uint32_t imageSize = 40 + 16 * 4 + (xorStride + andStride) * std::uint32_t(h);
+
+    ByteWriter out;
+    out.U16(0);
+    out.U16(1);
+    out.U16(1);
+    out.U8(w == 256 ? 0 : unsigned(w));
+    out.U8(h == 256 ? 0 : unsigned(h));
+    out.U8(16);
+    out.U8(0);
+    out.U16(1);
+    out.U16(4);
+    out.U32(imageSize);
+    out.U32(22);
+
+    out.U32(40);
+    out.U32(std::uint32_t(w));
+    out.U32(std::uint32_t(h) * 2);
+    out.U16(1);
+    out.U16(4);
+    out.U32(0);
+    out.U32((xorStride + andStride) * std::uint32_t(h));
+    out.U32(0);
+    out.U32(0);
+    out.U32(16);
+    out.U32(0);
+    for (QRgb c : kVgaPalette) {
+        out.U8(unsigned(qBlue(c)));
+        out.U8(unsigned(qGreen(c)));
+        out.U8(unsigned(qRed(c)));
+        out.U8(0);
+    }
+    const QImage img = image_.convertToFormat(QImage::Format_ARGB32);
+    std::vector<std::uint8_t> xorBits(std::size_t(xorStride) * std::size_t(h), 0);
+    std::vector<std::uint8_t> andBits(std::size_t(andStride) * std::size_t(h), 0);
+    for (int y = 0; y < h; ++y) {
+        const QRgb* s = reinterpret_cast<const QRgb*>(img.constScanLine(h - 1 - y));
+        std::uint8_t* xr = xorBits.data() + std::size_t(xorStride) * std::size_t(y);
+        std::uint8_t* ar = andBits.data() + std::size_t(andStride) * std::size_t(y);
+        for (int x = 0; x < w; ++x) {
+            if (qAlpha(s[x]) < 128) { // transparent: black XOR under a set AND bit
+                ar[x >> 3] = std::uint8_t(ar[x >> 3] | (0x80 >> (x & 7)));
+                continue;
+            }
+            const int index = NearestVga(s[x]);
+            xr[x >> 1] = std::uint8_t(xr[x >> 1] | ((x & 1) ? index : index << 4));
+        }
+    }
+    out.Bytes(xorBits);
+    out.Bytes(andBits);
+    return std::move(out.out);
+}
+
+void TIcon::SaveToFile(const std::string& dosName) const
+{
+    const auto bytes = SaveToIcoData();
+    WritePictureFile(dosName, bytes);
+}
+
+void TIcon::Assign(const TIcon& other)
+{
+    if (&other == this)
+        return;
+    image_ = other.image_;
+    Changed();
+}
+
+void TIcon::Assign(const QImage& image)
+{
+    image_ = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_ARGB32);
+    Changed();
+}
