@@ -1,0 +1,141 @@
+#pragma once
+// A whole setup run in a temporary drive map: distribution disks on a removable A:, the
+// destination on C:, the three windows of the program, and a scripted UI.
+
+#include "platform/dos/dos_namespace.h"
+#include "setup/dirsel.h"
+#include "setup/main_form.h"
+#include "setup/messages.h"
+#include "setup/progress.h"
+#include "setup/setup_state.h"
+#include "tests/support/scripted_ui.h"
+#include "tests/support/temp_drives.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace install_test {
+
+namespace fs = std::filesystem;
+
+// The demo set kept in the repository.
+inline fs::path ExampleDisks()
+{
+    if (const char* data = std::getenv("VELMORA_TEST_DATA"))
+        return fs::path(data) / ".." / ".." / "examples" / "disks";
+    return fs::path(__FILE__).parent_path() / ".." / ".." / "examples" / "disks";
+}
+
+class InstallRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        drives.Map('C', DRIVE_FIXED);
+        ResetSetupState();
+    }
+
+    void TearDown() override
+    {
+        frmProgress = nullptr;
+        frmDirSelect = nullptr;
+        progress.reset();
+        dirSelect.reset();
+        mainForm.reset();
+        ResetSetupState();
+    }
+
+    // Disks made of files given as name -> bytes, one map a disk.
+    void MakeDisks(const std::vector<std::map<std::string, std::string>>& contents)
+    {
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < contents.size(); ++i)
+            names.push_back("DISK" + std::to_string(i + 1));
+        drives.MapRemovableSet('A', names);
+        for (std::size_t i = 0; i < contents.size(); ++i)
+            for (const auto& [name, bytes] : contents[i]) {
+                fs::path p = drives.Disk('A', i) / name;
+                fs::create_directories(p.parent_path());
+                std::ofstream(p, std::ios::binary) << bytes;
+            }
+        StartProgram();
+    }
+
+    // The demo set, copied so a test may change it.
+    void UseExampleDisks()
+    {
+        drives.MapRemovableSet('A', { "DISK1", "DISK2" });
+        for (std::size_t i = 0; i < 2; ++i)
+            fs::copy(ExampleDisks() / ("DISK" + std::to_string(i + 1)), drives.Disk('A', i),
+                fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        StartProgram();
+    }
+
+    // What the program's start does before the run: its path, the disk's root current,
+    // the three windows and the message table.
+    void StartProgram()
+    {
+        SetProgramPath("A:\\SETUP.EXE");
+        ASSERT_TRUE(DosNamespace::Instance().SetCurrentDir("A:\\"));
+        mainForm = std::make_unique<TfrmMain>();
+        mainForm->SetAutoStart(false);
+        frmMain = mainForm.get();
+        dirSelect = std::make_unique<TfrmDirSelect>();
+        frmDirSelect = dirSelect.get();
+        progress = std::make_unique<TfrmProgress>();
+        frmProgress = progress.get();
+        LoadMessages();
+    }
+
+    // The destination dialog answered with `dir` and OK, as a person typing it would.
+    void ExpectDestination(const std::string& dir)
+    {
+        ui.ExpectModal([dir](QDialog& form) {
+            auto& d = static_cast<TfrmDirSelect&>(form);
+            d.FormShow();
+            d.edtDestDir->SetText(dir);
+            return d.CheckDestination() && d.CreateSubdirs() ? mrOk : mrCancel;
+        });
+    }
+
+    static std::string ReadHost(const fs::path& p)
+    {
+        std::ifstream in(p, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    // Every file below `root`, relative, sorted.
+    static std::vector<std::string> FilesBelow(const fs::path& root)
+    {
+        std::vector<std::string> files;
+        if (!fs::exists(root))
+            return files;
+        for (const auto& e : fs::recursive_directory_iterator(root))
+            if (e.is_regular_file())
+                files.push_back(fs::relative(e.path(), root).generic_string());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    std::string Prompt(const std::string& path, int disk) const
+    {
+        return FillMessage(MsgTable[10], path, std::to_string(disk));
+    }
+
+    TempDrives drives;
+    ScriptedUi ui;
+    std::unique_ptr<TfrmMain> mainForm;
+    std::unique_ptr<TfrmDirSelect> dirSelect;
+    std::unique_ptr<TfrmProgress> progress;
+};
+
+} // namespace install_test

@@ -1,0 +1,299 @@
+// Whole setup runs, from the setup list to the closing box, through the scripted UI.
+
+#include "platform/lz/lzexpand.h"
+#include "setup/file_copy.h"
+#include "setup/install.h"
+#include "setup/silent_ui.h"
+#include "tests/setup/install_fixture.h"
+
+#include <QApplication>
+#include <QLabel>
+
+namespace install_test {
+namespace {
+
+std::string Lst(const std::string& body)
+{
+    return "[Options]\r\nAppname=Test App\r\nDefaultDir=C:\\APP\r\n" + body;
+}
+
+const std::string kSourceDir = ExampleDisks().string() + "/source/";
+
+TEST_F(InstallRun, ExampleSetInstallsByteForByte)
+{
+    UseExampleDisks();
+    ExpectDestination("C:\\VELDEMO");
+    ui.ExpectBox(mrOk); // ready to begin
+    ui.ExpectBox(mrOk, [&](const MessageBoxRequest& box) {
+        EXPECT_EQ(box.text, Prompt("A:SAMPLE1.DA_", 2));
+        EXPECT_EQ(box.buttons,
+            (TMsgDlgButtons { TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel, TMsgDlgBtn::mbIgnore }));
+        EXPECT_EQ(progress->Caption(), "Install Progress - Disk 1");
+        DosNamespace::Instance().InsertDisk('A', 1);
+    });
+    ui.ExpectBox(mrOk, [&](const MessageBoxRequest& box) {
+        EXPECT_EQ(box.text, MsgTable[7]);
+        EXPECT_EQ(box.buttons, TMsgDlgButtons { TMsgDlgBtn::mbOK });
+        EXPECT_EQ(progress->Caption(), "Install Progress - Disk 2");
+    });
+    StartSetup(*mainForm);
+
+    EXPECT_EQ(RunOutcome, SetupOutcome::Success);
+    EXPECT_EQ(DiskNumber, 2);
+    EXPECT_FALSE(progress->isVisible());
+    fs::path app = drives.Host('C') / "VELDEMO";
+    // NOTES.TX_ records no name, so it keeps its compressed name.
+    std::map<std::string, std::string> expected = {
+        { "README.TXT", "README.TXT" },
+        { "VELDEMO.INI", "VELDEMO.INI" },
+        { "VELDEMO.HLP", "VELDEMO.HLP" },
+        { "SAMPLES/SAMPLE1.DAT", "SAMPLES/SAMPLE1.DAT" },
+        { "SAMPLES/SAMPLE2.DAT", "SAMPLES/SAMPLE2.DAT" },
+        { "NOTES.TX_", "NOTES.TXT" },
+    };
+    std::vector<std::string> names;
+    for (const auto& [installed, source] : expected) {
+        names.push_back(installed);
+        EXPECT_TRUE(ReadHost(app / installed) == ReadHost(kSourceDir + source)) << installed;
+    }
+    EXPECT_EQ(FilesBelow(app), names); // nothing else, no temporary files
+    // The uncompressed file is the disk's file unchanged.
+    EXPECT_EQ(ReadHost(app / "README.TXT"), ReadHost(drives.Disk('A', 0) / "README.TXT"));
+    EXPECT_TRUE(ReadHost(drives.Host('C') / "WINDOWS" / "SYSTEM" / "VELSHR.DAT")
+        == ReadHost(kSourceDir + "VELSHR.DAT"));
+}
+
+TEST_F(InstallRun, SilentModeInstallsTheExampleSet)
+{
+    UseExampleDisks();
+    std::ostringstream log;
+    SilentUi silent(log, std::string("C:\\VELDEMO"));
+    UiService* previous = SetUiService(&silent);
+    StartSetup(*mainForm);
+    SetUiService(previous);
+
+    EXPECT_EQ(RunOutcome, SetupOutcome::Success);
+    EXPECT_NE(log.str().find(Prompt("A:SAMPLE1.DA_", 2)), std::string::npos) << log.str();
+    EXPECT_EQ(FilesBelow(drives.Host('C') / "VELDEMO").size(), 6u);
+    EXPECT_TRUE(ReadHost(drives.Host('C') / "VELDEMO" / "SAMPLES" / "SAMPLE2.DAT")
+        == ReadHost(kSourceDir + "SAMPLES/SAMPLE2.DAT"));
+}
+
+TEST_F(InstallRun, OkWithoutTheDiskAsksAgain)
+{
+    MakeDisks({ { { "SETUP.LST", Lst("[FileList]\r\nONE.TXT=\r\nTWO.TXT=\r\n") },
+                    { "ONE.TXT", "first file, disk one" } },
+        { { "TWO.TXT", "second file, disk two" } } });
+    ExpectDestination("C:\\APP");
+    ui.ExpectBox(mrOk);
+    for (int i = 0; i < 3; ++i)
+        ui.ExpectBox(mrOk,
+            [&](const MessageBoxRequest& box) { EXPECT_EQ(box.text, Prompt("A:TWO.TXT", 2)); });
+    ui.ExpectBox(mrOk, [&](const MessageBoxRequest& box) {
+        EXPECT_EQ(box.text, Prompt("A:TWO.TXT", 2));
+        DosNamespace::Instance().InsertDisk('A', 1);
+    });
+    ui.ExpectBox(mrOk, [&](const MessageBoxRequest& box) { EXPECT_EQ(box.text, MsgTable[7]); });
+    StartSetup(*mainForm);
+    EXPECT_EQ(ReadHost(drives.Host('C') / "APP" / "TWO.TXT"), "second file, disk two");
+}
+
+TEST_F(InstallRun, IgnoreSkipsTheFileAndStaysOnTheDisk)
+{
+    MakeDisks({ { { "SETUP.LST", Lst("[FileList]\r\nA.TXT=\r\nB.TXT=\r\nC.TXT=\r\n") },
+                    { "A.TXT", "file a on disk one" }, { "C.TXT", "file c on disk one" } },
+        { { "B.TXT", "file b on disk two" } } });
+    ExpectDestination("C:\\APP");
+    ui.ExpectBox(mrOk);
+    ui.ExpectBox(
+        mrIgnore, [&](const MessageBoxRequest& box) { EXPECT_EQ(box.text, Prompt("A:B.TXT", 2)); });
+    // C.TXT is found on disk 1 without a prompt; no [WinFiles] and no tasks: entry 7.
+    ui.ExpectBox(mrOk, [&](const MessageBoxRequest& box) {
+        EXPECT_EQ(box.text, MsgTable[7]);
+        EXPECT_EQ(progress->Caption(), "Install Progress - Disk 1");
+    });
+    StartSetup(*mainForm);
+    EXPECT_EQ(DiskNumber, 1);
+    EXPECT_EQ(RunOutcome, SetupOutcome::Success);
+    EXPECT_EQ(
+        FilesBelow(drives.Host('C') / "APP"), (std::vector<std::string> { "A.TXT", "C.TXT" }));
+}
+
+TEST_F(InstallRun, CancelAtTheDiskPromptFailsTheInstall)
+{
+    MakeDisks({ { { "SETUP.LST", Lst("[FileList]\r\nA.TXT=\r\nB.TXT=\r\n") },
+        { "A.TXT", "file a on disk one" } } });
+    ExpectDestination("C:\\APP");
+    ui.ExpectBox(mrOk);
+    ui.ExpectBox(mrCancel);
+    ui.ExpectBox(mrCancel, [&](const MessageBoxRequest& box) {
+        EXPECT_EQ(box.text, MsgTable[5]);
+        EXPECT_EQ(box.buttons, TMsgDlgButtons { TMsgDlgBtn::mbCancel });
+    });
+    StartSetup(*mainForm);
+    EXPECT_EQ(RunOutcome, SetupOutcome::InstallError);
+    EXPECT_EQ(DiskNumber, 2);
+    EXPECT_EQ(progress->Caption(), "Install Progress - Disk 1");
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_EQ(FilesBelow(drives.Host('C') / "APP"), std::vector<std::string> { "A.TXT" });
+}
+
+TEST_F(InstallRun, MissingSubdirectoryGivesEntry9ThenEntry5)
+{
+    MakeDisks({ { { "SETUP.LST", Lst("[FileList]\r\nA.TXT=NOWHERE\r\n") },
+        { "A.TXT", "file a on disk one" } } });
+    ExpectDestination("C:\\APP");
+    ui.ExpectBox(mrOk);
+    ui.ExpectBox(mrCancel, [&](const MessageBoxRequest& box) { EXPECT_EQ(box.text, MsgTable[9]); });
+    ui.ExpectBox(mrCancel, [&](const MessageBoxRequest& box) { EXPECT_EQ(box.text, MsgTable[5]); });
+    StartSetup(*mainForm);
+    EXPECT_EQ(RunOutcome, SetupOutcome::InstallError);
+    EXPECT_TRUE(FilesBelow(drives.Host('C') / "APP").empty());
+}
+
+TEST_F(InstallRun, NamesFromTheDiskCannotLeaveTheDestination)
+{
+    // A subdirectory climbing out, and an entry naming a path: only plain names are used.
+    struct Case {
+        const char* entry;
+        std::vector<std::string> installed;
+        SetupOutcome outcome;
+    } cases[] = {
+        { "A.TXT=..\\OUTSIDE", {}, SetupOutcome::InstallError },
+        { "A.TXT=C:\\OUTSIDE", {}, SetupOutcome::InstallError },
+        { "..\\..\\A.TXT=", { "A.TXT" }, SetupOutcome::Success },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        MakeDisks({ { { "SETUP.LST", Lst(std::string("[FileList]\r\n") + c.entry + "\r\n") },
+            { "A.TXT", "file a on disk one" } } });
+        fs::remove_all(drives.Host('C') / "APP");
+        ExpectDestination("C:\\APP");
+        ui.ExpectBox(mrOk);
+        if (c.outcome == SetupOutcome::InstallError) {
+            ui.ExpectBox(
+                mrCancel, [&](const MessageBoxRequest& b) { EXPECT_EQ(b.text, MsgTable[9]); });
+            ui.ExpectBox(mrCancel);
+        } else {
+            ui.ExpectBox(mrOk);
+        }
+        StartSetup(*mainForm);
+        EXPECT_EQ(RunOutcome, c.outcome);
+        EXPECT_EQ(FilesBelow(drives.Host('C') / "APP"), c.installed);
+        EXPECT_FALSE(fs::exists(drives.Host('C') / "OUTSIDE"));
+        ResetSetupState();
+        LoadMessages();
+    }
+}
+
+TEST_F(InstallRun, CancelAtTheReadyBoxLeavesTheDirectoriesEmpty)
+{
+    MakeDisks({ { { "SETUP.LST", Lst("[Subdirs]\r\nDATA=\r\nDOCS=\r\n[FileList]\r\nA.TXT=\r\n") },
+        { "A.TXT", "file a on disk one" } } });
+    ExpectDestination("C:\\APP");
+    ui.ExpectBox(mrCancel, [&](const MessageBoxRequest& box) {
+        EXPECT_EQ(box.text, MsgTable[4]);
+        EXPECT_EQ(box.buttons, (TMsgDlgButtons { TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel }));
+    });
+    StartSetup(*mainForm);
+    EXPECT_EQ(RunOutcome, SetupOutcome::Cancelled);
+    fs::path app = drives.Host('C') / "APP";
+    EXPECT_TRUE(fs::is_directory(app / "DATA"));
+    EXPECT_TRUE(fs::is_directory(app / "DOCS"));
+    EXPECT_TRUE(FilesBelow(app).empty());
+    EXPECT_FALSE(progress->isVisible());
+}
+
+TEST_F(InstallRun, MissingSetupListGivesEntry3)
+{
+    MakeDisks({ { { "OTHER.TXT", "not a setup list" } } });
+    ui.ExpectBox(mrCancel, [&](const MessageBoxRequest& box) {
+        EXPECT_EQ(box.text, MsgTable[3]);
+        EXPECT_EQ(box.kind, TMsgDlgType::mtWarning);
+    });
+    StartSetup(*mainForm);
+    EXPECT_EQ(RunOutcome, SetupOutcome::InitError);
+}
+
+TEST_F(InstallRun, WinFilesPassBeyondTheGaugeLeavesTheBar)
+{
+    // Three [FileList] entries give the range 0 to 2; [WinFiles] index 3 and 4 are ignored.
+    std::string lst = Lst("[FileList]\r\nF0.TXT=\r\nF1.TXT=\r\nF2.TXT=\r\n[WinFiles]\r\n"
+                          "W0.TXT=%W\r\nW1.TXT=%W\r\nW2.TXT=%W\r\nW3.TXT=%W\r\nW4.TXT=%W\r\n");
+    std::map<std::string, std::string> disk1 { { "SETUP.LST", lst } };
+    for (const char* n : { "F0.TXT", "F1.TXT", "F2.TXT", "W0.TXT", "W1.TXT", "W2.TXT" })
+        disk1[n] = std::string("contents of ") + n;
+    MakeDisks({ disk1, { { "W3.TXT", "contents of W3" }, { "W4.TXT", "contents of W4" } } });
+    ExpectDestination("C:\\APP");
+    ui.ExpectBox(mrOk);
+    ui.ExpectBox(mrOk, [&](const MessageBoxRequest& box) {
+        EXPECT_EQ(box.text, Prompt("A:W3.TXT", 2));
+        EXPECT_EQ(progress->TotalGauge->MaxValue(), 2);
+        EXPECT_EQ(progress->TotalGauge->Progress(), 2);
+        EXPECT_EQ(progress->labAction->text().toStdString(), "Copying: W3.TXT");
+        DosNamespace::Instance().InsertDisk('A', 1);
+    });
+    ui.ExpectBox(mrOk);
+    StartSetup(*mainForm);
+    EXPECT_EQ(progress->TotalGauge->Progress(), 2);
+    EXPECT_EQ(ReadHost(drives.Host('C') / "WINDOWS" / "W4.TXT"), "contents of W4");
+}
+
+TEST_F(InstallRun, WinFilesKeepANewerInstalledCopy)
+{
+    const std::uint32_t diskStamp = ToDosDateTime(1700000000); // an even second
+    struct Case {
+        const char* what;
+        std::uint32_t installedStamp;
+        bool replaced;
+    } cases[] = {
+        { "same stamp", diskStamp, true },
+        // Packed stamps count two seconds a step: this is the next later one.
+        { "one stamp later", diskStamp + 1, false },
+        { "older", diskStamp - 1, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeDisks({ { { "SETUP.LST", Lst("[FileList]\r\n[WinFiles]\r\nSHARED.DAT=%S\r\n") },
+            { "SHARED.DAT", "the disk's copy of the shared file" } } });
+        fs::remove_all(drives.Host('C') / "APP");
+        ASSERT_TRUE(DosNamespace::Instance().SetFileDateTime("A:\\SHARED.DAT", diskStamp));
+        drives.Write('C', "WINDOWS/SYSTEM/SHARED.DAT", "installed copy");
+        ASSERT_TRUE(DosNamespace::Instance().SetFileDateTime(
+            "C:\\WINDOWS\\SYSTEM\\SHARED.DAT", c.installedStamp));
+        ExpectDestination("C:\\APP");
+        ui.ExpectBox(mrOk);
+        ui.ExpectBox(mrOk, [&](const MessageBoxRequest& box) { EXPECT_EQ(box.text, MsgTable[7]); });
+        StartSetup(*mainForm);
+        EXPECT_EQ(ReadHost(drives.Host('C') / "WINDOWS" / "SYSTEM" / "SHARED.DAT"),
+            c.replaced ? "the disk's copy of the shared file" : "installed copy");
+        ResetSetupState();
+        LoadMessages();
+    }
+}
+
+TEST_F(InstallRun, CopyFailingMidFileKeepsTheInstalledFile)
+{
+    UseExampleDisks();
+    fs::path samples = drives.Host('C') / "VELDEMO" / "SAMPLES";
+    fs::create_directories(samples);
+    std::ofstream(samples / "SAMPLE1.DAT", std::ios::binary) << "the previous version";
+    ExpectDestination("C:\\VELDEMO");
+    ui.ExpectBox(mrYes); // the directory exists: use it
+    ui.ExpectBox(mrOk);
+    ui.ExpectBox(mrOk, [&](const MessageBoxRequest&) {
+        DosNamespace::Instance().InsertDisk('A', 1);
+        // SAMPLE1.DAT expands to about 10 KB; the drive fails after 1000 bytes of it.
+        DosNamespace::Instance().FailWritesAfter('C', 1000);
+    });
+    ui.ExpectBox(mrCancel, [&](const MessageBoxRequest& box) { EXPECT_EQ(box.text, MsgTable[9]); });
+    ui.ExpectBox(mrCancel, [&](const MessageBoxRequest& box) { EXPECT_EQ(box.text, MsgTable[5]); });
+    StartSetup(*mainForm);
+    DosNamespace::Instance().FailWritesAfter('C', std::nullopt);
+    EXPECT_EQ(RunOutcome, SetupOutcome::InstallError);
+    EXPECT_EQ(ReadHost(samples / "SAMPLE1.DAT"), "the previous version");
+    EXPECT_EQ(FilesBelow(samples), std::vector<std::string> { "SAMPLE1.DAT" });
+}
+
+} // namespace
+} // namespace install_test
