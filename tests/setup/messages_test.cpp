@@ -1,0 +1,126 @@
+#include "setup/messages.h"
+#include "setup/setup_list.h"
+#include "setup_fixture.h"
+
+#include <regex>
+
+namespace {
+struct LanguageCase {
+    const char* winIni; // WIN.INI text, nullptr: no WIN.INI
+    const char* international; // [Options] line of SETUP.LST, nullptr: no such key
+    int base;
+};
+
+class LanguageTest : public SetupFixture, public ::testing::WithParamInterface<LanguageCase> { };
+
+TEST_P(LanguageTest, ChoosesTheBlock)
+{
+    const LanguageCase& c = GetParam();
+    if (c.winIni)
+        WriteWinIni(c.winIni);
+    WriteSetupList(std::string("[Options]\r\nAppname=Tool\r\n")
+        + (c.international ? c.international : "") + "\r\n");
+    EXPECT_EQ(ChooseLanguageBase(), c.base)
+        << "WIN.INI " << (c.winIni ? c.winIni : "(none)") << ", "
+        << (c.international ? c.international : "no International");
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, LanguageTest,
+    ::testing::Values(LanguageCase { "[Intl]\nsLanguage=deu\n", nullptr, kGermanBase },
+        LanguageCase { "[Intl]\nsLanguage=DEA\n", nullptr, kGermanBase },
+        LanguageCase { "[Intl]\nsLanguage=DEL\n", nullptr, kGermanBase },
+        LanguageCase { "[Intl]\nsLanguage=DES\n", nullptr, kGermanBase },
+        LanguageCase { "[Intl]\nsLanguage=DAN\n", nullptr, kDanishBase },
+        LanguageCase { "[Intl]\nsLanguage=sve\n", nullptr, kSwedishBase },
+        LanguageCase { "[Intl]\nsLanguage=FRA\n", nullptr, kEnglishBase },
+        LanguageCase { "[Intl]\nsCountry=Deutschland\n", nullptr, kEnglishBase },
+        LanguageCase { nullptr, nullptr, kEnglishBase },
+        LanguageCase { "[Intl]\nsLanguage=deu\n", "International=True", kGermanBase },
+        LanguageCase { "[Intl]\nsLanguage=deu\n", "International=true", kEnglishBase },
+        LanguageCase { "[Intl]\nsLanguage=deu\n", "International=False", kEnglishBase }));
+
+TEST_F(SetupFixture, InternationalIsReadBesideTheProgramNotInTheCurrentDirectory)
+{
+    WriteWinIni("[Intl]\r\nsLanguage=DAN\r\n");
+    WriteSetupList("[Options]\r\nInternational=False\r\n");
+    StartFrom("C:\\");
+    EXPECT_EQ(ChooseLanguageBase(), kEnglishBase);
+}
+
+TEST_F(SetupFixture, LoadMessagesFillsTheChosenBlock)
+{
+    WriteWinIni("[Intl]\r\nsLanguage=deu\r\n");
+    LoadMessages();
+    for (int n = 1; n <= kMessageCount; ++n)
+        EXPECT_EQ(MsgTable[static_cast<std::size_t>(n)], LoadString(kGermanBase + n)) << n;
+    EXPECT_EQ(MsgTable[0], "");
+}
+
+TEST(MessageTable, EnglishEntriesAsShipped)
+{
+    EXPECT_EQ(LoadString(3),
+        "Error initializing Setup. Click CANCEL to quit setup, and check SETUP.LST file for "
+        "errors.");
+    EXPECT_EQ(LoadString(8), "An error occured allocating resources for the copy.");
+    EXPECT_EQ(LoadString(10),
+        "File %1 not found. Insert disk %2 and click OK. Click CANCEL to quit setup");
+    EXPECT_EQ(LoadString(13),
+        "Error initializing Database Engine.  You will need to run the BDE Config utility in "
+        "order to set this alias (%1)");
+    EXPECT_EQ(LoadString(30), "Error (%1) creating directory :");
+    EXPECT_EQ(LoadString(31), "Are you sure you want to abandon the install?");
+    EXPECT_EQ(LoadString(0), "");
+    EXPECT_EQ(LoadString(32), "");
+    EXPECT_EQ(LoadString(212), "");
+}
+
+// Every translation is there and keeps exactly the placeholders of its English entry.
+TEST(MessageTable, TranslationsAreCompleteAndKeepPlaceholders)
+{
+    const std::regex placeholder("%[12]");
+    auto placeholders = [&](const std::string& text) {
+        std::string found;
+        for (std::sregex_iterator it(text.begin(), text.end(), placeholder), end; it != end; ++it)
+            found += it->str();
+        return found;
+    };
+    for (int base : { kGermanBase, kDanishBase, kSwedishBase }) {
+        for (int n = 1; n <= kMessageCount; ++n) {
+            const std::string text = LoadString(base + n);
+            EXPECT_FALSE(text.empty()) << base + n;
+            EXPECT_LE(text.size(), 254u) << base + n;
+            EXPECT_EQ(placeholders(text), placeholders(LoadString(n))) << base + n;
+        }
+    }
+    EXPECT_NE(LoadString(kSwedishBase + 10).find("IGNORERA"), std::string::npos);
+    EXPECT_NE(LoadString(kGermanBase + 28).find("Möchten"), std::string::npos);
+    EXPECT_NE(LoadString(kDanishBase + 26).find("Vælg"), std::string::npos);
+}
+
+TEST(FillMessage, PathAndDiskNumberInEntryTen)
+{
+    EXPECT_EQ(FillMessage(LoadString(10), "A:TOOL.EX_", "2"),
+        "File A:TOOL.EX_ not found. Insert disk 2 and click OK. Click CANCEL to quit setup");
+}
+
+TEST(FillMessage, OnlyTheFirstOfEachPlaceholder)
+{
+    EXPECT_EQ(FillMessage("%1 and %1, %2 and %2", "x", "y"), "x and %1, y and %2");
+    EXPECT_EQ(FillMessage("no placeholders", "x", "y"), "no placeholders");
+}
+
+TEST(FillMessage, PercentTwoBroughtInByArgOneIsReplacedWhenFirst)
+{
+    EXPECT_EQ(FillMessage("[%1] then %2", "a%2b", "Z"), "[aZb] then %2");
+}
+
+TEST(FillMessage, ResultCutAt255Characters)
+{
+    const std::string template_ = "%1 end %2";
+    const std::string filled = FillMessage(template_, std::string(300, 'x'), "2");
+    EXPECT_EQ(filled, std::string(255, 'x'));
+    EXPECT_EQ(template_, "%1 end %2");
+    // The cut counts characters, not bytes.
+    EXPECT_EQ(FillMessage("%1", std::string(254, 'a') + "äx", ""), std::string(254, 'a') + "ä");
+}
+}
