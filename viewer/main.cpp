@@ -1,7 +1,54 @@
-#include <QApplication>
+// artvane: the picture, icon and font utility.
+//   artvane                     the main window
+//   artvane --convert FILE...   convert metafiles and icons to bitmaps beside them, no window
+//   artvane --help
+
+#include "platform/ui/application.h"
+#include "viewer/conversion.h"
+#include "viewer/main_window.h"
+
+#include <QGuiApplication>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kUsage = "usage: artvane [--help] [--convert FILE...]";
+
+bool artvane_HasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+}
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    return 0;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "--help") {
+        std::cout << kUsage << '\n';
+        return 0;
+    }
+    if (!args.empty() && args[0] == "--convert") {
+        // Painting needs a GUI application, but not a screen.
+        if (!artvane_HasDisplay())
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        return RunConvertCommand({ args.begin() + 1, args.end() }, std::cout, std::cerr);
+    }
+    // Further start-up options (--icons FILE) go here.
+    if (!args.empty()) {
+        std::cerr << "artvane: unknown option " << args[0] << '\n' << kUsage << '\n';
+        return 2;
+    }
+
+    TApplication app(argc, argv);
+    Application::SetTitle("Pictavine");
+    Tmain mainForm;
+    mainForm.show();
+    return app.exec();
 }

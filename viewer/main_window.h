@@ -56,6 +56,7 @@ public:
     QAction* Exit1 = nullptr;
     QMenu* Help1 = nullptr;
     QAction* About2 = nullptr;
+    TPanel* Panel3 = nullptr;
     TPanel* Panel4 = nullptr;
     TRzLabel* RzLabel2 = nullptr;
     TPanel* Panel1 = nullptr;

@@ -1,0 +1,245 @@
+// The Clipart page: drive, directory, type filter and file list on the left, the preview with
+// its size on the right, the command buttons below.
+
+#include "platform/graphics/canvas.h"
+#include "platform/ui/application.h"
+#include "platform/ui/ui_service.h"
+#include "platform/widgets/directory_list_box.h"
+#include "platform/widgets/drive_combo_box.h"
+#include "platform/widgets/file_list_box.h"
+#include "platform/widgets/filter_combo_box.h"
+#include "platform/widgets/rz_label.h"
+#include "viewer/display.h"
+#include "viewer/image.h"
+#include "viewer/main_window.h"
+#include "viewer/panel.h"
+#include "viewer/picture_size.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <memory>
+
+namespace {
+
+TFont clipart_Font(int height, TColor color, unsigned style = fsBold)
+{
+    TFont font;
+    font.Name = "Arial";
+    font.Height = height;
+    font.Style = style;
+    font.Color = color;
+    return font;
+}
+
+void clipart_SetFont(QWidget* w, const TFont& font)
+{
+    w->setFont(font.ToQFont());
+    QPalette p = w->palette();
+    const TColor rgb = ColorToRGB(font.Color);
+    const QColor color(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::Text, color);
+    p.setColor(QPalette::ButtonText, color);
+    w->setPalette(p);
+}
+
+QPushButton* clipart_Button(QWidget* page, const char* name, const char* text, int x, int y)
+{
+    auto* button = new QPushButton(text, page);
+    button->setObjectName(name);
+    button->setGeometry(x, y, 137, 33);
+    SetButtonFont(button);
+    return button;
+}
+
+}
+
+void Tmain::BuildClipartPage()
+{
+    QWidget* page = ClipartPage;
+    Panel2 = MakeHeading(page, "Picture Viewer and Copier", 116, 4, 359, 34, RzLabel1);
+    const TFont listFont = clipart_Font(-12, clBlack);
+
+    // The directory list comes first: the drive box and the file list start where it does.
+    direct1 = new TDirectoryListBox(page);
+    direct1->setObjectName("direct1");
+    direct1->setGeometry(18, 86, 145, 168);
+    clipart_SetFont(direct1, listFont);
+    direct1->SetItemHeight(16);
+
+    drive1 = new TDriveComboBox(page);
+    drive1->setObjectName("drive1");
+    drive1->setGeometry(18, 57, 145, 21);
+    clipart_SetFont(drive1, listFont);
+
+    filter1 = new TFilterComboBox(page);
+    filter1->setObjectName("filter1");
+    filter1->setGeometry(182, 57, 156, 23);
+    clipart_SetFont(filter1, clipart_Font(-12, clRed));
+    {
+        QPalette p = filter1->palette();
+        p.setColor(QPalette::Base, Qt::white);
+        p.setColor(QPalette::Button, Qt::white);
+        filter1->setPalette(p);
+    }
+    filter1->SetFilter("Windows meta file wmf|*.wmf|Bitmap files bmp|*.bmp|Icon file ico|*.ico");
+
+    file1 = new TFileListBox(page);
+    file1->setObjectName("file1");
+    file1->setGeometry(182, 86, 156, 168);
+    clipart_SetFont(file1, listFont);
+    file1->SetItemHeight(15);
+
+    pictpanel = new TPanel(page);
+    pictpanel->setObjectName("pictpanel");
+    pictpanel->setGeometry(357, 57, 251, 315);
+    const TFont navyFont = clipart_Font(-13, clNavy);
+    Label3 = new QLabel("Width x Height", pictpanel);
+    Label3->setGeometry(37, 7, 94, 16);
+    Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    clipart_SetFont(Label3, navyFont);
+    Label2 = new QLabel("Label2", pictpanel);
+    Label2->setObjectName("Label2");
+    Label2->setGeometry(141, 7, 94, 16);
+    clipart_SetFont(Label2, navyFont);
+    Image1 = new TImage(pictpanel);
+    Image1->setObjectName("Image1");
+    Image1->setGeometry(9, 29, 234, 234);
+    Image1->SetCenter(true);
+    check = new QCheckBox("Adjust to fit", pictpanel);
+    check->setObjectName("check");
+    check->setGeometry(31, 280, 96, 17);
+    check->setChecked(true);
+    clipart_SetFont(check, clipart_Font(-13, clBlack));
+    fullsize = new QPushButton("Full size", pictpanel);
+    fullsize->setObjectName("fullsize");
+    fullsize->setGeometry(130, 272, 113, 33);
+    SetButtonFont(fullsize);
+
+    copysome = clipart_Button(page, "copysome", "Copy some files", 23, 264);
+    copyall = clipart_Button(page, "copyall", "Copy all files", 23, 300);
+    helppict = clipart_Button(page, "helppict", "Help", 23, 336);
+    wmftobmp = clipart_Button(page, "wmftobmp", "WMF to BMP", 192, 264);
+    icotobmp = clipart_Button(page, "icotobmp", "ICO to BMP", 192, 300);
+    exitpict = clipart_Button(page, "exitpict", "Exit", 192, 336);
+
+    infopanel = new TPanel(page);
+    infopanel->setObjectName("infopanel");
+    infopanel->setGeometry(208, 160, 209, 57);
+    infopanel->SetCaption("Converting files - please wait");
+    infopanel->SetFont(clipart_Font(-13, clMaroon));
+    infopanel->hide();
+
+    // The file controls guard their own notifications; the rest is connected here.
+    drive1->OnChange = [this] { drive1Change(); };
+    direct1->OnChange = [this] { direct1Change(); };
+    filter1->OnChange = [this] { filter1Change(); };
+    file1->OnClick = [this] { file1Click(); };
+    // Every change of the state counts as a click, also one made by convertbuttons.
+    connect(
+        check, &QCheckBox::toggled, this, [this] { Application::Guard([this] { checkClick(); }); });
+    ConnectClick(fullsize, this, &Tmain::fullsizeClick);
+    ConnectClick(copysome, this, &Tmain::copysomeClick);
+    ConnectClick(copyall, this, &Tmain::copyallClick);
+    ConnectClick(helppict, this, &Tmain::helppictClick);
+    ConnectClick(wmftobmp, this, &Tmain::wmftobmpClick);
+    ConnectClick(icotobmp, this, &Tmain::icotobmpClick);
+    ConnectClick(exitpict, this, &Tmain::exitpictClick);
+}
+
+void Tmain::checkcount()
+{
+    if (file1->Count() == 0) {
+        Image1->hide();
+        for (QPushButton* b : { fullsize, copysome, copyall, wmftobmp, icotobmp })
+            b->setEnabled(false);
+        return;
+    }
+    const std::string first = file1->Item(0);
+    if (first.empty())
+        return;
+    file1->SetSelected(0, true);
+    // By its bare name: the file list has made its directory the current one.
+    Image1->Picture().LoadFromFile(first);
+    Label2->setText(QString::fromStdString(SizeText(Image1->Picture())));
+    Image1->show();
+    for (QPushButton* b : { fullsize, copysome, copyall })
+        b->setEnabled(true);
+    file1->setFocus();
+}
+
+void Tmain::convertbuttons()
+{
+    if (file1->Count() == 0 || file1->Item(0).empty())
+        return;
+    struct Row {
+        const char* mask;
+        bool fit, fitEnabled, wmf, ico;
+    };
+    static constexpr Row rows[] = {
+        { "*.ico", false, false, false, true },
+        { "*.bmp", true, true, false, false },
+        { "*.wmf", true, true, true, false },
+    };
+    const std::string mask = filter1->Mask();
+    for (const Row& row : rows) {
+        if (mask != row.mask)
+            continue;
+        check->setChecked(row.fit);
+        check->setEnabled(row.fitEnabled);
+        wmftobmp->setEnabled(row.wmf);
+        icotobmp->setEnabled(row.ico);
+    }
+}
+
+void Tmain::drive1Change()
+{
+    checkcount();
+}
+
+void Tmain::direct1Change()
+{
+    checkcount();
+    convertbuttons();
+}
+
+void Tmain::filter1Change()
+{
+    convertbuttons();
+    checkcount();
+}
+
+void Tmain::file1Click()
+{
+    if (file1->SelCount() >= 2)
+        return;
+    const std::string name = file1->FileName();
+    if (name.empty())
+        return;
+    Image1->Picture().LoadFromFile(name);
+    Label2->setText(QString::fromStdString(SizeText(Image1->Picture())));
+    for (QPushButton* b : { fullsize, copysome, copyall })
+        b->setEnabled(true);
+}
+
+void Tmain::checkClick()
+{
+    Image1->SetStretch(check->isChecked());
+    file1->setFocus();
+}
+
+void Tmain::fullsizeClick()
+{
+    auto display = std::make_unique<Tdisplay>(this);
+    display->Image2->Picture().Assign(Image1->Picture());
+    display->SetOuterSize(
+        Tdisplay::OuterSizeFor(QSize(Image1->Picture().Width(), Image1->Picture().Height())));
+    display->CenterOnScreen();
+    Ui().ShowModal(*display);
+    display.reset();
+    file1->setFocus();
+}
+
+// The help window comes with the help screens; until then the button does nothing.
+void Tmain::helppictClick() { }
