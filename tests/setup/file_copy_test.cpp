@@ -1,0 +1,110 @@
+// The copy step and the name rules of the copy passes.
+
+#include "setup/file_copy.h"
+#include "tests/setup/install_fixture.h"
+
+namespace install_test {
+namespace {
+
+using ExpandCopyTest = InstallRun;
+
+TEST_F(ExpandCopyTest, TargetIsReplacedOnlyByAWholeFile)
+{
+    std::string plain;
+    for (int i = 0; i < 2000; ++i)
+        plain += "line " + std::to_string(i) + " of the new version\r\n";
+    // Compressed files of the example disk and a plain file of about 60 KB.
+    UseExampleDisks();
+    drives.Write('A', "PLAIN.DAT", plain);
+    struct Case {
+        const char* what;
+        const char* source;
+        std::optional<std::uint64_t> budget;
+        bool ok;
+    } cases[] = {
+        { "compressed, whole", "A:\\VELDEMO.IN_", std::nullopt, true },
+        { "compressed, cut short", "A:\\VELDEMO.HL_", 100, false },
+        { "plain, cut short", "A:\\PLAIN.DAT", 4000, false },
+        { "plain, nothing written", "A:\\PLAIN.DAT", 0, false },
+        { "plain, whole", "A:\\PLAIN.DAT", std::nullopt, true },
+    };
+    fs::path target = drives.Host('C') / "APP" / "FILE.DAT";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        drives.Write('C', "APP/FILE.DAT", "the installed version");
+        if (!c.ok)
+            ui.ExpectBox(mrCancel, [&](const MessageBoxRequest& box) {
+                EXPECT_EQ(box.text, MsgTable[9]);
+                EXPECT_EQ(box.buttons, TMsgDlgButtons { TMsgDlgBtn::mbCancel });
+            });
+        DosNamespace::Instance().FailWritesAfter('C', c.budget);
+        EXPECT_EQ(ExpandCopy(c.source, "C:\\APP\\FILE.DAT"), c.ok);
+        DosNamespace::Instance().FailWritesAfter('C', std::nullopt);
+        std::string installed = ReadHost(target);
+        if (c.ok)
+            EXPECT_NE(installed, "the installed version");
+        else
+            EXPECT_EQ(installed, "the installed version");
+        EXPECT_EQ(FilesBelow(target.parent_path()), std::vector<std::string> { "FILE.DAT" });
+    }
+    EXPECT_TRUE(ReadHost(target) == plain);
+}
+
+TEST_F(ExpandCopyTest, FailuresShowEntry9)
+{
+    UseExampleDisks();
+    fs::create_directories(drives.Host('C') / "APP");
+    struct Case {
+        const char* source;
+        const char* target;
+    } cases[] = {
+        { "A:\\README.TXT", "C:\\NOFOLDER\\README.TXT" },
+        { "A:\\MISSING.TXT", "C:\\APP\\MISSING.TXT" },
+        { "A:\\README.TXT", "C:\\APP" }, // a folder, not a file
+    };
+    for (const auto& c : cases) {
+        ui.ExpectBox(
+            mrCancel, [&](const MessageBoxRequest& box) { EXPECT_EQ(box.text, MsgTable[9]); });
+        EXPECT_FALSE(ExpandCopy(c.source, c.target)) << c.target;
+    }
+    EXPECT_TRUE(fs::is_directory(drives.Host('C') / "APP"));
+}
+
+TEST(CopyNames, OnlyPlainNamesAndSubfolders)
+{
+    struct {
+        const char* name;
+        const char* plain;
+    } names[] = {
+        { "README.TXT", "README.TXT" },
+        { "A:README.TXT", "README.TXT" },
+        { "..\\..\\WIN.INI", "WIN.INI" },
+        { "C:\\WINDOWS\\WIN.INI", "WIN.INI" },
+        { "SUB/FILE.DAT", "FILE.DAT" },
+        { "..", "" },
+        { "SUB\\", "" },
+        { "", "" },
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(PlainFileName(n.name), n.plain) << n.name;
+
+    struct {
+        const char* subdir;
+        bool ok;
+    } subdirs[] = {
+        { "", true },
+        { "SAMPLES", true },
+        { "SAMPLES\\DEEP", true },
+        { "..", false },
+        { "SAMPLES\\..\\..", false },
+        { "\\WINDOWS", false },
+        { "/etc", false },
+        { "C:\\WINDOWS", false },
+        { "C:WINDOWS", false },
+    };
+    for (const auto& s : subdirs)
+        EXPECT_EQ(IsRelativeSubdir(s.subdir), s.ok) << s.subdir;
+}
+
+} // namespace
+} // namespace install_test
