@@ -1,0 +1,57 @@
+// Setup lists of any content: reading one must not crash, hang or allocate without bound,
+// and must keep the lists' pairing of names and directories.
+
+#include "platform/dos/dos_namespace.h"
+#include "setup/messages.h"
+#include "setup/setup_list.h"
+#include "setup/setup_state.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+fs::path disk;
+}
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
+{
+    std::string pattern = (fs::temp_directory_path() / "velmora-fuzzlst-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        std::abort();
+    const fs::path base(pattern);
+    setenv("XDG_DATA_HOME", (base / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (base / "config").c_str(), 1);
+    setenv("VELMORA_DRIVE_MAP", (base / "drives.ini").c_str(), 1);
+    disk = base / "disk1";
+    fs::create_directories(disk);
+    fs::create_directories(base / "c" / "WINDOWS" / "SYSTEM");
+    DosNamespace& dos = DosNamespace::Instance();
+    dos.Reload();
+    dos.MapDrive('C', base / "c", DRIVE_FIXED);
+    dos.MapDrive('A', disk, DRIVE_REMOVABLE);
+    if (!dos.SetCurrentDir("A:\\") || !dos.SetCurrentDrive('A'))
+        std::abort();
+    SetProgramPath("A:\\SETUP.EXE");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::ofstream(disk / "SETUP.LST", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    ResetSetupState();
+    if (!ReadSetupList())
+        std::abort(); // the file is there
+    if (FileNames.size() != FileDirs.size() || WinFileNames.size() != WinFileDirs.size()
+        || HaveWinFiles != !WinFileNames.empty() || DiskNumber != 1)
+        std::abort();
+    if (ReadSetupValue("Options", "Appname", "Unknown Application").size() > 128 * 4)
+        std::abort();
+    (void)ChooseLanguageBase();
+    return 0;
+}
