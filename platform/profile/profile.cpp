@@ -124,14 +124,16 @@ Profile profile_Parse(std::string_view bytes)
     return p;
 }
 
-Profile profile_Load(const std::string& dosPath)
+// A missing file is an empty profile; none when the file is there but cannot be read, so
+// that a write never replaces a file it could not read.
+std::optional<Profile> profile_Load(const std::string& dosPath)
 {
     if (!DosNamespace::Instance().FileExists(dosPath))
         return Profile {};
     try {
         return profile_Parse(ReadWholeFile(dosPath));
     } catch (const EInOutError&) {
-        return Profile {};
+        return std::nullopt;
     }
 }
 
@@ -208,7 +210,7 @@ std::string GetPrivateProfileString(const std::optional<std::string>& section,
     const std::optional<std::string>& key, const std::string& defaultValue, std::size_t bufferSize,
     const std::string& fileName)
 {
-    const Profile p = profile_Load(ProfilePath(fileName));
+    const Profile p = profile_Load(ProfilePath(fileName)).value_or(Profile {});
     if (!section) {
         std::vector<std::string> names;
         for (const auto& line : p.lines) {
@@ -265,7 +267,10 @@ bool WritePrivateProfileString(const std::optional<std::string>& section,
     if (sectionName.empty())
         return false;
     const std::string path = ProfilePath(fileName);
-    Profile p = profile_Load(path);
+    auto loaded = profile_Load(path);
+    if (!loaded)
+        return false;
+    Profile& p = *loaded;
     const std::size_t header = p.FindSection(sectionName);
 
     if (!key) {

@@ -269,6 +269,11 @@ TEST(Profile, FileNamesAndFailures)
     EXPECT_FALSE(WritePrivateProfileString("S", "K", "longer value", "C:\\APP\\APP.INI"));
     EXPECT_EQ(drives.Read(c / "App" / "app.ini"), "[S]\r\nK=V\r\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(c / "App"), fs::directory_iterator {}), 1);
+    DosNamespace::Instance().FailWritesAfter('C', std::nullopt);
+    // A file that cannot be read (here: too big to be an INI file) is never replaced.
+    const fs::path huge = drives.Write('C', "WINDOWS/HUGE.INI", string(17u << 20, ';'));
+    EXPECT_FALSE(WritePrivateProfileString("S", "K", "V", "HUGE.INI"));
+    EXPECT_EQ(fs::file_size(huge), 17u << 20);
 }
 
 TEST(Profile, WinIniAndNumbers)
