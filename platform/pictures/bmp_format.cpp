@@ -43,7 +43,9 @@ struct Channel {
     {
         if (mask == 0)
             return 0;
-        const std::uint32_t v = (px & mask) >> shift;
+        // Only the lowest contiguous run of a mask counts; stray higher bits are ignored.
+        const std::uint32_t run = bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
+        const std::uint32_t v = (px >> shift) & run;
         if (bits <= 8)
             return scale[v];
         return std::uint8_t(v >> (bits - 8));

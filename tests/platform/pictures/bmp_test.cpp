@@ -119,6 +119,14 @@ TEST(BmpDecode, ReadsEveryClassicLayout)
     }
 }
 
+TEST(BmpDecode, MaskWithGapsUsesItsLowestRun)
+{
+    // Red 0x00F0000F: its run is the low four bits; the stray high bits do not count.
+    Bytes dib = Dib(1, 1, 32, { 0x00F0000F, 0x000000F0, 0x00000F00 }, { 0x0F, 0, 0, 0 }, 3);
+    const QImage image = DecodeBmp(BmpFile(dib, 12), "GAP.BMP");
+    EXPECT_EQ(At(image, 0, 0), kRed);
+}
+
 TEST(BmpDecode, Rle4RunsAbsoluteRunsAndDelta)
 {
     const std::vector<std::uint32_t> pal = { 0x000000, 0xFF0000, 0x00FF00, 0x0000FF };
