@@ -1,5 +1,6 @@
 #include "platform/text/text.h"
 #include "setup/dirsel.h"
+#include "setup/main_form.h"
 #include "setup/messages.h"
 #include "setup/setup_list.h"
 #include "setup_fixture.h"
@@ -129,9 +130,15 @@ TEST_F(DirSelectTest, NestedSubdirNeedsItsParentFirst)
 
 TEST_F(DirSelectTest, CancelEndsTheRun)
 {
+    TfrmMain backdrop;
+    backdrop.SetAutoStart(false);
+    frmMain = &backdrop;
+    backdrop.show();
     dialog.btnCancelClick();
     EXPECT_EQ(dialog.result(), mrCancel);
     EXPECT_EQ(RunOutcome, SetupOutcome::Cancelled);
+    EXPECT_FALSE(backdrop.isVisible()); // closing the backdrop ends the program
+    frmMain = nullptr;
     dialog.setResult(mrNone);
     dialog.reject(); // Esc
     EXPECT_EQ(dialog.result(), mrCancel);
