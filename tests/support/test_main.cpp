@@ -1,12 +1,20 @@
 #include <QApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 // Every suite runs with a real QApplication on Qt's offscreen platform, so widgets and
-// painting work without a display.
+// painting work without a display. The XDG folders point into a temporary folder for the
+// whole run, so the default C: drive a test falls back to never lands in the real home.
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    if (home.isValid()) {
+        qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+        qunsetenv("VELMORA_DRIVE_MAP");
+    }
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
