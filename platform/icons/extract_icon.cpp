@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr std::size_t kWindowBytes = 64 * 1024;
+constexpr std::uint64_t kPageBytes = 16 * 1024;
+constexpr std::uint64_t kPageSlots = 64;
 
 // A damaged structure; caught at the entry points and turned into a problem text.
 class IconFormatError : public std::runtime_error {
@@ -375,7 +376,8 @@ std::vector<IcoEntry> ReadIcoEntries(IconSource& src)
         if (!src.Read(6 + i * 16, raw))
             break; // a directory cut short keeps the entries that are there
         const ResourceSpan image { Le32(&raw[12]), Le32(&raw[8]) };
-        if (image.size == 0 || !src.Contains(image.offset, image.size))
+        if (image.size == 0 || image.size > kMaxIconImageBytes
+            || !src.Contains(image.offset, image.size))
             continue;
         entries.push_back({ { raw[0], raw[1], 0 }, image, raw[2], Le16(&raw[6]) });
     }
@@ -386,11 +388,18 @@ int CountGroups(IconSource& src, IconFileKind kind)
 {
     auto module = OpenModule(src, kind);
     long count = 0;
-    module->ForEach(ResourceType::GroupIcon, [&](ResourceSpan span, long) {
-        if (UsableGroup(span))
-            ++count;
-        return count < INT_MAX;
-    });
+    try {
+        module->ForEach(ResourceType::GroupIcon, [&](ResourceSpan span, long) {
+            if (UsableGroup(span))
+                ++count;
+            return count < INT_MAX;
+        });
+    } catch (const IconFormatError&) {
+        // Damage after some groups: those before it are counted. Extraction walks in the
+        // same order and stops at its group, so it reaches exactly these.
+        if (count == 0)
+            throw;
+    }
     return int(count);
 }
 
@@ -399,11 +408,9 @@ std::optional<std::vector<std::uint8_t>> ReadGroupImage(
 {
     auto module = OpenModule(src, kind);
     std::optional<ResourceSpan> group;
-    int seen = 0;
+    long seen = 0;
     module->ForEach(ResourceType::GroupIcon, [&](ResourceSpan span, long) {
-        if (!UsableGroup(span))
-            return true;
-        if (seen++ == index) {
+        if (UsableGroup(span) && seen++ == index) {
             group = span;
             return false;
         }
@@ -447,6 +454,8 @@ std::optional<std::vector<std::uint8_t>> ReadGroupImage(
         const std::uint32_t declared = Le32(&w.raw[8]);
         if (declared > 0 && declared <= image.size)
             image.size = declared;
+        if (image.size > kMaxIconImageBytes)
+            continue;
         const int bits = EntryBits(src, Le16(&w.raw[6]), w.raw[2], image);
         candidates.push_back({ { w.raw[0], w.raw[1], bits }, image });
     }
@@ -496,33 +505,46 @@ bool IconSource::Read(std::uint64_t offset, std::span<std::uint8_t> out)
         return true;
     }
     try {
-        auto readFully = [&](std::uint64_t at, std::span<std::uint8_t> into) {
-            file_->Seek(at);
-            std::size_t done = 0;
-            while (done < into.size()) {
-                const std::size_t n = file_->Read(std::as_writable_bytes(into.subspan(done)));
-                if (n == 0)
-                    return false; // the file shrank under us
-                done += n;
+        if (out.size() > kPageBytes)
+            return ReadFile(offset, out);
+        // Direct-mapped: the tree's few streams of reads rarely share a slot.
+        pages_.resize(kPageSlots);
+        while (!out.empty()) {
+            const std::uint64_t number = offset / kPageBytes;
+            Page& page = pages_[std::size_t(number % kPageSlots)];
+            if (page.number != number) {
+                page.number = UINT64_MAX;
+                page.bytes.resize(
+                    std::size_t(std::min<std::uint64_t>(kPageBytes, size_ - number * kPageBytes)));
+                if (!ReadFile(number * kPageBytes, page.bytes))
+                    return false;
+                page.number = number;
             }
-            return true;
-        };
-        if (out.size() > kWindowBytes / 2)
-            return readFully(offset, out);
-        if (offset < windowStart_ || offset + out.size() > windowStart_ + window_.size()) {
-            window_.resize(std::size_t(std::min<std::uint64_t>(kWindowBytes, size_ - offset)));
-            windowStart_ = offset;
-            if (!readFully(offset, window_)) {
-                window_.clear();
+            const std::size_t at = std::size_t(offset - number * kPageBytes);
+            const std::size_t n = std::min(out.size(), page.bytes.size() - at);
+            if (n == 0)
                 return false;
-            }
+            std::memcpy(out.data(), page.bytes.data() + at, n);
+            out = out.subspan(n);
+            offset += n;
         }
-        std::memcpy(out.data(), window_.data() + (offset - windowStart_), out.size());
         return true;
     } catch (const std::exception&) {
-        window_.clear();
         return false;
     }
+}
+
+bool IconSource::ReadFile(std::uint64_t offset, std::span<std::uint8_t> out)
+{
+    file_->Seek(offset);
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const std::size_t n = file_->Read(std::as_writable_bytes(out.subspan(done)));
+        if (n == 0)
+            return false; // the file shrank under us
+        done += n;
+    }
+    return true;
 }
 
 std::optional<std::uint16_t> IconSource::U16(std::uint64_t offset)

@@ -25,7 +25,8 @@ class TIcon;
 inline constexpr std::uint64_t kMaxIconImageBytes = 16u << 20;
 
 // A bounded random-access view of a file or of bytes in memory. Small reads of a file go
-// through a window so that walking a resource directory costs few system calls.
+// through a few cached pages, so that walking a resource tree, which hops between its
+// directories, its data entries and the data, costs few system calls.
 class IconSource {
 public:
     explicit IconSource(std::span<const std::uint8_t> bytes);
@@ -49,8 +50,12 @@ private:
     std::span<const std::uint8_t> bytes_;
     DosFile* file_ = nullptr;
     std::uint64_t size_ = 0;
-    std::vector<std::uint8_t> window_;
-    std::uint64_t windowStart_ = 0;
+    struct Page {
+        std::uint64_t number = UINT64_MAX;
+        std::vector<std::uint8_t> bytes;
+    };
+    bool ReadFile(std::uint64_t offset, std::span<std::uint8_t> out);
+    std::vector<Page> pages_;
 };
 
 enum class IconFileKind { Unknown, IconFile, NewExecutable, PortableExecutable };

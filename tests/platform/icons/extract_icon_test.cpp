@@ -199,6 +199,23 @@ TEST(ExtractIconNe, GroupsAndImagesOutsideTheFileAreLeftOut)
     EXPECT_EQ(problem, "the icon has no image inside the file");
 }
 
+TEST(ExtractIconNe, DamageAfterTheGroupsKeepsTheIconsBeforeIt)
+{
+    // The table's terminator made a type of 65535 resources running off the end: the groups
+    // before it are counted and delivered, nothing past them.
+    const Sample s;
+    Writer w = Editing(BuildNe(s.groups));
+    const std::size_t end = 0x80 + 2 + (8 + 9 * 12) + (8 + 4 * 12);
+    w.Put16(end, 0x8001);
+    w.Put16(end + 2, 0xFFFF);
+    EXPECT_EQ(CountOf(w.out).count, 4);
+    EXPECT_EQ(CountOf(w.out).problem, "");
+    EXPECT_TRUE(*ImageOf(w.out, 3) == *s.expected[3]);
+    std::string problem;
+    EXPECT_FALSE(ImageOf(w.out, 4, &problem));
+    EXPECT_EQ(problem, "the resource table runs past the end of the file");
+}
+
 TEST(ExtractIconPe, TypeListedTwiceIsWalkedOnce)
 {
     const Sample s;

@@ -1,7 +1,8 @@
 #pragma once
 // Builders of small icon-bearing files for the extractor's tests, benchmark and fuzz seeds:
 // icon images (DIB or PNG), .ICO files, NE modules and PE32 / PE32+ modules with group icons.
-// Icon resource ids run 1, 2, ... over the groups' images in order.
+// Icon resource ids run 1, 2, ... over the groups' images in order. The seeds under
+// fuzz/corpus/{ne,pe,icofile} were written with these builders (small images, a few groups).
 
 #include "platform/pictures/byte_reader.h"
 
