@@ -1,0 +1,102 @@
+#include "platform/pictures/bmp_format.h"
+#include "tests/platform/pictures/picture_builders.h"
+#include "tests/support/temp_drives.h"
+#include "viewer/conversion.h"
+
+#include <QImage>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <sstream>
+
+using namespace testpic;
+
+namespace {
+
+Bytes RedBlueWmf()
+{
+    Wmf w;
+    w.Pen(5, 0, 0).Select(0).Brush(0, 0x0000FF).Select(1).Rectangle(0, 0, 720, 960);
+    w.Brush(0, 0xFF0000).Select(2).Ellipse(720, 0, 1440, 960);
+    return w.Build(1440, 0, 0, 1440, 960);
+}
+
+QImage ReadBmp(const std::filesystem::path& host)
+{
+    std::ifstream in(host, std::ios::binary);
+    const Bytes bytes((std::istreambuf_iterator<char>(in)), {});
+    return DecodeBmp(bytes, host.string());
+}
+
+} // namespace
+
+TEST(Conversion, BitmapNameReplacesTheLastExtension)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "picture.wmf", "picture.bmp" },
+        { "ICON.ICO", "ICON.bmp" },
+        { "a.b.wmf", "a.b.bmp" },
+        { "noext", "noext.bmp" },
+        { "C:\\DIR.X\\NOEXT", "C:\\DIR.X\\NOEXT.bmp" },
+        { "C:\\ART\\VAN.WMF", "C:\\ART\\VAN.bmp" },
+    };
+    for (auto [in, out] : cases)
+        EXPECT_EQ(BitmapNameFor(in), out) << in;
+}
+
+TEST(Conversion, MetafileAndIconBecomeBitmapsBesideThem)
+{
+    TempDrives drives;
+    drives.Map('T', DRIVE_FIXED, std::nullopt, false);
+    drives.Write('T', "ART/VAN.WMF", AsString(RedBlueWmf()));
+    std::vector<std::uint32_t> pal(16, 0);
+    pal[12] = 0x0000FF;
+    Bytes bits(32 * 32 / 2, 0xCC);
+    for (int row = 0; row < 32; ++row)
+        bits.insert(bits.end(), { 0xF0, 0, 0, 0 }); // four transparent columns on the left
+    drives.Write('T', "ART/ICON.ICO", AsString(Ico({ { 32, 32, 4, Dib(32, 64, 4, pal, bits) } })));
+
+    EXPECT_EQ(ConvertToBitmap("T:\\ART\\VAN.WMF"), "T:\\ART\\VAN.bmp");
+    const QImage van = ReadBmp(drives.Host('T') / "ART" / "VAN.bmp");
+    ASSERT_EQ(van.size(), QSize(96, 64));
+    EXPECT_EQ(van.pixel(10, 10), 0xFFFF0000u);
+    EXPECT_EQ(van.pixel(72, 32), 0xFF0000FFu);
+    EXPECT_EQ(van.pixel(95, 0), 0xFFFFFFFFu);
+
+    ConvertToBitmap("T:\\ART\\ICON.ICO");
+    const QImage icon = ReadBmp(drives.Host('T') / "ART" / "ICON.bmp");
+    ASSERT_EQ(icon.size(), QSize(32, 32));
+    EXPECT_EQ(icon.pixel(1, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(icon.pixel(10, 10), 0xFF0000FFu);
+
+    // A second conversion replaces the bitmap without a word.
+    drives.Write(
+        'T', "ART/VAN.WMF", AsString(Wmf().WindowExt(5, 5).Rec(0x041F, { 0, 0, 1, 1 }).Build()));
+    ConvertToBitmap("T:\\ART\\VAN.WMF");
+    EXPECT_EQ(ReadBmp(drives.Host('T') / "ART" / "VAN.bmp").size(), QSize(5, 5));
+}
+
+TEST(Conversion, CommandLineGoesOnPastAFailure)
+{
+    TempDrives drives;
+    const auto root = drives.Map('T', DRIVE_FIXED, std::nullopt, false);
+    drives.Write('T', "ONE.WMF", AsString(RedBlueWmf()));
+    drives.Write('T', "BAD.WMF", "garbage");
+    drives.Write(
+        'T', "TWO.ico", AsString(Ico({ { 1, 1, 1, Dib(1, 2, 1, { 0, 0xFFFFFF }, Bytes(8, 0)) } })));
+    std::ostringstream out, err;
+    const int status = RunConvertCommand(
+        { (root / "ONE.WMF").string(), (root / "BAD.WMF").string(), (root / "TWO.ico").string() },
+        out, err);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out.str(), (root / "ONE.bmp").string() + "\n" + (root / "TWO.bmp").string() + "\n");
+    EXPECT_NE(err.str().find("BAD.WMF"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("BAD.WMF: metafile header runs past the end"), std::string::npos)
+        << err.str();
+    EXPECT_FALSE(std::filesystem::exists(root / "BAD.bmp"));
+    EXPECT_TRUE(std::filesystem::exists(root / "TWO.bmp"));
+
+    std::ostringstream out2, err2;
+    EXPECT_EQ(RunConvertCommand({ (root / "ONE.WMF").string() }, out2, err2), 0);
+    EXPECT_EQ(err2.str(), "");
+}

@@ -1,0 +1,56 @@
+#include "viewer/conversion.h"
+
+#include "platform/dos/dos_namespace.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/pictures/picture.h"
+
+#include <exception>
+#include <filesystem>
+
+std::string BitmapNameFor(const std::string& name)
+{
+    const auto dot = name.find_last_of('.');
+    const auto sep = name.find_last_of("\\:");
+    if (dot == std::string::npos || (sep != std::string::npos && sep > dot))
+        return name + ".bmp";
+    return name.substr(0, dot) + ".bmp";
+}
+
+std::string ConvertToBitmap(const std::string& dosName)
+{
+    TPicture picture;
+    picture.LoadFromFile(dosName);
+    TBitmap bitmap;
+    bitmap.SetWidth(picture.Width());
+    bitmap.SetHeight(picture.Height());
+    // A metafile plays into the rectangle of its own size; an icon draws at its own size.
+    picture.Draw(bitmap.Canvas(), Rect(0, 0, picture.Width(), picture.Height()));
+    bitmap.ReleaseCanvas();
+    const std::string output = BitmapNameFor(dosName);
+    bitmap.SaveToFile(output);
+    return output;
+}
+
+int RunConvertCommand(
+    const std::vector<std::string>& hostFiles, std::ostream& out, std::ostream& err)
+{
+    int status = 0;
+    for (const std::string& host : hostFiles) {
+        try {
+            const std::filesystem::path path = std::filesystem::absolute(host);
+            const std::string dosName = DosNamespace::Instance().ToDos(path);
+            if (dosName.empty()) {
+                err << host << ": no drive holds this file\n";
+                status = 1;
+                continue;
+            }
+            const std::string written = ConvertToBitmap(dosName);
+            const auto hostOut = DosNamespace::Instance().ToHost(written);
+            out << (hostOut ? hostOut->string() : written) << '\n';
+        } catch (const std::exception& e) {
+            err << host << ": " << e.what() << '\n';
+            status = 1;
+        }
+    }
+    return status;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Conversion of metafiles and icons into bitmap files beside them, shared by the Clipart
+// page's "WMF to BMP" / "ICO to BMP" commands and `artvane --convert`.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+// The name with its extension (from the last ".") replaced by ".bmp"; ".bmp" appended when
+// the name has none.
+std::string BitmapNameFor(const std::string& name);
+
+// Loads the picture, draws it at 0,0 on a white bitmap of its size and saves that beside it.
+// Returns the bitmap's name; throws the loader's or the writer's error.
+std::string ConvertToBitmap(const std::string& dosName);
+
+// `artvane --convert FILE...`: converts each host file, one line per file written, one error
+// line per file that failed; 0 when all were converted, 1 otherwise.
+int RunConvertCommand(
+    const std::vector<std::string>& hostFiles, std::ostream& out, std::ostream& err);
