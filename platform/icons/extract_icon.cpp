@@ -432,11 +432,20 @@ std::optional<std::vector<std::uint8_t>> ReadGroupImage(
         if (!src.Read(group->offset + 6 + i * 14, wanted[std::size_t(i)].raw))
             Fail("the icon group cannot be read");
     }
+    // Entries by id, so a huge group over a huge icon list stays a sorted lookup per icon.
+    std::vector<std::pair<long, std::size_t>> byId;
+    byId.reserve(wanted.size());
+    for (std::size_t i = 0; i < wanted.size(); ++i)
+        byId.emplace_back(Le16(&wanted[i].raw[12]), i);
+    std::sort(byId.begin(), byId.end());
     std::size_t missing = wanted.size();
     if (missing > 0) {
         module->ForEach(ResourceType::Icon, [&](ResourceSpan span, long id) {
-            for (auto& w : wanted) {
-                if (!w.image && id == Le16(&w.raw[12])) {
+            auto it
+                = std::lower_bound(byId.begin(), byId.end(), std::pair<long, std::size_t>(id, 0));
+            for (; it != byId.end() && it->first == id; ++it) {
+                auto& w = wanted[it->second];
+                if (!w.image) {
                     w.image = span;
                     --missing;
                 }
