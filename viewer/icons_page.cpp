@@ -1,18 +1,121 @@
-// The Icons page: heading strip and the Exit button; its icon grid and commands build on
-// these.
+// The Icons page: open a module or icon file, show its icons in the grid, save the chosen
+// one as an icon or bitmap file.
 
+#include "controls/iconctls.h"
+#include "platform/pictures/icon.h"
+#include "platform/pictures/picture.h"
+#include "platform/ui/ui_service.h"
+#include "platform/widgets/file_dialogs.h"
+#include "viewer/icons_command.h"
 #include "viewer/main_window.h"
 #include "viewer/panel.h"
 
 #include <QPushButton>
 
+namespace {
+
+QPushButton* icons_Button(QWidget* page, const char* name, const char* text, int y)
+{
+    auto* button = new QPushButton(text, page);
+    button->setObjectName(name);
+    button->setGeometry(487, y, 121, 49);
+    SetButtonFont(button);
+    return button;
+}
+
+}
+
 void Tmain::BuildIconsPage()
 {
-    Panel1 = MakeHeading(IconsPage, "Icon locater and copier", 136, 5, 318, 34, RzLabel3);
+    QWidget* page = IconsPage;
+    Panel1 = MakeHeading(page, "Icon locater and copier", 136, 5, 318, 34, RzLabel3);
 
-    exiticon = new QPushButton("Exit", IconsPage);
-    exiticon->setObjectName("exiticon");
-    exiticon->setGeometry(487, 320, 121, 49);
-    SetButtonFont(exiticon);
+    SaveDialog1 = new TSaveDialog(this);
+    OpenDialog1 = new TOpenDialog(this);
+    OpenDialog1->Filter = "EXE files|*.EXE|DLL files|*.DLL|ICL files|*.ICL|ICO files|*.ICO|"
+                          "NIL files|*.NIL|VBX files|*.VBX|All files|*.*";
+
+    iconlistbox = new TIconListBox(page);
+    iconlistbox->setObjectName("iconlistbox");
+    iconlistbox->move(18, 66);
+    iconlistbox->SetXIcons(12);
+    iconlistbox->SetYIcons(6);
+
+    iconpanel = new TPanel(page);
+    iconpanel->setObjectName("iconpanel");
+    iconpanel->setGeometry(18, 328, 458, 41);
+    TFont status;
+    status.Name = "Arial";
+    status.Height = -16;
+    status.Style = fsBold;
+    status.Color = clMaroon;
+    iconpanel->SetFont(status);
+    iconpanel->SetCaption("Click on Load file button");
+
+    loadico = icons_Button(page, "loadico", "Load file", 64);
+    saveico = icons_Button(page, "saveico", "Save as ICO", 128);
+    savebmp = icons_Button(page, "savebmp", "Save as BMP", 192);
+    helpicon = icons_Button(page, "helpicon", "Help", 256);
+    saveico->setEnabled(false);
+    savebmp->setEnabled(false);
+    ConnectClick(loadico, this, &Tmain::loadicoClick);
+    ConnectClick(saveico, this, &Tmain::saveicoClick);
+    ConnectClick(savebmp, this, &Tmain::savebmpClick);
+    ConnectClick(helpicon, this, &Tmain::helpiconClick);
+
+    exiticon = icons_Button(page, "exiticon", "Exit", 320);
     ConnectClick(exiticon, this, &Tmain::exiticonClick);
+}
+
+void Tmain::loadicoClick()
+{
+    if (OpenDialog1->Execute())
+        iconlistbox->SetFileName(OpenDialog1->FileName);
+    const int count = iconlistbox->ItemCount();
+    iconpanel->SetCaption(IconsStatusText(count, OpenDialog1->FileName));
+    saveico->setEnabled(count > 0);
+    savebmp->setEnabled(count > 0);
+    if (count > 0)
+        iconlistbox->setFocus();
+}
+
+void Tmain::saveicoClick()
+{
+    SaveDialog1->FileName = "*.ICO";
+    SaveDialog1->DefaultExt = "ICO";
+    if (!SaveDialog1->Execute())
+        return;
+    const TIcon* icon = iconlistbox->GetIcon(iconlistbox->ItemIndex());
+    if (icon == nullptr)
+        return;
+    TPicture picture;
+    picture.Assign(*icon);
+    if (SaveIconAsIco(*picture.Icon(), SaveDialog1->FileName))
+        ShowMessage("This icon has been saved as " + ExtractFileName(SaveDialog1->FileName));
+}
+
+void Tmain::savebmpClick()
+{
+    SaveDialog1->FileName = "*.BMP";
+    SaveDialog1->DefaultExt = "BMP";
+    if (!SaveDialog1->Execute())
+        return;
+    const TIcon* icon = iconlistbox->GetIcon(iconlistbox->ItemIndex());
+    if (icon == nullptr)
+        return;
+    TPicture picture;
+    picture.Assign(*icon);
+    if (SaveIconAsBmp(*picture.Icon(), SaveDialog1->FileName))
+        ShowMessage(
+            "This icon has been saved as BMP file " + ExtractFileName(SaveDialog1->FileName));
+}
+
+void Tmain::helpiconClick()
+{
+    // The Icons help window is shown here once it exists.
+    const bool any = iconlistbox->ItemCount() > 0;
+    saveico->setEnabled(any);
+    savebmp->setEnabled(any);
+    if (any)
+        iconlistbox->setFocus();
 }

@@ -1,10 +1,14 @@
 // artvane: the picture, icon and font utility.
 //   artvane                     the main window
 //   artvane --convert FILE...   convert metafiles and icons to bitmaps beside them, no window
+//   artvane --icons FILE [--save N OUT.ICO|OUT.BMP]
+//                               count the icons of a file, or save icon N (0-based)
 //   artvane --help
 
 #include "platform/ui/application.h"
+#include "platform/widgets/file_dialogs.h"
 #include "viewer/conversion.h"
+#include "viewer/icons_command.h"
 #include "viewer/main_window.h"
 
 #include <QGuiApplication>
@@ -15,7 +19,8 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: artvane [--help] [--convert FILE...]";
+constexpr const char* kUsage
+    = "usage: artvane [--help] [--convert FILE...] [--icons FILE [--save N OUT.ICO|OUT.BMP]]";
 
 bool artvane_HasDisplay()
 {
@@ -40,7 +45,12 @@ int main(int argc, char** argv)
         QGuiApplication app(argc, argv);
         return RunConvertCommand({ args.begin() + 1, args.end() }, std::cout, std::cerr);
     }
-    // Further start-up options (--icons FILE) go here.
+    if (!args.empty() && args[0] == "--icons") {
+        if (!artvane_HasDisplay())
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        return RunIconsCommand({ args.begin() + 1, args.end() }, std::cout, std::cerr);
+    }
     if (!args.empty()) {
         std::cerr << "artvane: unknown option " << args[0] << '\n' << kUsage << '\n';
         return 2;
@@ -48,6 +58,7 @@ int main(int argc, char** argv)
 
     TApplication app(argc, argv);
     Application::SetTitle("Pictavine");
+    InstallFileDialogs();
     Tmain mainForm;
     mainForm.show();
     return app.exec();

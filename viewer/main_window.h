@@ -19,6 +19,9 @@ class TDirectoryListBox;
 class TDriveComboBox;
 class TFileListBox;
 class TFilterComboBox;
+class TIconListBox;
+class TOpenDialog;
+class TSaveDialog;
 class TImage;
 class TPanel;
 class TRzLabel;
@@ -56,6 +59,10 @@ public:
     QAction* Exit1 = nullptr;
     QMenu* Help1 = nullptr;
     QAction* About2 = nullptr;
+    TPanel* iconpanel = nullptr;
+    TSaveDialog* SaveDialog1 = nullptr;
+    TOpenDialog* OpenDialog1 = nullptr;
+    TIconListBox* iconlistbox = nullptr;
     TPanel* Panel3 = nullptr;
     TPanel* Panel4 = nullptr;
     TRzLabel* RzLabel2 = nullptr;
@@ -70,6 +77,10 @@ public:
     QPushButton* icotobmp = nullptr;
     QPushButton* exitpict = nullptr;
     QPushButton* fullsize = nullptr;
+    QPushButton* loadico = nullptr;
+    QPushButton* saveico = nullptr;
+    QPushButton* savebmp = nullptr;
+    QPushButton* helpicon = nullptr;
     QPushButton* exiticon = nullptr;
     QPushButton* exitfont = nullptr;
 
@@ -104,6 +115,12 @@ public:
     void copyallClick();
     void wmftobmpClick();
     void icotobmpClick();
+
+    // Icons page (icons_page.cpp).
+    void loadicoClick();
+    void saveicoClick();
+    void savebmpClick();
+    void helpiconClick();
 
 protected:
     void showEvent(QShowEvent* event) override;

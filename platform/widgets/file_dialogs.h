@@ -29,10 +29,9 @@ std::string AddDefaultExtension(const std::string& name, const std::string& defa
 // The part after the last backslash or colon.
 std::string ExtractFileName(const std::string& name);
 
-class TCommonFileDialog {
+// A non-visual component: the form that owns it frees it.
+class TCommonFileDialog : public QObject {
 public:
-    virtual ~TCommonFileDialog() = default;
-
     std::string FileName; // initial name (may be a mask like "*.ICO"); the choice afterwards
     std::string Filter; // "EXE files|*.EXE|All files|*.*"
     int FilterIndex = 1; // 1-based
@@ -45,8 +44,9 @@ public:
     bool Execute();
 
 protected:
-    explicit TCommonFileDialog(bool save)
-        : save_(save)
+    TCommonFileDialog(bool save, QObject* owner)
+        : QObject(owner)
+        , save_(save)
     {
     }
 
@@ -56,16 +56,16 @@ private:
 
 class TOpenDialog : public TCommonFileDialog {
 public:
-    TOpenDialog()
-        : TCommonFileDialog(false)
+    explicit TOpenDialog(QObject* owner = nullptr)
+        : TCommonFileDialog(false, owner)
     {
     }
 };
 
 class TSaveDialog : public TCommonFileDialog {
 public:
-    TSaveDialog()
-        : TCommonFileDialog(true)
+    explicit TSaveDialog(QObject* owner = nullptr)
+        : TCommonFileDialog(true, owner)
     {
     }
 };
