@@ -1,6 +1,9 @@
 # Shared helpers so that each folder only lists what it is made of.
 
-set(VELMORA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wno-unused-parameter)
+set(VELMORA_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND VELMORA_WARNINGS -Wshadow=local)
+endif()
 if(VELMORA_WERROR)
   list(APPEND VELMORA_WARNINGS -Werror)
 endif()

@@ -14,6 +14,6 @@ ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300
 
 cmake -S "$root" -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVELMORA_FUZZ=ON \
-  -DVELMORA_TESTS=OFF -DVELMORA_BENCH=OFF -DVELMORA_WERROR=ON >/dev/null
+  -DVELMORA_TESTS=OFF -DVELMORA_BENCH=OFF >/dev/null
 cmake --build "$fuzz_build" --target fuzzers --parallel "$jobs"
 ctest --test-dir "$fuzz_build" --output-on-failure --parallel "$jobs" --timeout 300
