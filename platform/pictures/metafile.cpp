@@ -431,6 +431,8 @@ private:
     std::vector<DcState> saved_;
     std::vector<WObject> objects_;
     double sx_ = 1, sy_ = 1, tx_ = 0, ty_ = 0; // logical to device
+    bool clipApplied_ = false;
+    std::optional<QRegion> appliedClip_;
 
     // --- mapping -----------------------------------------------------------------------
     void UpdateTransform()
@@ -603,6 +605,11 @@ private:
     }
     void ApplyClip()
     {
+        // Setting a clip region is costly; most records draw under the same one.
+        if (clipApplied_ && appliedClip_ == dc_.clip)
+            return;
+        clipApplied_ = true;
+        appliedClip_ = dc_.clip;
         QRegion clip(target_);
         if (dc_.clip)
             clip &= *dc_.clip;
@@ -1392,6 +1399,7 @@ private:
             p_.fillRect(box, Color(dc_.bkColor));
         if (options & 4) { // ETO_CLIPPED
             p_.setClipRect(box, Qt::IntersectClip);
+            clipApplied_ = false;
         }
         p_.translate(ref);
         if (f.escapement != 0)
