@@ -1,0 +1,334 @@
+#include "controls/iconctls.h"
+#include "platform/dos/dos_namespace.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/pictures/icon.h"
+#include "tests/support/scripted_ui.h"
+#include "tests/support/temp_drives.h"
+#include "viewer/icons_command.h"
+#include "viewer/main_window.h"
+#include "viewer/panel.h"
+
+#include <QImage>
+#include <QPushButton>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kOpenFilter = "EXE files|*.EXE|DLL files|*.DLL|ICL files|*.ICL|ICO "
+                                    "files|*.ICO|NIL files|*.NIL|VBX files|*.VBX|All files|*.*";
+
+// Red, with a transparent 8 x 8 corner at the top left.
+std::unique_ptr<TIcon> MakeIcon()
+{
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(qRgb(255, 0, 0));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            image.setPixel(x, y, qRgba(0, 0, 0, 0));
+    auto icon = std::make_unique<TIcon>();
+    icon->Assign(image);
+    return icon;
+}
+
+std::vector<std::uint8_t> ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+unsigned Le16(const std::vector<std::uint8_t>& b, std::size_t at)
+{
+    return b.at(at) | (b.at(at + 1) << 8);
+}
+
+std::uint32_t Le32(const std::vector<std::uint8_t>& b, std::size_t at)
+{
+    return Le16(b, at) | (std::uint32_t(Le16(b, at + 2)) << 16);
+}
+
+class IconsPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        drives.Map('C');
+        for (const char* name : { "ICONS/MORICONS.DLL", "ICONS/EMPTY.EXE" })
+            drives.Write('C', name, "x");
+        fs::create_directories(drives.Host('C') / "OUT");
+        DosNamespace::Instance().SetCurrentDir("C:\\");
+        counts = { { "C:\\ICONS\\MORICONS.DLL", 25 }, { "C:\\ICONS\\EMPTY.EXE", 0 } };
+        TIconListBox::Extractor() = { [this](const std::string& name) {
+                                         ++countCalls;
+                                         const auto it = counts.find(name);
+                                         return it == counts.end() ? 0 : it->second;
+                                     },
+            [](const std::string&, int) { return MakeIcon(); } };
+        form = std::make_unique<Tmain>();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        TIconListBox::ResetExtractor();
+    }
+
+    void Load(std::optional<std::string> answer)
+    {
+        ui.ExpectFile(std::move(answer));
+        form->loadicoClick();
+    }
+    std::string Status() const { return form->iconpanel->Caption(); }
+    bool SaveButtons() const
+    {
+        EXPECT_EQ(form->saveico->isEnabled(), form->savebmp->isEnabled());
+        return form->saveico->isEnabled();
+    }
+    void ExpectMessage(const std::string& text)
+    {
+        ui.ExpectBox(mrOk, [text](const MessageBoxRequest& box) { EXPECT_EQ(box.text, text); });
+    }
+    fs::path Out(const std::string& name) const { return drives.Host('C') / "OUT" / name; }
+
+    TempDrives drives;
+    ScriptedUi ui;
+    std::map<std::string, int> counts;
+    int countCalls = 0;
+    std::unique_ptr<Tmain> form;
+};
+
+TEST_F(IconsPageTest, StartsWithTheHintAndNoSaving)
+{
+    EXPECT_EQ(Status(), "Click on Load file button");
+    EXPECT_FALSE(SaveButtons());
+    EXPECT_TRUE(form->loadico->isEnabled());
+    EXPECT_EQ(form->iconlistbox->geometry(), QRect(18, 66, 458, 246));
+    EXPECT_EQ(form->iconlistbox->ItemIndex(), -1);
+    EXPECT_EQ(form->loadico->geometry(), QRect(487, 64, 121, 49));
+    EXPECT_EQ(form->helpicon->geometry(), QRect(487, 256, 121, 49));
+}
+
+TEST_F(IconsPageTest, LoadShowsTheCountAndEnablesSavingAgainWithoutReloading)
+{
+    ui.ExpectFile("C:\\ICONS\\MORICONS.DLL", [](const FileDialogRequest& r) {
+        EXPECT_FALSE(r.save);
+        EXPECT_EQ(r.filter, kOpenFilter);
+        EXPECT_EQ(r.filterIndex, 1);
+    });
+    form->loadicoClick();
+    EXPECT_EQ(Status(), "25 icon(s) have been found in MORICONS.DLL");
+    EXPECT_EQ(form->iconlistbox->ItemIndex(), 0);
+    EXPECT_TRUE(SaveButtons());
+
+    Load("C:\\ICONS\\MORICONS.DLL");
+    EXPECT_EQ(countCalls, 1) << "the same file is not loaded again";
+    EXPECT_EQ(Status(), "25 icon(s) have been found in MORICONS.DLL");
+
+    // Cancelling keeps the list and sets the status from it.
+    Load(std::nullopt);
+    EXPECT_EQ(Status(), "25 icon(s) have been found in MORICONS.DLL");
+    EXPECT_TRUE(SaveButtons());
+}
+
+TEST_F(IconsPageTest, NoIconsDisablesSaving)
+{
+    Load(std::nullopt);
+    EXPECT_EQ(Status(), "No icons have been found");
+    EXPECT_FALSE(SaveButtons());
+
+    Load("C:\\ICONS\\MORICONS.DLL");
+    Load("C:\\ICONS\\EMPTY.EXE");
+    EXPECT_EQ(Status(), "No icons have been found");
+    EXPECT_FALSE(SaveButtons());
+    EXPECT_TRUE(form->iconlistbox->isEnabled());
+
+    Load("C:\\ICONS\\GONE.DLL");
+    EXPECT_EQ(Status(), "No icons have been found");
+    EXPECT_FALSE(SaveButtons());
+    EXPECT_FALSE(form->iconlistbox->isEnabled());
+
+    Load("C:\\ICONS\\MORICONS.DLL");
+    EXPECT_TRUE(form->iconlistbox->isEnabled());
+    EXPECT_TRUE(SaveButtons());
+}
+
+TEST_F(IconsPageTest, SavedIcoIsOne32By32SixteenColourImageWithMask)
+{
+    Load("C:\\ICONS\\MORICONS.DLL");
+    // Lower case names are the same files: face.ico saves.
+    ui.ExpectFile("C:\\OUT\\face.ico", [](const FileDialogRequest& r) {
+        EXPECT_TRUE(r.save);
+        EXPECT_EQ(r.fileName, "*.ICO");
+        EXPECT_EQ(r.defaultExt, "ICO");
+    });
+    ExpectMessage("This icon has been saved as face.ico");
+    form->saveicoClick();
+
+    const auto bytes = ReadBytes(Out("face.ico"));
+    ASSERT_GE(bytes.size(), 22u);
+    EXPECT_EQ(Le16(bytes, 0), 0u);
+    EXPECT_EQ(Le16(bytes, 2), 1u) << "an icon file";
+    EXPECT_EQ(Le16(bytes, 4), 1u) << "one image";
+    EXPECT_EQ(bytes[6], 32);
+    EXPECT_EQ(bytes[7], 32);
+    EXPECT_EQ(bytes[8], 16) << "16 colours";
+    const std::uint32_t size = Le32(bytes, 14);
+    const std::uint32_t offset = Le32(bytes, 18);
+    ASSERT_EQ(offset + size, bytes.size());
+    EXPECT_EQ(Le32(bytes, offset + 8), 64u) << "height doubled for the mask";
+    EXPECT_EQ(Le16(bytes, offset + 14), 4u);
+    // Header, 16 palette entries, 4-bit colour rows, 1-bit mask rows (each 4 bytes wide).
+    EXPECT_EQ(size, 40u + 16 * 4 + 32 * 16 + 32 * 4);
+
+    TIcon back;
+    back.LoadFromFile("C:\\OUT\\FACE.ICO");
+    EXPECT_EQ(back.Width(), 32);
+    EXPECT_EQ(qAlpha(back.Image().pixel(2, 2)), 0) << "the mask kept the transparent corner";
+    EXPECT_EQ(back.Image().pixel(20, 20), qRgb(255, 0, 0));
+}
+
+TEST_F(IconsPageTest, SavedBmpIsTheIconOnWhite)
+{
+    Load("C:\\ICONS\\MORICONS.DLL");
+    ui.ExpectFile(
+        "C:\\OUT\\face.bmp", [](const FileDialogRequest& r) { EXPECT_EQ(r.fileName, "*.BMP"); });
+    ExpectMessage("This icon has been saved as BMP file face.bmp");
+    form->savebmpClick();
+
+    TBitmap back;
+    back.LoadFromFile("C:\\OUT\\FACE.BMP");
+    EXPECT_EQ(back.Width(), 32);
+    EXPECT_EQ(back.Height(), 32);
+    EXPECT_EQ(back.Image().pixel(2, 2), qRgb(255, 255, 255));
+    EXPECT_EQ(back.Image().pixel(20, 20), qRgb(255, 0, 0));
+}
+
+TEST_F(IconsPageTest, NameWithoutExtensionGetsTheDefaultOtherExtensionsSaveNothing)
+{
+    Load("C:\\ICONS\\MORICONS.DLL");
+    ui.ExpectFile("C:\\OUT\\SMILE");
+    ExpectMessage("This icon has been saved as SMILE.ICO");
+    form->saveicoClick();
+    EXPECT_TRUE(fs::exists(Out("SMILE.ICO")));
+
+    ui.ExpectFile("C:\\OUT\\SMILE");
+    ExpectMessage("This icon has been saved as BMP file SMILE.BMP");
+    form->savebmpClick();
+    EXPECT_TRUE(fs::exists(Out("SMILE.BMP")));
+
+    // No box is expected: the scripted UI fails on one.
+    ui.ExpectFile("C:\\OUT\\FACE.PNG");
+    form->saveicoClick();
+    ui.ExpectFile("C:\\OUT\\FACE.ICO");
+    form->savebmpClick();
+    ui.ExpectFile(std::nullopt);
+    form->saveicoClick();
+    EXPECT_FALSE(fs::exists(Out("FACE.PNG")));
+    EXPECT_FALSE(fs::exists(Out("FACE.ICO")));
+}
+
+TEST_F(IconsPageTest, HelpRechecksTheSaveButtons)
+{
+    form->helpiconClick();
+    EXPECT_FALSE(SaveButtons());
+    Load("C:\\ICONS\\MORICONS.DLL");
+    form->saveico->setEnabled(false);
+    form->helpiconClick();
+    EXPECT_TRUE(SaveButtons());
+}
+
+TEST(ExtensionCheck, CaseBlindAndWholeExtension)
+{
+    EXPECT_TRUE(HasExtension("C:\\OUT\\face.ico", ".ICO"));
+    EXPECT_TRUE(HasExtension("C:\\OUT\\FACE.Ico", ".ICO"));
+    EXPECT_FALSE(HasExtension("C:\\OUT\\FACE.ICOX", ".ICO"));
+    EXPECT_FALSE(HasExtension("C:\\ICO.DIR\\FACE", ".ICO"));
+    EXPECT_FALSE(HasExtension("C:\\OUT\\FACE", ".ICO"));
+}
+
+// artvane --icons over the real extractor and a real icon file.
+class IconsCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        drives.Map('C');
+        // VELMORA_TEST_DATA when the runner sets it, else the folder beside this suite.
+        const std::string env = qEnvironmentVariable("VELMORA_TEST_DATA").toStdString();
+        const fs::path data = (env.empty() ? fs::path(__FILE__).parent_path().parent_path() / "data"
+                                           : fs::path(env))
+            / "ico";
+        fs::create_directories(drives.Host('C') / "ICONS");
+        fs::copy_file(data / "multi-size.ico", drives.Host('C') / "ICONS" / "MULTI.ICO");
+        drives.Write('C', "ICONS/README.TXT", "not icons");
+    }
+    int Run(const std::vector<std::string>& args)
+    {
+        out.str({});
+        err.str({});
+        return RunIconsCommand(args, out, err);
+    }
+    std::string Host(const std::string& relative) const
+    {
+        return (drives.Host('C') / relative).string();
+    }
+
+    TempDrives drives;
+    std::ostringstream out, err;
+};
+
+TEST_F(IconsCommandTest, CountsAndSavesLikeTheButtons)
+{
+    EXPECT_EQ(Run({ Host("ICONS/MULTI.ICO") }), 0) << err.str();
+    EXPECT_EQ(out.str(), "1\n");
+
+    EXPECT_EQ(Run({ Host("ICONS/MULTI.ICO"), "--save", "0", Host("face.bmp") }), 0) << err.str();
+    TBitmap bitmap;
+    bitmap.LoadFromFile("C:\\FACE.BMP");
+    EXPECT_EQ(bitmap.Width(), 32);
+    EXPECT_EQ(bitmap.Height(), 32);
+
+    EXPECT_EQ(Run({ Host("ICONS/MULTI.ICO"), "--save", "0", Host("face.ico") }), 0) << err.str();
+    TIcon icon;
+    icon.LoadFromFile("C:\\FACE.ICO");
+    EXPECT_EQ(icon.Width(), 32);
+}
+
+struct CommandFailure {
+    std::vector<std::string> args; // "@" is replaced by the drive's host root
+    int status;
+    const char* message;
+};
+
+TEST_F(IconsCommandTest, FailsClearly)
+{
+    for (const CommandFailure& c :
+        {
+            CommandFailure { { "@/ICONS/GONE.DLL" }, 1, "cannot be opened" },
+            CommandFailure { { "@/ICONS/README.TXT" }, 1, "README.TXT" },
+            CommandFailure {
+                { "@/ICONS/MULTI.ICO", "--save", "1", "@/x.ico" }, 1, "there is no icon 1" },
+            CommandFailure {
+                { "@/ICONS/MULTI.ICO", "--save", "-1", "@/x.ico" }, 1, "there is no icon -1" },
+            CommandFailure {
+                { "@/ICONS/MULTI.ICO", "--save", "one", "@/x.ico" }, 2, "whole number" },
+            CommandFailure { { "@/ICONS/MULTI.ICO", "--save", "0", "@/x.png" }, 2, ".ICO or .BMP" },
+            CommandFailure { { "@/ICONS/MULTI.ICO", "--save", "0" }, 2, "usage" },
+            CommandFailure { {}, 2, "usage" },
+        }) {
+        std::vector<std::string> args;
+        for (const std::string& a : c.args)
+            args.push_back(a.starts_with("@") ? Host("") + a.substr(2) : a);
+        EXPECT_EQ(Run(args), c.status) << err.str();
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+        EXPECT_TRUE(out.str().empty()) << out.str();
+    }
+    EXPECT_FALSE(fs::exists(drives.Host('C') / "x.ico"));
+}
+
+}
