@@ -28,16 +28,17 @@ public:
     // One icon image as an icon resource or an .ICO entry stores it: a DIB with a
     // BITMAPINFOHEADER of doubled height (XOR bits, then the AND mask), or a PNG.
     void LoadFromResourceImage(std::span<const std::uint8_t> image);
-    void LoadFromResourceImage(std::span<const std::uint8_t> image, const std::string& nameForErrors);
+    void LoadFromResourceImage(
+        std::span<const std::uint8_t> image, const std::string& nameForErrors);
 
     // A standard .ICO of one image of the icon's size, 16 colours (4 bits, VGA palette) and
     // its AND mask, written atomically.
     void SaveToFile(const std::string& dosName) const override;
     std::vector<std::uint8_t> SaveToIcoData() const;
 
-    void Assign(const TIcon& other);   // raises OnChange
-    void Assign(const QImage& image);  // converted to ARGB32
-    const QImage& Image() const { return image_; }   // Format_ARGB32, null while empty
+    void Assign(const TIcon& other); // raises OnChange
+    void Assign(const QImage& image); // converted to ARGB32
+    const QImage& Image() const { return image_; } // Format_ARGB32, null while empty
 
 private:
     QImage image_;
