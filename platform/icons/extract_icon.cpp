@@ -650,8 +650,14 @@ IconCountResult CountIconsInFile(const std::string& dosName)
         result.problem = dosName + ": the file cannot be opened";
         return result;
     }
-    IconSource source(file);
-    IconCountResult result = CountIcons(source);
+    IconCountResult result;
+    try {
+        IconSource source(file);
+        result = CountIcons(source);
+    } catch (const std::exception& e) { // the file's size cannot be had
+        result = {};
+        result.problem = e.what();
+    }
     if (!result.problem.empty())
         result.problem = dosName + ": " + result.problem;
     return result;
@@ -667,8 +673,12 @@ std::optional<std::vector<std::uint8_t>> ExtractIconImage(const std::string& dos
     DosFile file;
     if (index < 0 || !file.Open(dosName, DosFile::Mode::Read))
         return std::nullopt;
-    IconSource source(file);
-    return ReadIconImage(source, index);
+    try {
+        IconSource source(file);
+        return ReadIconImage(source, index);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 std::unique_ptr<TIcon> ExtractIcon(const std::string& dosName, int index)
