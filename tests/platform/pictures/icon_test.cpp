@@ -194,8 +194,7 @@ TEST(IconSave, SixteenColourIconReadsBackThroughQt)
 
 TEST(IconLoad, EveryIconOfTheTestData)
 {
-    const std::filesystem::path dir
-        = std::filesystem::path(qEnvironmentVariable("VELMORA_TEST_DATA").toStdString()) / "ico";
+    const std::filesystem::path dir = TestDataDir() / "ico";
     TempDrives drives;
     drives.Map('D', DRIVE_FIXED, dir, false);
     int files = 0;

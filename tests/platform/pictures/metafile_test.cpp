@@ -538,8 +538,7 @@ TEST(MetafileLoad, DamageGivesAClearError)
 
 TEST(MetafileLoad, EveryMetafileOfTheTestDataLoadsAndDraws)
 {
-    const std::filesystem::path dir
-        = std::filesystem::path(qEnvironmentVariable("VELMORA_TEST_DATA").toStdString()) / "wmf";
+    const std::filesystem::path dir = TestDataDir() / "wmf";
     TempDrives drives;
     drives.Map('D', DRIVE_FIXED, dir, false);
     int files = 0;

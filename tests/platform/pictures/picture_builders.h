@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -179,6 +180,15 @@ inline Bytes Png(const QImage& image)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return Bytes(bytes.begin(), bytes.end());
+}
+
+// tests/data: from VELMORA_TEST_DATA, else found beside this file (CTest runs may lack it).
+inline std::filesystem::path TestDataDir()
+{
+    const QByteArray env = qgetenv("VELMORA_TEST_DATA");
+    if (!env.isEmpty())
+        return std::filesystem::path(env.toStdString());
+    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data";
 }
 
 inline std::string AsString(const Bytes& b)
