@@ -51,8 +51,11 @@ static void mainwin_InitResources()
 void SetButtonFont(QPushButton* button)
 {
     button->setFont(TFont {}.ToQFont());
+    // Black only while enabled: a disabled button must still look disabled.
     QPalette p = button->palette();
-    p.setColor(QPalette::ButtonText, Qt::black);
+    p.setColor(QPalette::Active, QPalette::ButtonText, Qt::black);
+    p.setColor(QPalette::Inactive, QPalette::ButtonText, Qt::black);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(128, 128, 128));
     button->setPalette(p);
 }
 
