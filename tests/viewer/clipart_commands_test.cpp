@@ -332,6 +332,21 @@ TEST_F(ClipartCommandsTest, FileThatCannotBeLoadedStopsTheConversionThere)
     EXPECT_FALSE(fs::exists(Clipart() / "Z.bmp"));
 }
 
+TEST_F(ClipartCommandsTest, FullDiskKeepsTheEarlierBitmap)
+{
+    drives.Write('C', "CLIPART/A.bmp", "earlier");
+    Select({ 0, 1 });
+    ns().FailWritesAfter('C', 100);
+    ui.ExpectBox(mrYes);
+    ui.ExpectBox(
+        mrOk, [](const MessageBoxRequest& box) { EXPECT_EQ(box.kind, TMsgDlgType::mtError); });
+    form->wmftobmp->click();
+    ns().FailWritesAfter('C', std::nullopt);
+    EXPECT_EQ(drives.Read(Clipart() / "A.bmp"), "earlier");
+    EXPECT_EQ(Names(Clipart()).size(), 6u); // no temporary file, no B.bmp
+    EXPECT_FALSE(form->infopanel->isVisible());
+}
+
 TEST_F(ClipartCommandsTest, IconGivesBitmapOfItsSizeOnWhite)
 {
     drives.Write('C', "CLIPART/SQUARE.ICO", RedSquareIcon());
