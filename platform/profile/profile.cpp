@@ -4,7 +4,13 @@
 #include "platform/dos/dos_namespace.h"
 #include "platform/text/text.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <sys/stat.h>
+#include <unordered_map>
 
 namespace {
 
@@ -158,6 +164,143 @@ bool profile_Save(const Profile& p, const std::string& dosPath)
     }
 }
 
+// A parsed file with an index for reads: the first section of each name (case-blind) with its
+// entries in file order and the first entry of each key.
+struct IndexedProfile {
+    struct Section {
+        std::vector<std::size_t> entries; // line numbers
+        std::unordered_map<std::string, std::size_t> keys; // upper-cased name -> first line
+    };
+    Profile profile;
+    std::vector<std::string> sectionNames; // every header, in file order
+    std::unordered_map<std::string, Section> sections; // upper-cased name -> first section
+
+    explicit IndexedProfile(Profile p)
+        : profile(std::move(p))
+    {
+        Section* current = nullptr; // null before any header and in a repeated section
+        for (std::size_t i = 0; i < profile.lines.size(); ++i) {
+            const Line& line = profile.lines[i];
+            if (line.kind == Line::Section) {
+                sectionNames.push_back(line.name);
+                const auto [it, first] = sections.try_emplace(UpperAscii(line.name));
+                current = first ? &it->second : nullptr;
+            } else if (line.kind == Line::Entry && current) {
+                current->entries.push_back(i);
+                current->keys.try_emplace(UpperAscii(line.name), i);
+            }
+        }
+    }
+    const Section* FindSection(std::string_view name) const
+    {
+        const auto it = sections.find(UpperAscii(name));
+        return it == sections.end() ? nullptr : &it->second;
+    }
+};
+
+// What identifies a file's contents without reading it. ctime counts too: it changes on every
+// write even when a copier puts the old mtime back.
+struct FileState {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    std::int64_t mtime = 0; // nanoseconds
+    std::int64_t ctime = 0;
+    bool operator==(const FileState&) const = default;
+};
+
+std::int64_t profile_Nanoseconds(const timespec& t)
+{
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// Parsed files by host path, most recently used first. Every read checks the file's state; a
+// file written less than 2 s ago is never kept, since another write within the same timestamp
+// tick (2 s on FAT) and of the same size would look unchanged.
+class ProfileCache {
+public:
+    std::shared_ptr<const IndexedProfile> Read(const std::string& dosPath)
+    {
+        static const auto missing = std::make_shared<const IndexedProfile>(Profile {});
+        const auto host = DosNamespace::Instance().ToHost(dosPath);
+        struct stat st { };
+        if (!host || ::stat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            if (host)
+                Forget(host->string());
+            return missing;
+        }
+        const std::string key = host->string();
+        const FileState state { st.st_dev, st.st_ino, st.st_size, profile_Nanoseconds(st.st_mtim),
+            profile_Nanoseconds(st.st_ctim) };
+        const auto it = Find(key);
+        if (it != entries_.end()) {
+            if (it->state == state) {
+                std::rotate(entries_.begin(), it, it + 1);
+                return entries_.front().profile;
+            }
+            entries_.erase(it);
+        }
+        // The state was taken before the read: a change while reading shows on the next call.
+        auto loaded = profile_Load(dosPath);
+        const bool keep = loaded && loaded->exists && !Recent(state.mtime);
+        auto parsed
+            = std::make_shared<const IndexedProfile>(std::move(loaded).value_or(Profile {}));
+        if (keep) {
+            entries_.insert(entries_.begin(), Entry { key, state, parsed });
+            if (entries_.size() > kMaxFiles)
+                entries_.pop_back();
+        }
+        return parsed;
+    }
+
+    void Forget(const std::string& hostPath)
+    {
+        const auto it = Find(hostPath);
+        if (it != entries_.end())
+            entries_.erase(it);
+    }
+
+private:
+    static constexpr std::size_t kMaxFiles = 16;
+    struct Entry {
+        std::string host;
+        FileState state;
+        std::shared_ptr<const IndexedProfile> profile; // callers hold it while they use it
+    };
+
+    std::vector<Entry>::iterator Find(const std::string& hostPath)
+    {
+        return std::find_if(
+            entries_.begin(), entries_.end(), [&](const Entry& e) { return e.host == hostPath; });
+    }
+    // Within 2 s of the clock either way (a clock set back leaves files "in the future").
+    static bool Recent(std::int64_t mtime)
+    {
+        timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const std::int64_t age = profile_Nanoseconds(now) - mtime;
+        return age < 2'000'000'000 && age > -2'000'000'000;
+    }
+
+    std::vector<Entry> entries_;
+};
+
+ProfileCache& profile_Cache()
+{
+    static ProfileCache cache;
+    return cache;
+}
+
+// Drops the cached copy of a file this process writes, whatever the outcome of the write.
+struct ForgetOnExit {
+    const std::string& dosPath;
+    ~ForgetOnExit()
+    {
+        if (const auto host = DosNamespace::Instance().ToHost(dosPath))
+            profile_Cache().Forget(host->string());
+    }
+};
+
 // A value that is wholly in double quotes reads without them.
 std::string profile_Unquote(const std::string& value)
 {
@@ -210,34 +353,26 @@ std::string GetPrivateProfileString(const std::optional<std::string>& section,
     const std::optional<std::string>& key, const std::string& defaultValue, std::size_t bufferSize,
     const std::string& fileName)
 {
-    const Profile p = profile_Load(ProfilePath(fileName)).value_or(Profile {});
-    if (!section) {
-        std::vector<std::string> names;
-        for (const auto& line : p.lines) {
-            if (line.kind == Line::Section)
-                names.push_back(line.name);
-        }
-        return profile_NulList(names, bufferSize);
-    }
-    const std::size_t header = p.FindSection(*section);
+    const std::shared_ptr<const IndexedProfile> p = profile_Cache().Read(ProfilePath(fileName));
+    if (!section)
+        return profile_NulList(p->sectionNames, bufferSize);
+    const IndexedProfile::Section* found = p->FindSection(*section);
     if (!key) {
         std::vector<std::string> names;
-        if (header != std::string::npos) {
-            const std::size_t end = p.SectionEnd(header);
-            for (std::size_t i = header + 1; i < end; ++i) {
-                if (p.lines[i].kind == Line::Entry)
-                    names.push_back(p.lines[i].name);
-            }
+        if (found) {
+            names.reserve(found->entries.size());
+            for (const std::size_t i : found->entries)
+                names.push_back(p->profile.lines[i].name);
         }
         return profile_NulList(names, bufferSize);
     }
     if (bufferSize == 0)
         return {};
     std::string value = defaultValue;
-    if (header != std::string::npos) {
-        const std::size_t at = p.FindKey(header, *key);
-        if (at != std::string::npos)
-            value = profile_Unquote(p.lines[at].value);
+    if (found) {
+        const auto at = found->keys.find(UpperAscii(*key));
+        if (at != found->keys.end())
+            value = profile_Unquote(p->profile.lines[at->second].value);
     }
     return CutChars(value, bufferSize - 1);
 }
@@ -267,6 +402,7 @@ bool WritePrivateProfileString(const std::optional<std::string>& section,
     if (sectionName.empty())
         return false;
     const std::string path = ProfilePath(fileName);
+    const ForgetOnExit forget { path };
     auto loaded = profile_Load(path);
     if (!loaded)
         return false;

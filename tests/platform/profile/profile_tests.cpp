@@ -4,6 +4,8 @@
 #include "platform/profile/profile.h"
 #include "tests/support/temp_drives.h"
 
+#include <chrono>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -292,6 +294,86 @@ TEST(Profile, WinIniAndNumbers)
     for (const auto& row : cases) {
         SCOPED_TRACE(row.key);
         EXPECT_EQ(GetPrivateProfileInt("N", row.key, 99, "NUM.INI"), row.expected);
+    }
+}
+
+// Rewrites a file in place (same inode) and gives it the time `age` ago, so that it counts as
+// old enough to keep parsed.
+void Rewrite(const fs::path& host, const string& bytes, std::chrono::seconds age)
+{
+    std::ofstream(host, std::ios::binary | std::ios::trunc) << bytes;
+    fs::last_write_time(host, fs::file_time_type::clock::now() - age);
+}
+
+TEST(Profile, ReadsSeeEveryChangeOfTheFile)
+{
+    using namespace std::chrono_literals;
+    TempDrives drives;
+    const fs::path host = drives.Write('C', "WINDOWS/CHANGE.INI", "");
+    const auto value = [] { return GetPrivateProfileString("S", "K", "none", 129, "CHANGE.INI"); };
+    const struct {
+        const char* what;
+        string bytes;
+        optional<std::chrono::seconds> age; // none: the previous mtime put back exactly
+    } steps[] = {
+        { "first read", "[S]\r\nK=one\r\n", 3600s },
+        { "longer", "[S]\r\nK=three\r\n", 3600s },
+        { "same size, other mtime", "[S]\r\nK=seven\r\n", 3500s },
+        { "written just now", "[S]\r\nK=eight\r\n", 0s },
+        // A second write within the same timestamp tick: only the content differs.
+        { "same size, same recent mtime", "[S]\r\nK=night\r\n", nullopt },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.age) {
+            Rewrite(host, step.bytes, *step.age);
+        } else {
+            const auto before = fs::last_write_time(host);
+            std::ofstream(host, std::ios::binary | std::ios::trunc) << step.bytes;
+            fs::last_write_time(host, before);
+        }
+        const string expected = step.bytes.substr(7, step.bytes.size() - 9);
+        EXPECT_EQ(value(), expected);
+        EXPECT_EQ(value(), expected) << "second read of the same state";
+    }
+    fs::remove(host);
+    EXPECT_EQ(value(), "none") << "a removed file";
+    Rewrite(host, "[S]\r\nK=back\r\n", 3600s);
+    EXPECT_EQ(value(), "back");
+}
+
+TEST(Profile, WriteIsSeenByTheNextRead)
+{
+    using namespace std::chrono_literals;
+    TempDrives drives;
+    const fs::path host = drives.Write('C', "WINDOWS/W.INI", "");
+    Rewrite(host, "[S]\r\nK=old\r\nL=1\r\n", 3600s);
+    ASSERT_EQ(GetPrivateProfileString("S", "K", "", 129, "W.INI"), "old");
+    ASSERT_TRUE(WritePrivateProfileString("S", "K", "new", "w.ini"));
+    EXPECT_EQ(GetPrivateProfileString("s", "k", "", 129, "W.INI"), "new");
+    ASSERT_TRUE(WritePrivateProfileString("S", "L", nullopt, "W.INI"));
+    EXPECT_EQ(Show(GetPrivateProfileString("S", nullopt, "", 100, "W.INI")), Show("K\0\0"s));
+    ASSERT_TRUE(WritePrivateProfileString("T", "M", "2", "W.INI"));
+    EXPECT_EQ(Show(GetPrivateProfileString(nullopt, nullopt, "", 100, "W.INI")), Show("S\0T\0\0"s));
+}
+
+TEST(Profile, ManyFilesReadInTurnKeepTheirOwnValues)
+{
+    using namespace std::chrono_literals;
+    TempDrives drives;
+    // More files than are kept parsed, read round and round.
+    constexpr int kFiles = 40;
+    for (int i = 0; i < kFiles; ++i) {
+        const string n = std::to_string(i);
+        Rewrite(drives.Write('C', "WINDOWS/F" + n + ".INI", ""), "[S]\r\nK=" + n + "\r\n", 3600s);
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < kFiles; ++i) {
+            const int f = round == 1 ? i % 5 : i; // round 1 reuses a few files often
+            const string n = std::to_string(f);
+            ASSERT_EQ(GetPrivateProfileString("S", "K", "", 129, "F" + n + ".INI"), n)
+                << "round " << round << " read " << i;
+        }
     }
 }
 
