@@ -11,6 +11,13 @@
 #include <memory>
 #include <span>
 
+// Fontconfig keeps every font pattern it was asked for (fuzzed face names) for the life of
+// the process; that cache is not our leak.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
