@@ -1,0 +1,186 @@
+// The copy box's engine against a plain read/write loop over the same files, in one run:
+// 1 GiB in 100 files, and 10,000 files of 4 KiB. Data is made once in a temporary folder, and
+// the targets already exist, as when a set is copied again.
+//
+//   bench_copy --benchmark_filter=Large     (about 2 x 3 GiB of writes)
+
+#include "dialogs/copy_engine.h"
+#include "platform/dos/dos_namespace.h"
+#include "platform/ui/ui_service.h"
+
+#include <QDialog>
+#include <benchmark/benchmark.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// No boxes are expected in a clean run; one would mean the figures are meaningless.
+class bench_NullUi : public UiService {
+public:
+    int MessageBox(const MessageBoxRequest& request) override
+    {
+        std::fprintf(stderr, "unexpected box: %s\n", request.text.c_str());
+        std::abort();
+    }
+    int ShowModal(QDialog&) override { return mrCancel; }
+    std::optional<std::string> SelectDirectory(const std::string&) override { return {}; }
+    std::optional<std::string> ChooseFile(const FileDialogRequest&) override { return {}; }
+    void ProcessMessages() override { }
+};
+
+struct bench_Set {
+    char letter; // source drive; the target is the next letter
+    fs::path source;
+    fs::path target;
+    std::vector<std::string> names;
+};
+
+const fs::path& bench_Base()
+{
+    // Never destroyed: the exit handler below still needs it.
+    static const fs::path& base = *new fs::path([] {
+        std::string pattern = (fs::temp_directory_path() / "velmora-bench-copy-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            std::abort();
+        // A private, empty namespace: no drive map of the user's, C: made inside the folder.
+        setenv("VELMORA_DRIVE_MAP", (fs::path(pattern) / "none.ini").c_str(), 1);
+        setenv("XDG_DATA_HOME", (fs::path(pattern) / "data").c_str(), 1);
+        static bench_NullUi ui;
+        SetUiService(&ui);
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(bench_Base(), ec);
+        });
+        return fs::path(pattern);
+    }());
+    return base;
+}
+
+void bench_WriteFile(const fs::path& path, std::size_t size, unsigned seed)
+{
+    std::vector<char> block(1 << 20);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = char((i * 131 + seed * 7) & 0xFF);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        std::abort();
+    for (std::size_t done = 0; done < size;) {
+        const std::size_t n = std::min(block.size(), size - done);
+        if (std::fwrite(block.data(), 1, n, f) != n)
+            std::abort();
+        done += n;
+    }
+    std::fclose(f);
+}
+
+bench_Set bench_MakeSet(char letter, const char* name, std::size_t count, std::size_t size)
+{
+    bench_Set set { letter, bench_Base() / name / "src", bench_Base() / name / "dst", {} };
+    fs::create_directories(set.source);
+    fs::create_directories(set.target / "ENGINE");
+    fs::create_directories(set.target / "PLAIN");
+    for (std::size_t i = 0; i < count; ++i) {
+        char file[16];
+        std::snprintf(file, sizeof file, "F%05zu.BIN", i);
+        set.names.emplace_back(file);
+        bench_WriteFile(set.source / file, size, unsigned(i));
+        // Both loops replace files already there, so every timed iteration does the same work.
+        fs::copy_file(set.source / file, set.target / "ENGINE" / file);
+        fs::copy_file(set.source / file, set.target / "PLAIN" / file);
+    }
+    auto& ns = DosNamespace::Instance();
+    ns.MapDrive(letter, set.source, DRIVE_FIXED);
+    ns.MapDrive(char(letter + 1), set.target, DRIVE_FIXED);
+    return set;
+}
+
+const bench_Set& bench_Large()
+{
+    static const bench_Set set = bench_MakeSet('L', "large", 100, (std::size_t(1) << 30) / 100);
+    return set;
+}
+
+const bench_Set& bench_Small()
+{
+    static const bench_Set set = bench_MakeSet('S', "small", 10000, 4096);
+    return set;
+}
+
+void bench_Engine(benchmark::State& state, const bench_Set& set)
+{
+    TCopyEngine engine;
+    engine.SourceDir = std::string(1, set.letter) + ":\\";
+    engine.TargetDir = std::string(1, char(set.letter + 1)) + ":\\ENGINE";
+    engine.FileList = set.names;
+    TNullCopyProgress progress;
+    std::uint64_t bytes = 0;
+    for (auto _ : state) {
+        if (engine.Run(progress) != TCopyResult::Completed)
+            state.SkipWithError("the run did not complete");
+        for (const std::string& n : set.names)
+            bytes += fs::file_size(set.source / n);
+    }
+    state.SetBytesProcessed(std::int64_t(bytes));
+}
+
+// What any program would do: open, read and write 32 KiB blocks, close.
+void bench_Plain(benchmark::State& state, const bench_Set& set)
+{
+    std::vector<char> buffer(32768);
+    std::uint64_t bytes = 0;
+    for (auto _ : state) {
+        for (const std::string& n : set.names) {
+            const int in = ::open((set.source / n).c_str(), O_RDONLY | O_CLOEXEC);
+            const int out = ::open(
+                (set.target / "PLAIN" / n).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            if (in < 0 || out < 0)
+                std::abort();
+            for (;;) {
+                const ssize_t got = ::read(in, buffer.data(), buffer.size());
+                if (got <= 0)
+                    break;
+                if (::write(out, buffer.data(), std::size_t(got)) != got)
+                    std::abort();
+                bytes += std::uint64_t(got);
+            }
+            ::close(in);
+            ::close(out);
+        }
+    }
+    state.SetBytesProcessed(std::int64_t(bytes));
+}
+
+void BM_CopyLarge_Engine(benchmark::State& state)
+{
+    bench_Engine(state, bench_Large());
+}
+void BM_CopyLarge_Plain(benchmark::State& state)
+{
+    bench_Plain(state, bench_Large());
+}
+void BM_CopySmall_Engine(benchmark::State& state)
+{
+    bench_Engine(state, bench_Small());
+}
+void BM_CopySmall_Plain(benchmark::State& state)
+{
+    bench_Plain(state, bench_Small());
+}
+
+} // namespace
+
+BENCHMARK(BM_CopyLarge_Plain)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyLarge_Engine)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopySmall_Plain)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopySmall_Engine)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();
