@@ -44,10 +44,11 @@ struct bench_Set {
     std::vector<std::string> names;
 };
 
+bool bench_made = false;
+
 const fs::path& bench_Base()
 {
-    // Never destroyed: the exit handler below still needs it.
-    static const fs::path& base = *new fs::path([] {
+    static const fs::path base = [] {
         std::string pattern = (fs::temp_directory_path() / "velmora-bench-copy-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             std::abort();
@@ -56,12 +57,9 @@ const fs::path& bench_Base()
         setenv("XDG_DATA_HOME", (fs::path(pattern) / "data").c_str(), 1);
         static bench_NullUi ui;
         SetUiService(&ui);
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(bench_Base(), ec);
-        });
+        bench_made = true;
         return fs::path(pattern);
-    }());
+    }();
     return base;
 }
 
@@ -183,4 +181,16 @@ BENCHMARK(BM_CopyLarge_Engine)->Iterations(3)->Unit(benchmark::kMillisecond)->Us
 BENCHMARK(BM_CopySmall_Plain)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopySmall_Engine)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (bench_made) {
+        std::error_code ec;
+        fs::remove_all(bench_Base(), ec);
+    }
+    return 0;
+}
