@@ -7,6 +7,7 @@
 
 #include "platform/ui/application.h"
 #include "platform/widgets/file_dialogs.h"
+#include "platform/widgets/select_directory_dialog.h"
 #include "viewer/conversion.h"
 #include "viewer/icons_command.h"
 #include "viewer/main_window.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv)
     TApplication app(argc, argv);
     Application::SetTitle("Pictavine");
     InstallFileDialogs();
+    InstallSelectDirectoryDialog();
     Tmain mainForm;
     mainForm.show();
     return app.exec();

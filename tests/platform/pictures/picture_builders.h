@@ -26,8 +26,11 @@ inline void Put32(Bytes& b, std::uint32_t v)
 }
 inline void Set32(Bytes& b, std::size_t at, std::uint32_t v)
 {
-    for (int i = 0; i < 4; ++i)
-        b[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
+    // Grows the buffer when needed; this also keeps gcc's overflow check from guessing.
+    if (b.size() < at + 4)
+        b.resize(at + 4);
+    for (std::size_t i = 0; i < 4; ++i)
+        b.at(at + i) = std::uint8_t(v >> (8 * i));
 }
 
 // Records of a metafile; parameters are 16-bit words in file order.
