@@ -66,6 +66,24 @@ struct LzCopy {
     bool readFailed = false;
     bool writeFailed = false;
     bool overrun = false; // more output than the header promised: damaged data
+    // The decompressor hands out small pieces; they are gathered into whole blocks.
+    std::vector<std::byte>* pending = nullptr;
+    std::size_t pendingUsed = 0;
+
+    bool FlushPending()
+    {
+        if (pendingUsed == 0 || writeFailed)
+            return !writeFailed;
+        try {
+            std::size_t n = out->Write(std::span(*pending).first(pendingUsed));
+            if (n != pendingUsed)
+                writeFailed = true;
+        } catch (const EInOutError&) {
+            writeFailed = true;
+        }
+        pendingUsed = 0;
+        return !writeFailed;
+    }
 };
 
 struct LzSystem {
@@ -119,28 +137,32 @@ int lz_Write(mspack_file* handle, void* buffer, int bytes)
 {
     auto* file = reinterpret_cast<LzFile*>(handle);
     LzCopy& copy = *file->copy;
-    if (!file->output || bytes < 0)
+    if (!file->output || bytes < 0 || copy.writeFailed)
         return -1;
     if (copy.written + std::uint64_t(bytes) > copy.expected) {
         copy.overrun = true;
         return -1;
     }
-    try {
-        std::size_t n
-            = copy.out->Write(std::span(static_cast<const std::byte*>(buffer), std::size_t(bytes)));
-        copy.written += n;
-        if (n != std::size_t(bytes))
-            copy.writeFailed = true;
-        return int(n);
-    } catch (const EInOutError&) {
-        copy.writeFailed = true;
-        return -1;
+    const auto* from = static_cast<const std::byte*>(buffer);
+    std::size_t left = std::size_t(bytes);
+    while (left > 0) {
+        if (copy.pendingUsed == copy.pending->size() && !copy.FlushPending())
+            return -1;
+        std::size_t n = std::min(left, copy.pending->size() - copy.pendingUsed);
+        std::memcpy(copy.pending->data() + copy.pendingUsed, from, n);
+        copy.pendingUsed += n;
+        from += n;
+        left -= n;
     }
+    copy.written += std::uint64_t(bytes);
+    return bytes;
 }
 
 int lz_Seek(mspack_file* handle, off_t offset, int mode)
 {
     auto* file = reinterpret_cast<LzFile*>(handle);
+    if (file->output && !file->copy->FlushPending())
+        return -1;
     DosFile& f = file->output ? *file->copy->out : *file->copy->in;
     try {
         std::int64_t base = 0;
@@ -163,6 +185,8 @@ int lz_Seek(mspack_file* handle, off_t offset, int mode)
 off_t lz_Tell(mspack_file* handle)
 {
     auto* file = reinterpret_cast<LzFile*>(handle);
+    if (file->output && !file->copy->FlushPending())
+        return -1;
     DosFile& f = file->output ? *file->copy->out : *file->copy->in;
     try {
         return off_t(f.Position());
@@ -247,6 +271,7 @@ long lz_Expand(LzEngine& engine, const SzddHeader& header, DosFile& source, DosF
     copy.in = &source;
     copy.out = &target;
     copy.expected = header.length;
+    copy.pending = &engine.block;
     engine.system.copy = &copy;
     int err = MSPACK_ERR_OK;
     msszddd_header* opened = engine.szdd->open(engine.szdd, "in");
@@ -256,6 +281,8 @@ long lz_Expand(LzEngine& engine, const SzddHeader& header, DosFile& source, DosF
         err = engine.szdd->extract(engine.szdd, opened, "out");
         engine.szdd->close(engine.szdd, opened);
     }
+    if (err == MSPACK_ERR_OK)
+        copy.FlushPending();
     engine.system.copy = nullptr;
     if (copy.writeFailed)
         return LZERROR_WRITE;
