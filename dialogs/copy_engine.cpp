@@ -330,6 +330,6 @@ void TCopyEngine::CopyOneFile(const std::string& sourcePath, const std::string& 
     }
     if (length == 0)
         progress_->SetProgress(100);
-    writer->Commit(dateTime);
+    writer->Commit(dateTime, AtomicFileWriter::Durability::NoSync);
     source.Close();
 }

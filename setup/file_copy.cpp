@@ -139,7 +139,7 @@ bool ExpandCopy(const std::string& Source, const std::string& Target)
             AtomicFileWriter writer(Target);
             ok = CopyLZFile(source, writer.File()) >= 0;
             if (ok)
-                writer.Commit();
+                writer.Commit(std::nullopt, AtomicFileWriter::Durability::NoSync);
         } catch (const EInOutError&) {
             ok = false;
         }

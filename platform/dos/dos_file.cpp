@@ -103,7 +103,7 @@ bool DosFile::Open(const std::string& dosName, Mode mode)
         return false;
     }
     if (mode == Mode::Create || mode == Mode::CreateNew)
-        ns.ForgetFolder(host->parent_path());
+        ns.NoteFolderChanged(host->parent_path());
     fd_ = fd;
     drive_ = full[0];
     name_ = full;
@@ -264,7 +264,7 @@ AtomicFileWriter::AtomicFileWriter(const std::string& targetDosName)
         file_.drive_ = target_[0];
         file_.name_ = tempName_;
         file_.host_ = tempHost;
-        ns.ForgetFolder(tempHost.parent_path());
+        ns.NoteFolderChanged(tempHost.parent_path());
         return;
     }
     tempName_.clear();
@@ -278,14 +278,18 @@ AtomicFileWriter::~AtomicFileWriter()
         Discard();
 }
 
-void AtomicFileWriter::Commit(std::optional<std::uint32_t> dosDateTime)
+void AtomicFileWriter::Commit(std::optional<std::uint32_t> dosDateTime, Durability durability)
 {
     if (done_)
         throw EInOutError("Cannot write " + target_ + ": already finished", 103);
     try {
         if (dosDateTime)
             file_.SetDateTime(*dosDateTime);
-        file_.Flush();
+        // Without the fsync the data still reaches the disk before the rename does: ext4
+        // (auto_da_alloc), btrfs and xfs flush a file renamed over another first, so a crash
+        // leaves the old target or the whole new one.
+        if (durability == Durability::Sync)
+            file_.Flush();
     } catch (...) {
         Discard();
         throw;
@@ -301,7 +305,9 @@ void AtomicFileWriter::Commit(std::optional<std::uint32_t> dosDateTime)
         throw EInOutError(file_Describe("Cannot write", target_, err), file_OldCode(err, true));
     }
     done_ = true;
-    ns.ForgetFolder(host->parent_path());
+    ns.NoteFolderChanged(host->parent_path());
+    if (durability == Durability::NoSync)
+        return;
     // Make the rename itself durable.
     const int dfd = ::open(host->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
@@ -319,7 +325,7 @@ void AtomicFileWriter::Discard()
     file_.Close();
     if (!tempHost.empty()) {
         ::unlink(tempHost.c_str());
-        DosNamespace::Instance().ForgetFolder(tempHost.parent_path());
+        DosNamespace::Instance().NoteFolderChanged(tempHost.parent_path());
     }
 }
 

@@ -67,8 +67,13 @@ public:
     ~AtomicFileWriter();
     DosFile& File() { return file_; }
     const std::string& TempName() const { return tempName_; }
+    // Sync makes the data and the rename durable before Commit returns (INI files, lists).
+    // NoSync skips both fsyncs, for a copy that streams many files: the rename still never
+    // puts a short or failed copy in the target's place.
+    enum class Durability { Sync, NoSync };
     // Sets the date (if given), flushes, closes and renames over the target; throws on failure.
-    void Commit(std::optional<std::uint32_t> dosDateTime = std::nullopt);
+    void Commit(std::optional<std::uint32_t> dosDateTime = std::nullopt,
+        Durability durability = Durability::Sync);
     void Discard();
 
 private:

@@ -12,7 +12,9 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -123,9 +125,63 @@ struct FolderListing {
     timespec mtime {};
     dev_t dev = 0;
     ino_t ino = 0;
+    bool scanned = false;
     bool settled = false; // scanned well after the folder last changed
+    // Watched folders are kept exact by their change notifications, whoever makes the change;
+    // the others follow the folder's mtime.
+    int watch = -1;
+    bool stale = false; // read again before the next use
+    bool caseTwins = false; // some names differ only in letter case
     std::unordered_map<std::string, std::string> byLower;
+
+    void Add(const std::string& real)
+    {
+        auto [it, inserted] = byLower.try_emplace(dos_LowerAscii(real), real);
+        // Names differing only in case: take the smallest, so the answer does not depend on
+        // the order readdir gives.
+        if (!inserted && it->second != real) {
+            caseTwins = true;
+            if (real < it->second)
+                it->second = real;
+        }
+    }
+    void Remove(const std::string& real)
+    {
+        const auto it = byLower.find(dos_LowerAscii(real));
+        if (it == byLower.end() || it->second != real)
+            return;
+        if (caseTwins)
+            stale = true; // another spelling may remain; only a read can tell
+        else
+            byLower.erase(it);
+    }
 };
+
+// File systems whose every change passes through this kernel, so a watch sees changes made
+// by anyone; on network and FUSE file systems it would miss other machines' changes.
+bool dos_WatchableFileSystem(const fs::path& folder)
+{
+    struct statfs sfs { };
+    if (statfs(folder.c_str(), &sfs) != 0)
+        return false;
+    constexpr unsigned long kLocal[] = {
+        0xEF53, // ext2, ext3, ext4
+        0x58465342, // xfs
+        0x9123683E, // btrfs
+        0x01021994, // tmpfs
+        0xF2F52010, // f2fs
+        0x4d44, // vfat
+        0x2011BAB0, // exfat
+        0x5346544e, // ntfs
+        0x7366746e, // ntfs3
+        0x2fc12fc1, // zfs
+        0x794c7630, // overlayfs
+        0x3153464a, // jfs
+        0x52654973, // reiserfs
+    };
+    const auto type = static_cast<unsigned long>(sfs.f_type) & 0xFFFFFFFFul;
+    return std::find(std::begin(kLocal), std::end(kLocal), type) != std::end(kLocal);
+}
 
 bool dos_MatchMask(std::string_view name, std::string_view mask)
 {
@@ -162,6 +218,15 @@ struct DosNamespace::Impl {
 
     mutable std::mutex cacheMutex;
     mutable std::unordered_map<std::string, FolderListing> folders;
+    mutable int notifyFd = -1; // -2 when the host gives none
+    mutable std::unordered_map<int, std::string> watched; // watch -> folder
+    mutable std::uint64_t scans = 0;
+
+    ~Impl()
+    {
+        if (notifyFd >= 0)
+            ::close(notifyFd);
+    }
 
     Drive& At(char letter)
     {
@@ -185,6 +250,11 @@ struct DosNamespace::Impl {
     // The real name of `name` in host folder `folder`, found case-blind; none when absent.
     std::optional<std::string> LookUp(const fs::path& folder, const std::string& name) const;
     void Scan(const fs::path& folder, const struct stat& st, FolderListing& listing) const;
+    // The rest hold cacheMutex.
+    void Watch(const fs::path& folder, FolderListing& listing) const;
+    void Unwatch(FolderListing& listing) const;
+    void TakeNotifications() const;
+    void ClearCache() const;
 
     struct Resolved {
         char letter = 0;
@@ -204,7 +274,16 @@ struct DosNamespace::Impl {
 void DosNamespace::Impl::Scan(
     const fs::path& folder, const struct stat& st, FolderListing& listing) const
 {
+    if (listing.watch >= 0 && (listing.ino != st.st_ino || listing.dev != st.st_dev))
+        Unwatch(listing); // another folder now has this name
+    // Watch first, so that a change during the read arrives afterwards and is applied.
+    if (listing.watch < 0)
+        Watch(folder, listing);
+    ++scans;
     listing.byLower.clear();
+    listing.scanned = true;
+    listing.stale = false;
+    listing.caseTwins = false;
     listing.mtime = st.st_mtim;
     listing.dev = st.st_dev;
     listing.ino = st.st_ino;
@@ -220,13 +299,96 @@ void DosNamespace::Impl::Scan(
         const std::string real = e->d_name;
         if (real == "." || real == "..")
             continue;
-        auto [it, inserted] = listing.byLower.try_emplace(dos_LowerAscii(real), real);
-        // Names differing only in case: take the smallest, so the answer does not depend on
-        // the order readdir gives.
-        if (!inserted && real < it->second)
-            it->second = real;
+        listing.Add(real);
     }
     closedir(dir);
+}
+
+void DosNamespace::Impl::Watch(const fs::path& folder, FolderListing& listing) const
+{
+    if (notifyFd == -1) {
+        notifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (notifyFd < 0)
+            notifyFd = -2;
+    }
+    if (notifyFd < 0 || !dos_WatchableFileSystem(folder))
+        return;
+    const int wd = inotify_add_watch(notifyFd, folder.c_str(),
+        IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF
+            | IN_ONLYDIR);
+    if (wd < 0)
+        return; // out of watches: this folder follows its mtime
+    const auto [it, inserted] = watched.try_emplace(wd, folder.native());
+    // The same folder under a second path shares the watch; that path follows its mtime.
+    if (!inserted && it->second != folder.native())
+        return;
+    listing.watch = wd;
+}
+
+void DosNamespace::Impl::Unwatch(FolderListing& listing) const
+{
+    if (listing.watch < 0)
+        return;
+    inotify_rm_watch(notifyFd, listing.watch);
+    watched.erase(listing.watch);
+    listing.watch = -1;
+}
+
+void DosNamespace::Impl::ClearCache() const
+{
+    folders.clear();
+    watched.clear();
+    if (notifyFd >= 0)
+        ::close(notifyFd);
+    notifyFd = -1;
+}
+
+void DosNamespace::Impl::TakeNotifications() const
+{
+    if (notifyFd < 0 || watched.empty())
+        return;
+    alignas(inotify_event) char buffer[32 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(notifyFd, buffer, sizeof buffer);
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            return; // EAGAIN: nothing more
+        }
+        for (ssize_t at = 0; at < n;) {
+            const auto* ev = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+            if (ev->mask & IN_Q_OVERFLOW) {
+                for (auto& entry : folders)
+                    entry.second.stale = true;
+                continue;
+            }
+            const auto w = watched.find(ev->wd);
+            if (w == watched.end())
+                continue;
+            const auto f = folders.find(w->second);
+            if (f == folders.end() || f->second.watch != ev->wd)
+                continue;
+            FolderListing& listing = f->second;
+            if (ev->mask & IN_IGNORED) {
+                listing.watch = -1;
+                listing.stale = true;
+                watched.erase(w);
+                continue;
+            }
+            if (ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
+                listing.stale = true;
+                continue;
+            }
+            if (ev->len == 0)
+                continue;
+            const std::string name(ev->name);
+            if (ev->mask & (IN_CREATE | IN_MOVED_TO))
+                listing.Add(name);
+            else if (ev->mask & (IN_DELETE | IN_MOVED_FROM))
+                listing.Remove(name);
+        }
+    }
 }
 
 std::optional<std::string> DosNamespace::Impl::LookUp(
@@ -236,18 +398,21 @@ std::optional<std::string> DosNamespace::Impl::LookUp(
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return std::nullopt;
     std::lock_guard lock(cacheMutex);
+    TakeNotifications();
     if (folders.size() >= kMaxCachedFolders && !folders.count(folder.native()))
-        folders.clear();
+        ClearCache();
     FolderListing& listing = folders[folder.native()];
     bool fresh = false;
-    if (!dos_SameTime(listing.mtime, st.st_mtim) || listing.ino != st.st_ino
-        || listing.dev != st.st_dev || (listing.mtime.tv_sec == 0 && listing.byLower.empty())) {
+    const bool watchedHere = listing.watch >= 0;
+    if (!listing.scanned || listing.stale || listing.ino != st.st_ino || listing.dev != st.st_dev
+        || (!watchedHere && !dos_SameTime(listing.mtime, st.st_mtim))) {
         Scan(folder, st, listing);
         fresh = true;
     }
     const std::string key = dos_LowerAscii(name);
     auto it = listing.byLower.find(key);
-    if (it == listing.byLower.end() && !fresh && !listing.settled) {
+    // An unwatched folder changed within one mtime tick of the read may hide a name.
+    if (it == listing.byLower.end() && !fresh && listing.watch < 0 && !listing.settled) {
         Scan(folder, st, listing);
         it = listing.byLower.find(key);
     }
@@ -396,7 +561,7 @@ void DosNamespace::Impl::LoadMap()
     systemDir = kDefaultSystemDir;
     {
         std::lock_guard lock(cacheMutex);
-        folders.clear();
+        ClearCache();
     }
     const std::string env = dos_Env("VELMORA_DRIVE_MAP");
     mapFile = !env.empty() ? fs::path(env)
@@ -784,7 +949,7 @@ int DosNamespace::CreateDirectory(const std::string& dosName)
         const int err = errno;
         return (err == ENOENT || err == ENOTDIR) ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED;
     }
-    ForgetFolder(parent);
+    NoteFolderChanged(parent);
     return ERROR_SUCCESS;
 }
 
@@ -795,6 +960,7 @@ std::vector<DosDirEntry> DosNamespace::ListDirectory(
     const auto host = ToHost(dosDir);
     if (!host)
         return entries;
+    std::vector<std::string> keys; // upper-cased names, made once for the sort
     DIR* dir = opendir(host->c_str());
     if (!dir)
         return entries;
@@ -811,15 +977,22 @@ std::vector<DosDirEntry> DosNamespace::ListDirectory(
         entry.isDirectory = S_ISDIR(st.st_mode);
         entry.size = entry.isDirectory ? 0 : static_cast<std::uint64_t>(st.st_size);
         entry.dosDateTime = ToDosDateTime(st.st_mtim.tv_sec);
+        keys.push_back(UpperAscii(name));
         entries.push_back(std::move(entry));
     }
     closedir(dir);
-    std::sort(entries.begin(), entries.end(), [](const DosDirEntry& a, const DosDirEntry& b) {
-        const std::string ua = UpperAscii(a.name);
-        const std::string ub = UpperAscii(b.name);
-        return ua != ub ? ua < ub : a.name < b.name;
+    std::vector<std::uint32_t> order(entries.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const int c = keys[a].compare(keys[b]);
+        return c != 0 ? c < 0 : entries[a].name < entries[b].name;
     });
-    return entries;
+    std::vector<DosDirEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const std::uint32_t i : order)
+        sorted.push_back(std::move(entries[i]));
+    return sorted;
 }
 
 std::optional<std::uint32_t> DosNamespace::GetFileDateTime(const std::string& dosName) const
@@ -859,7 +1032,7 @@ bool DosNamespace::DeleteFile(const std::string& dosName)
         return false;
     if (unlink(host->c_str()) != 0)
         return false;
-    ForgetFolder(host->parent_path());
+    NoteFolderChanged(host->parent_path());
     return true;
 }
 
@@ -880,15 +1053,33 @@ bool DosNamespace::RenameFile(const std::string& fromDos, const std::string& toD
     }
     if (rename(from->host.c_str(), to->host.c_str()) != 0)
         return false;
-    ForgetFolder(from->host.parent_path());
-    ForgetFolder(to->host.parent_path());
+    NoteFolderChanged(from->host.parent_path());
+    NoteFolderChanged(to->host.parent_path());
     return true;
 }
 
 void DosNamespace::ForgetFolder(const fs::path& hostFolder) const
 {
     std::lock_guard lock(d->cacheMutex);
-    d->folders.erase(hostFolder.native());
+    const auto it = d->folders.find(hostFolder.native());
+    if (it == d->folders.end())
+        return;
+    d->Unwatch(it->second);
+    d->folders.erase(it);
+}
+
+void DosNamespace::NoteFolderChanged(const fs::path& hostFolder) const
+{
+    std::lock_guard lock(d->cacheMutex);
+    const auto it = d->folders.find(hostFolder.native());
+    if (it != d->folders.end() && it->second.watch < 0)
+        d->folders.erase(it);
+}
+
+std::uint64_t DosNamespace::FolderScans() const
+{
+    std::lock_guard lock(d->cacheMutex);
+    return d->scans;
 }
 
 // --- Free functions -------------------------------------------------------------------------

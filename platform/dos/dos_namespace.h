@@ -111,8 +111,13 @@ public:
     // Rename within one drive, replacing the target atomically.
     bool RenameFile(const std::string& fromDos, const std::string& toDos);
 
-    // Drops the cached listing of a host folder (after creating or removing a name in it).
+    // Drops the cached listing of a host folder; the next case-blind look-up reads it again.
     void ForgetFolder(const std::filesystem::path& hostFolder) const;
+    // After this process created, renamed or removed a name in a host folder. A folder that
+    // is watched keeps its listing (the change arrives as a notification); others drop it.
+    void NoteFolderChanged(const std::filesystem::path& hostFolder) const;
+    // Full reads of a folder for case-blind look-ups since the process started (tests).
+    std::uint64_t FolderScans() const;
     // [Paths] Windows= and System= of the drive map, as full DOS paths.
     std::string WindowsDir() const;
     std::string SystemDir() const;

@@ -2,6 +2,7 @@
 #include "platform/dos/dos_namespace.h"
 #include "tests/support/temp_drives.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -109,22 +110,84 @@ TEST(AtomicFileWriter, DiscardedWriterLeavesTheOldFile)
 
 TEST(AtomicFileWriter, CommitReplacesTheFileOfAnyCase)
 {
+    for (const auto durability :
+        { AtomicFileWriter::Durability::Sync, AtomicFileWriter::Durability::NoSync }) {
+        SCOPED_TRACE(durability == AtomicFileWriter::Durability::Sync ? "Sync" : "NoSync");
+        TempDrives drives;
+        const fs::path c = drives.Map('C', DRIVE_FIXED, std::nullopt, false);
+        const fs::path old = drives.Write('C', "App.Ini", "old");
+        chmod(old.c_str(), 0600);
+        AtomicFileWriter w("C:\\APP.INI");
+        w.File().Write(Bytes("new"));
+        const std::uint32_t when = ((10u << 9) | (1u << 5) | 2u) << 16 | (3u << 11);
+        w.Commit(when, durability);
+        EXPECT_EQ(drives.Read(c / "App.Ini"), "new");
+        EXPECT_EQ(Names(c), (std::vector<std::string> { "App.Ini" }));
+        EXPECT_EQ(DosNamespace::Instance().GetFileDateTime("C:\\APP.INI"), when);
+        struct stat st { };
+        ASSERT_EQ(stat(old.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << "permissions kept";
+        EXPECT_THROW(w.Commit(), EInOutError);
+        EXPECT_THROW(AtomicFileWriter("C:\\NOFOLDER\\X.INI"), EInOutError);
+    }
+}
+
+// Filling a folder with new names through this process keeps its cached listing exact, so
+// each new name costs no read of the folder; changes made beside us are still seen.
+TEST(AtomicFileWriter, FillingAFolderReadsItOnce)
+{
     TempDrives drives;
     const fs::path c = drives.Map('C', DRIVE_FIXED, std::nullopt, false);
-    const fs::path old = drives.Write('C', "App.Ini", "old");
-    chmod(old.c_str(), 0600);
-    AtomicFileWriter w("C:\\APP.INI");
-    w.File().Write(Bytes("new"));
-    const std::uint32_t when = ((10u << 9) | (1u << 5) | 2u) << 16 | (3u << 11);
-    w.Commit(when);
-    EXPECT_EQ(drives.Read(c / "App.Ini"), "new");
-    EXPECT_EQ(Names(c), (std::vector<std::string> { "App.Ini" }));
-    EXPECT_EQ(DosNamespace::Instance().GetFileDateTime("C:\\APP.INI"), when);
-    struct stat st { };
-    ASSERT_EQ(stat(old.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u) << "permissions kept";
-    EXPECT_THROW(w.Commit(), EInOutError);
-    EXPECT_THROW(AtomicFileWriter("C:\\NOFOLDER\\X.INI"), EInOutError);
+    fs::create_directories(c / "Target");
+    auto& ns = DosNamespace::Instance();
+    ASSERT_FALSE(ns.FileExists("C:\\TARGET\\NONE.TXT"));
+    const std::uint64_t scans = ns.FolderScans();
+    constexpr int kFiles = 400;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "C:\\TARGET\\F" + std::to_string(i) + ".Bin";
+        if (i % 2) {
+            AtomicFileWriter w(name);
+            w.File().Write(Bytes("data"));
+            w.Commit(std::nullopt, AtomicFileWriter::Durability::NoSync);
+        } else {
+            DosFile f;
+            ASSERT_TRUE(f.Open(name, DosFile::Mode::CreateNew)) << name;
+        }
+    }
+    EXPECT_EQ(ns.FolderScans(), scans) << "the folder was read again";
+    EXPECT_EQ(Names(c / "Target").size(), std::size_t(kFiles)) << "no temporary file left";
+    // Found case-blind from the kept listing.
+    EXPECT_EQ(ns.ToHost("C:\\TARGET\\F7.BIN"), c / "Target" / "F7.Bin");
+    EXPECT_TRUE(ns.FileExists("c:\\target\\f398.bin"));
+
+    // Another program's changes, right after ours and within the same mtime tick.
+    std::ofstream(c / "Target" / "Beside.Txt") << "x";
+    EXPECT_EQ(ns.ToHost("C:\\TARGET\\BESIDE.TXT"), c / "Target" / "Beside.Txt");
+    fs::remove(c / "Target" / "F7.Bin");
+    EXPECT_FALSE(ns.FileExists("C:\\TARGET\\F7.BIN"));
+    fs::rename(c / "Target" / "F9.Bin", c / "Target" / "Moved.Bin");
+    EXPECT_FALSE(ns.FileExists("C:\\TARGET\\F9.BIN"));
+    EXPECT_TRUE(ns.FileExists("C:\\TARGET\\MOVED.BIN"));
+    // Our own delete and rename.
+    EXPECT_TRUE(ns.DeleteFile("C:\\TARGET\\F11.BIN"));
+    EXPECT_FALSE(ns.FileExists("C:\\TARGET\\F11.BIN"));
+    EXPECT_TRUE(ns.RenameFile("C:\\TARGET\\F13.BIN", "C:\\TARGET\\Renamed.Bin"));
+    EXPECT_FALSE(ns.FileExists("C:\\TARGET\\F13.BIN"));
+    EXPECT_EQ(ns.ToHost("C:\\TARGET\\RENAMED.BIN"), c / "Target" / "Renamed.Bin");
+
+    // Names differing only in case: removing one leaves the other found.
+    std::ofstream(c / "Target" / "twin.txt") << "a";
+    std::ofstream(c / "Target" / "Twin.txt") << "b";
+    EXPECT_EQ(ns.ToHost("C:\\TARGET\\TWIN.TXT"), c / "Target" / "Twin.txt");
+    fs::remove(c / "Target" / "Twin.txt");
+    EXPECT_EQ(ns.ToHost("C:\\TARGET\\TWIN.TXT"), c / "Target" / "twin.txt");
+
+    // The folder replaced by another of the same name.
+    fs::rename(c / "Target", c / "Old");
+    fs::create_directories(c / "Target");
+    std::ofstream(c / "Target" / "Fresh.Txt") << "x";
+    EXPECT_FALSE(ns.FileExists("C:\\TARGET\\F1.BIN"));
+    EXPECT_TRUE(ns.FileExists("C:\\TARGET\\FRESH.TXT"));
 }
 
 TEST(WholeFiles, ReadAndAtomicWrite)
