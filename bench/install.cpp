@@ -1,0 +1,200 @@
+// An unattended install of 2,000 compressed files (about 200 MB expanded) from two disks,
+// against the msexpand tool doing the same expansions plus the copying.
+
+#include "setup/install.h"
+
+#include "platform/dos/dos_namespace.h"
+#include "platform/ui/ui_service.h"
+#include "setup/dirsel.h"
+#include "setup/main_form.h"
+#include "setup/progress.h"
+#include "setup/setup_state.h"
+#include "setup/silent_ui.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFiles = 2000;
+constexpr int kDistinct = 32; // compressed once each by mscompress, then reused under new names
+constexpr std::size_t kFileSize = 100 * 1024;
+
+struct DataSet {
+    fs::path base;
+    fs::path disks[2];
+    fs::path driveC;
+    std::uint64_t expandedBytes = 0;
+};
+
+std::string FileName(int i)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "F%04d.DA", i);
+    return name;
+}
+
+// Text-like contents so the compression ratio is that of ordinary program files.
+std::string Contents(int seed)
+{
+    static const char* const words[] = { "install", "disk", "program", "manager", "window", "file",
+        "copy", "expand", "setup", "group", "item", "alias", "task", "INI", "path" };
+    std::mt19937 gen { static_cast<unsigned>(seed) };
+    std::string s;
+    while (s.size() < kFileSize) {
+        s += words[gen() % 15];
+        s += gen() % 9 == 0 ? "\r\n" : " ";
+        if (gen() % 5 == 0)
+            s += std::to_string(gen() % 100000);
+    }
+    s.resize(kFileSize);
+    return s;
+}
+
+const DataSet& Data()
+{
+    static DataSet data = [] {
+        DataSet d;
+        char pattern[] = "/tmp/bench-install-XXXXXX";
+        d.base = mkdtemp(pattern);
+        d.disks[0] = d.base / "DISK1";
+        d.disks[1] = d.base / "DISK2";
+        d.driveC = d.base / "C";
+        for (const auto& p :
+            { d.disks[0], d.disks[1], d.driveC / "WINDOWS" / "SYSTEM", d.base / "packed" })
+            fs::create_directories(p);
+        std::vector<std::string> packed;
+        for (int k = 0; k < kDistinct; ++k) {
+            fs::path plain = d.base / "packed" / ("P" + std::to_string(k) + ".DAT");
+            std::ofstream(plain, std::ios::binary) << Contents(k);
+            std::string cmd = "mscompress '" + plain.string() + "' >/dev/null";
+            if (std::system(cmd.c_str()) != 0)
+                std::abort();
+            fs::path out = plain;
+            out += "_";
+            std::ifstream in(out, std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            std::string b = bytes.str();
+            b[9] = 'T'; // the recorded name: F0000.DA_ expands to F0000.DAT
+            packed.push_back(b);
+        }
+        std::string list = "[Options]\r\nAppname=Bench\r\nDefaultDir=C:\\BENCH\r\n[FileList]\r\n";
+        for (int i = 0; i < kFiles; ++i) {
+            std::ofstream(d.disks[i < kFiles / 2 ? 0 : 1] / (FileName(i) + "_"), std::ios::binary)
+                << packed[std::size_t(i % kDistinct)];
+            list += FileName(i) + "_=\r\n";
+        }
+        std::ofstream(d.disks[0] / "SETUP.LST", std::ios::binary) << list;
+        d.expandedBytes = std::uint64_t(kFiles) * kFileSize;
+
+        std::ofstream(d.base / "drives.ini") << "[Drives]\n";
+        setenv("VELMORA_DRIVE_MAP", (d.base / "drives.ini").c_str(), 1);
+        setenv("XDG_DATA_HOME", d.base.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", d.base.c_str(), 1);
+        DosNamespace& dos = DosNamespace::Instance();
+        dos.Reload();
+        dos.MapDrive('C', d.driveC, DRIVE_FIXED);
+        dos.MapDrive('A', d.disks[0], DRIVE_REMOVABLE);
+        dos.SetDiskSet('A', { d.disks[0], d.disks[1] });
+        return d;
+    }();
+    return data;
+}
+
+void BM_SilentInstall(benchmark::State& state)
+{
+    const DataSet& d = Data();
+    DosNamespace& dos = DosNamespace::Instance();
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(d.driveC / "BENCH");
+        dos.InsertDisk('A', 0);
+        dos.SetCurrentDir("A:\\");
+        ResetSetupState();
+        SetProgramPath("A:\\SETUP.EXE");
+        std::ostringstream log;
+        SilentUi silent(log, std::string("C:\\BENCH"));
+        UiService* previous = SetUiService(&silent);
+        auto mainForm = std::make_unique<TfrmMain>();
+        mainForm->SetAutoStart(false);
+        frmMain = mainForm.get();
+        TfrmDirSelect dirSelect;
+        frmDirSelect = &dirSelect;
+        TfrmProgress progress;
+        frmProgress = &progress;
+        mainForm->SetTitle();
+        state.ResumeTiming();
+
+        StartSetup(*mainForm);
+
+        state.PauseTiming();
+        frmProgress = nullptr;
+        frmDirSelect = nullptr;
+        SetUiService(previous);
+        if (RunOutcome != SetupOutcome::Success) {
+            std::fprintf(stderr, "%s\n", log.str().c_str());
+            state.SkipWithError("the install did not succeed");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations() * d.expandedBytes));
+}
+
+// The same result by hand: copy each disk's files into the destination, expand them there
+// with msexpand (one run a disk), drop the compressed copies.
+void BM_MsexpandAndCopy(benchmark::State& state)
+{
+    const DataSet& d = Data();
+    fs::path target = d.base / "manual";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(target);
+        state.ResumeTiming();
+        fs::create_directories(target);
+        for (const auto& disk : d.disks) {
+            std::string cmd = "cd '" + target.string() + "' && msexpand";
+            std::vector<fs::path> copies;
+            for (const auto& e : fs::directory_iterator(disk)) {
+                if (e.path().extension() != ".DA_")
+                    continue;
+                fs::copy_file(e.path(), target / e.path().filename());
+                cmd += " " + e.path().filename().string();
+                copies.push_back(target / e.path().filename());
+            }
+            cmd += " >/dev/null 2>&1";
+            if (std::system(cmd.c_str()) != 0)
+                state.SkipWithError("msexpand failed");
+            for (const auto& c : copies)
+                fs::remove(c);
+        }
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations() * d.expandedBytes));
+}
+
+BENCHMARK(BM_SilentInstall)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// msexpand moves a byte per call and takes minutes for the whole set: one run is enough.
+BENCHMARK(BM_MsexpandAndCopy)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fs::remove_all(Data().base);
+    return 0;
+}
