@@ -4,6 +4,7 @@
 #include "platform/dos/dos_namespace.h"
 #include "platform/lz/lzexpand.h"
 #include "platform/text/text.h"
+#include "platform/ui/application.h"
 #include "platform/ui/ui_service.h"
 #include "setup/dirsel.h"
 #include "setup/main_form.h"
@@ -104,8 +105,13 @@ TFindResult FindSourceFile(const std::string& Path)
         ++DiskNumber;
         for (;;) {
             std::string message = FillMessage(MsgTable[10], Path, std::to_string(DiskNumber));
-            int answer = InfoBox(
-                message, { TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel, TMsgDlgBtn::mbIgnore });
+            MessageBoxRequest prompt;
+            prompt.text = message;
+            prompt.kind = TMsgDlgType::mtInformation;
+            prompt.buttons = { TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel, TMsgDlgBtn::mbIgnore };
+            prompt.caption = Application::Title();
+            prompt.diskDrive = Path.empty() ? char(0) : Path[0];
+            const int answer = Ui().MessageBox(prompt);
             if (answer == mrOk) {
                 if (dos.FileExists(Path))
                     break;

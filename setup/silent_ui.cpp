@@ -71,11 +71,10 @@ int SilentUi::MessageBox(const MessageBoxRequest& request)
 {
     int answer = positiveAnswer(request.buttons);
     std::string note;
-    // The disk prompt is the box that offers Ignore: answer it by changing the disk.
-    if (request.buttons.contains(TMsgDlgBtn::mbIgnore)
-        && request.buttons.contains(TMsgDlgBtn::mbOK)) {
+    // A disk prompt is answered by putting in the next disk of the set.
+    if (request.diskDrive != 0) {
         DosNamespace& dos = DosNamespace::Instance();
-        const char drive = ProgramDrive();
+        const char drive = request.diskDrive;
         const int next = dos.InsertedDisk(drive) + 1;
         if (next < static_cast<int>(dos.DiskSet(drive).size()) && dos.InsertDisk(drive, next)) {
             answer = mrOk;

@@ -1,9 +1,11 @@
 #include "platform/ui/ui_service.h"
 
+#include "platform/dos/dos_namespace.h"
 #include "platform/ui/application.h"
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <vector>
@@ -56,6 +58,31 @@ ChooseFileFn& ui_ChooseFileHook()
     return fn;
 }
 
+// Lets the user pick which disk of the set is in `drive`.
+void ui_ChangeDisk(QWidget* parent, char drive)
+{
+    DosNamespace& dos = DosNamespace::Instance();
+    const auto disks = dos.DiskSet(drive);
+    QStringList items;
+    for (std::size_t i = 0; i < disks.size(); ++i)
+        items << QStringLiteral("Disk %1 (%2)")
+                     .arg(i + 1)
+                     .arg(QString::fromStdString(disks[i].filename().string()));
+    items << QStringLiteral("No disk");
+    const int inserted = dos.InsertedDisk(drive);
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(parent, QStringLiteral("Change disk"),
+        QStringLiteral("Disk in drive %1:").arg(QChar(drive)), items,
+        inserted < 0 ? int(disks.size()) : inserted, false, &ok);
+    if (!ok)
+        return;
+    const int index = int(items.indexOf(chosen));
+    if (index >= 0 && index < int(disks.size()))
+        dos.InsertDisk(drive, index);
+    else
+        dos.EjectDisk(drive);
+}
+
 class QtUiService : public UiService {
 public:
     int MessageBox(const MessageBoxRequest& request) override
@@ -102,12 +129,21 @@ public:
         if (escape != nullptr)
             box.setEscapeButton(escape);
 
+        // A disk prompt offers the disks of the drive's set, as a person would swap floppies.
+        QPushButton* changeDisk = nullptr;
+        if (request.diskDrive != 0 && !DosNamespace::Instance().DiskSet(request.diskDrive).empty())
+            changeDisk = box.addButton(QStringLiteral("Change &disk..."), QMessageBox::ActionRole);
+
         // The Help button closes nothing: no help file is attached.
         for (;;) {
             box.exec();
             QAbstractButton* clicked = box.clickedButton();
             if (clicked != nullptr && clicked == help)
                 continue;
+            if (clicked != nullptr && clicked == changeDisk) {
+                ui_ChangeDisk(&box, request.diskDrive);
+                continue;
+            }
             for (auto& [b, face] : faces)
                 if (b == clicked)
                     return face->result;

@@ -32,6 +32,9 @@ struct MessageBoxRequest {
     TMsgDlgType kind = TMsgDlgType::mtInformation;
     TMsgDlgButtons buttons;
     std::string caption; // the application title unless the caller names one
+    // A prompt for another disk: the box also lets the user change the disk in this drive
+    // (0: an ordinary box).
+    char diskDrive = 0;
 };
 
 // A file dialog request (open, save).

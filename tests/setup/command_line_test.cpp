@@ -111,7 +111,7 @@ TEST_F(SilentUiTest, PositiveAnswersAndDiskChanges)
         mrCancel);
     const MessageBoxRequest prompt { "File A:X not found. Insert disk 2",
         TMsgDlgType::mtInformation,
-        { TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel, TMsgDlgBtn::mbIgnore }, "" };
+        { TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel, TMsgDlgBtn::mbIgnore }, "", 'A' };
     EXPECT_EQ(ui.MessageBox(prompt), mrOk);
     EXPECT_EQ(DosNamespace::Instance().InsertedDisk('A'), 1);
     EXPECT_EQ(ui.MessageBox(prompt), mrCancel); // no third disk

@@ -28,6 +28,7 @@ TEST_F(InstallRun, ExampleSetInstallsByteForByte)
         EXPECT_EQ(box.text, Prompt("A:SAMPLE1.DA_", 2));
         EXPECT_EQ(box.buttons,
             (TMsgDlgButtons { TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel, TMsgDlgBtn::mbIgnore }));
+        EXPECT_EQ(box.diskDrive, 'A'); // the box lets a person change the disk
         EXPECT_EQ(progress->Caption(), "Install Progress - Disk 1");
         DosNamespace::Instance().InsertDisk('A', 1);
     });

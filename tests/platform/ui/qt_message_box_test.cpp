@@ -1,7 +1,10 @@
+#include "platform/dos/dos_namespace.h"
 #include "platform/ui/application.h"
 #include "platform/ui/ui_service.h"
+#include "tests/support/temp_drives.h"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -98,4 +101,36 @@ TEST(QtMessageBox, EscapeAnswers)
         request.caption = "Setup";
         EXPECT_EQ(RunRealBox(request, PressEscape), c.expected) << c.buttons.size() << " buttons";
     }
+}
+
+// A disk prompt lets a person put the next disk of the set in from inside the box, then
+// answer OK as before.
+TEST(QtMessageBox, DiskPromptChangesTheDisk)
+{
+    TempDrives drives;
+    drives.MapRemovableSet('A', { "DISK1", "DISK2" });
+    ASSERT_EQ(DosNamespace::Instance().InsertedDisk('A'), 0);
+    MessageBoxRequest request;
+    request.text = "File A:X.DA_ not found. Insert disk 2 and click OK.";
+    request.buttons = { TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel, TMsgDlgBtn::mbIgnore };
+    request.diskDrive = 'A';
+    int insertedWhenOk = -1;
+    const int answer = RunRealBox(request, [&](QMessageBox& box) {
+        QTimer::singleShot(0, [&] {
+            auto* chooser = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (chooser == nullptr) {
+                ADD_FAILURE() << "no disk chooser came up";
+                return;
+            }
+            chooser->setTextValue("Disk 2 (DISK2)");
+            chooser->accept();
+            QTimer::singleShot(0, [&box, &insertedWhenOk] {
+                insertedWhenOk = DosNamespace::Instance().InsertedDisk('A');
+                ButtonNamed(box, "OK")->click();
+            });
+        });
+        ButtonNamed(box, "Change &disk...")->click();
+    });
+    EXPECT_EQ(insertedWhenOk, 1);
+    EXPECT_EQ(answer, mrOk);
 }
