@@ -6,10 +6,16 @@
 
 namespace {
 struct LanguageCase {
+    const char* name; // the case's name in the test list
     const char* winIni; // WIN.INI text, nullptr: no WIN.INI
     const char* international; // [Options] line of SETUP.LST, nullptr: no such key
     int base;
 };
+
+void PrintTo(const LanguageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LanguageTest : public SetupFixture, public ::testing::WithParamInterface<LanguageCase> { };
 
@@ -26,18 +32,24 @@ TEST_P(LanguageTest, ChoosesTheBlock)
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, LanguageTest,
-    ::testing::Values(LanguageCase { "[Intl]\nsLanguage=deu\n", nullptr, kGermanBase },
-        LanguageCase { "[Intl]\nsLanguage=DEA\n", nullptr, kGermanBase },
-        LanguageCase { "[Intl]\nsLanguage=DEL\n", nullptr, kGermanBase },
-        LanguageCase { "[Intl]\nsLanguage=DES\n", nullptr, kGermanBase },
-        LanguageCase { "[Intl]\nsLanguage=DAN\n", nullptr, kDanishBase },
-        LanguageCase { "[Intl]\nsLanguage=sve\n", nullptr, kSwedishBase },
-        LanguageCase { "[Intl]\nsLanguage=FRA\n", nullptr, kEnglishBase },
-        LanguageCase { "[Intl]\nsCountry=Deutschland\n", nullptr, kEnglishBase },
-        LanguageCase { nullptr, nullptr, kEnglishBase },
-        LanguageCase { "[Intl]\nsLanguage=deu\n", "International=True", kGermanBase },
-        LanguageCase { "[Intl]\nsLanguage=deu\n", "International=true", kEnglishBase },
-        LanguageCase { "[Intl]\nsLanguage=deu\n", "International=False", kEnglishBase }));
+    ::testing::Values(LanguageCase { "LowerDeu", "[Intl]\nsLanguage=deu\n", nullptr, kGermanBase },
+        LanguageCase { "Dea", "[Intl]\nsLanguage=DEA\n", nullptr, kGermanBase },
+        LanguageCase { "Del", "[Intl]\nsLanguage=DEL\n", nullptr, kGermanBase },
+        LanguageCase { "Des", "[Intl]\nsLanguage=DES\n", nullptr, kGermanBase },
+        LanguageCase { "Dan", "[Intl]\nsLanguage=DAN\n", nullptr, kDanishBase },
+        LanguageCase { "LowerSve", "[Intl]\nsLanguage=sve\n", nullptr, kSwedishBase },
+        LanguageCase { "FraIsEnglish", "[Intl]\nsLanguage=FRA\n", nullptr, kEnglishBase },
+        LanguageCase { "NoLanguageKey", "[Intl]\nsCountry=Deutschland\n", nullptr, kEnglishBase },
+        LanguageCase { "NoWinIni", nullptr, nullptr, kEnglishBase },
+        LanguageCase {
+            "InternationalTrue", "[Intl]\nsLanguage=deu\n", "International=True", kGermanBase },
+        LanguageCase { "InternationalLowerTrue", "[Intl]\nsLanguage=deu\n", "International=true",
+            kEnglishBase },
+        LanguageCase {
+            "InternationalFalse", "[Intl]\nsLanguage=deu\n", "International=False", kEnglishBase }),
+    [](const ::testing::TestParamInfo<LanguageCase>& param) {
+        return std::string(param.param.name);
+    });
 
 TEST_F(SetupFixture, InternationalIsReadBesideTheProgramNotInTheCurrentDirectory)
 {
