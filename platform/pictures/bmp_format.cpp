@@ -223,6 +223,9 @@ void DecodeRle(
         if (px < w && y < rows)
             indices[std::size_t(y) * std::size_t(w) + std::size_t(px)] = v;
     };
+    // Past the row's end nothing more is drawn on it; stopping the column there keeps a line
+    // of endless runs from overflowing it.
+    auto advance = [&](unsigned n) { x = int(std::min<long long>((long long)x + n, w)); };
     while (i + 1 < bits.size() && y < rows) {
         const unsigned count = bits[i];
         const unsigned value = bits[i + 1];
@@ -231,7 +234,7 @@ void DecodeRle(
             const int n = int(std::min<unsigned>(count, unsigned(std::max(0, w - x))));
             for (int k = 0; k < n; ++k)
                 put(x + k, std::uint8_t(four ? ((k & 1) ? (value & 0x0F) : (value >> 4)) : value));
-            x += int(count);
+            advance(count);
             continue;
         }
         if (value == 0) { // end of line
@@ -242,7 +245,7 @@ void DecodeRle(
         } else if (value == 2) { // delta
             if (i + 1 >= bits.size())
                 break;
-            x += bits[i];
+            advance(bits[i]);
             y += bits[i + 1];
             i += 2;
         } else { // absolute run
@@ -257,7 +260,7 @@ void DecodeRle(
                 const unsigned b = bits[i + at];
                 put(x + int(k), std::uint8_t(four ? ((k & 1) ? (b & 0x0F) : (b >> 4)) : b));
             }
-            x += int(n);
+            advance(n);
             i += avail;
         }
     }

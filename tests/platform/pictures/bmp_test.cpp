@@ -159,6 +159,25 @@ TEST(BmpDecode, Rle8RunsClippedAtTheRowEnd)
     EXPECT_EQ(At(image, 2, 0), kGreen);
 }
 
+TEST(BmpDecode, Rle8LineOfEndlessRunsStaysInsideThePicture)
+{
+    // Runs that never end their line push the column far past any int; the picture must
+    // come out whole, without the column wrapping round to write before its row.
+    const std::vector<std::uint32_t> pal = { 0x000000, 0xFF0000 };
+    Bytes rle = { 0x01, 0x01 };
+    const std::size_t pairs = (std::size_t(1) << 31) / 255 + 1024;
+    rle.reserve(rle.size() + pairs * 2 + 2);
+    for (std::size_t i = 0; i < pairs; ++i) {
+        rle.push_back(0xFF);
+        rle.push_back(0x00);
+    }
+    rle.push_back(0x00);
+    rle.push_back(0x01);
+    const QImage image = DecodeBmp(BmpFile(Dib(1, 1, 8, pal, rle, 1, 2), 8), "LONG.BMP");
+    ASSERT_EQ(image.size(), QSize(1, 1));
+    EXPECT_EQ(At(image, 0, 0), kRed);
+}
+
 TEST(BmpDecode, DamageGivesAClearError)
 {
     const Bytes good = FormatCases()[0].file;
