@@ -15,6 +15,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <queue>
 #include <variant>
 
 namespace {
@@ -430,6 +431,8 @@ private:
     DcState dc_;
     std::vector<DcState> saved_;
     std::vector<WObject> objects_;
+    std::size_t unused_ = 0; // slots from here on were never filled
+    std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> freed_;
     double sx_ = 1, sy_ = 1, tx_ = 0, ty_ = 0; // logical to device
     bool clipApplied_ = false;
     std::optional<QRegion> appliedClip_;
@@ -632,14 +635,28 @@ private:
     }
 
     // --- objects -----------------------------------------------------------------------
+    // A new object takes the lowest free slot. Slots from `unused_` on were never filled;
+    // freed ones below it wait in a heap, so a full table of 65535 slots under a stream of
+    // creates costs a look-up each instead of a scan of the table.
     void AddObject(WObject obj)
     {
-        for (auto& slot : objects_) {
-            if (std::holds_alternative<std::monostate>(slot)) {
-                slot = std::move(obj);
-                return;
-            }
+        std::size_t slot;
+        if (!freed_.empty()) {
+            slot = freed_.top();
+            freed_.pop();
+        } else if (unused_ < objects_.size()) {
+            slot = unused_++;
+        } else {
+            return; // the table is full: the object is dropped
         }
+        objects_[slot] = std::move(obj);
+    }
+    void DeleteObject(unsigned index)
+    {
+        if (index >= objects_.size() || std::holds_alternative<std::monostate>(objects_[index]))
+            return;
+        objects_[index] = std::monostate {};
+        freed_.push(index);
     }
     void Select(unsigned index)
     {
@@ -879,9 +896,7 @@ private:
             break;
         }
         case META_DELETEOBJECT: {
-            const unsigned i = r.U16("DeleteObject");
-            if (i < objects_.size())
-                objects_[i] = std::monostate {};
+            DeleteObject(r.U16("DeleteObject"));
             break;
         }
         case META_SELECTCLIPREGION: {

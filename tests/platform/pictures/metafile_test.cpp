@@ -4,6 +4,7 @@
 #include "tests/support/temp_drives.h"
 
 #include <QImage>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
@@ -344,6 +345,19 @@ TEST(MetafilePlay, EachRecordSetsItsPixel)
                     .Rectangle(0, 0, 100, 100);
             },
             50, 50, 0xFF0000 },
+        { "lowest freed slot is taken first",
+            [](Wmf& w) {
+                w.Brush(0, kGreen)
+                    .Brush(0, kBlue)
+                    .Pen(5, 0, 0)
+                    .Delete(0)
+                    .Delete(1)
+                    .Brush(0, kRed)
+                    .Select(0)
+                    .Select(2)
+                    .Rectangle(0, 0, 100, 100);
+            },
+            50, 50, 0xFF0000 },
         { "opaque text background",
             [](Wmf& w) {
                 w.Rec(0x0201, { int(red & 0xFFFF), 0 })
@@ -450,6 +464,23 @@ TEST(MetafilePlay, HatchedBrushOverItsBackground)
     for (int y = 40; y < 60; ++y)
         colours.insert(Hex(img.pixel(50, y)));
     EXPECT_EQ(colours, (std::set<std::string> { "0000FF", "FF0000" }));
+}
+
+TEST(MetafilePlay, CreatesPastAFullObjectTableStayCheap)
+{
+    // The largest table the header allows, filled, then hundreds of thousands of creates that
+    // find no slot: each must cost a look-up, not a scan of the whole table.
+    Wmf w;
+    for (int i = 0; i < 0xFFFF; ++i)
+        w.Brush(0, kGreen);
+    for (int i = 0; i < 400000; ++i)
+        w.Rec(0x02FC, { 0, 0, 0, 0 });
+    w.Select(0).Rectangle(0, 0, 100, 100);
+    const auto start = std::chrono::steady_clock::now();
+    const QImage img = Play100(w);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(Hex(img.pixel(50, 50)), "00FF00");
+    EXPECT_LT(took, std::chrono::seconds(5));
 }
 
 TEST(MetafilePlay, TextLandsAtItsAlignedPlace)
