@@ -15,7 +15,7 @@ TSelectDirectoryDialog::TSelectDirectoryDialog(const std::string& startDir, QWid
     setWindowTitle(QStringLiteral("Select Directory"));
     setFixedSize(330, 290);
 
-    auto* nameCaption = new QLabel(QStringLiteral("Directory &Name:"), this);
+    auto* nameCaption = new QLabel(QStringLiteral("Directory Name:"), this);
     nameCaption->setGeometry(8, 8, 200, 16);
     DirLabel = new QLabel(this);
     DirLabel->setGeometry(8, 26, 220, 16);

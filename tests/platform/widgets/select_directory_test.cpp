@@ -7,6 +7,7 @@
 #include "tests/support/temp_drives.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
@@ -82,6 +83,17 @@ TEST_F(SelectDirectoryTest, CancelGivesNothingButTheCurrentDirectoryHasMoved)
     });
     EXPECT_EQ(SelectDirectory("C:\\"), std::nullopt);
     EXPECT_EQ(ns().CurrentDir(), "D:\\Out");
+}
+
+TEST_F(SelectDirectoryTest, EveryCaptionWithAnAccessKeyHasAControlToJumpTo)
+{
+    // A label without a buddy shows its '&' as a plain character.
+    TSelectDirectoryDialog dialog("C:\\");
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (label->text().contains('&')) {
+            EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+        }
+    }
 }
 
 TEST_F(SelectDirectoryTest, InstalledAsTheRealServiceDialog)
