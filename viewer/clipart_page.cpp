@@ -38,9 +38,14 @@ void clipart_SetFont(QWidget* w, const TFont& font)
     QPalette p = w->palette();
     const TColor rgb = ColorToRGB(font.Color);
     const QColor color(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
-    p.setColor(QPalette::WindowText, color);
-    p.setColor(QPalette::Text, color);
-    p.setColor(QPalette::ButtonText, color);
+    // The font colour only while enabled: "Adjust to fit" must still look disabled.
+    const QColor grey(128, 128, 128);
+    for (QPalette::ColorRole role :
+        { QPalette::WindowText, QPalette::Text, QPalette::ButtonText }) {
+        p.setColor(QPalette::Active, role, color);
+        p.setColor(QPalette::Inactive, role, color);
+        p.setColor(QPalette::Disabled, role, grey);
+    }
     w->setPalette(p);
 }
 

@@ -180,6 +180,18 @@ TEST_F(ClipartPage, FilterDecidesFitAndConversionButtons)
     }
 }
 
+TEST_F(ClipartPage, DisabledAdjustToFitLooksDisabled)
+{
+    Ico("ART/c.ico");
+    auto form = Start("C:\\ART");
+    form->filter1->SetItemIndex(2);
+    ASSERT_FALSE(form->check->isEnabled());
+    const QPalette& p = form->check->palette();
+    EXPECT_NE(p.color(QPalette::Disabled, QPalette::WindowText),
+        p.color(QPalette::Active, QPalette::WindowText));
+    EXPECT_EQ(p.color(QPalette::Active, QPalette::WindowText), QColor(Qt::black));
+}
+
 TEST_F(ClipartPage, FilterSwitchToAnEmptyListKeepsFitAndDisablesBoth)
 {
     Wmf("ART/a.wmf", 96, 48);
