@@ -8,7 +8,23 @@
 #include "setup/setup_list.h"
 #include "setup/setup_state.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QWindow>
+
 namespace {
+
+// The passes run without the event loop, and a window cannot be painted before the window
+// system has exposed it: without this wait the dialog stays blank for the whole copy.
+void WaitUntilExposed(QWidget& window)
+{
+    constexpr int kMaxWaitMs = 1000;
+    QElapsedTimer waited;
+    waited.start();
+    while (window.windowHandle() && !window.windowHandle()->isExposed()
+        && waited.elapsed() < kMaxWaitMs)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+}
 
 void HideProgress()
 {
@@ -50,6 +66,7 @@ void RunInstall()
     if (frmProgress) {
         frmProgress->show();
         frmProgress->raise();
+        WaitUntilExposed(*frmProgress);
         // One list entry gives 0 to 0, none gives 0 to -1: the gauge then ignores every
         // position.
         frmProgress->TotalGauge->SetMaxValue(static_cast<int>(FileNames.size()) - 1);

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QWindow>
 
 namespace install_test {
 namespace {
@@ -78,6 +79,24 @@ TEST_F(InstallRun, SilentModeInstallsTheExampleSet)
     EXPECT_EQ(FilesBelow(drives.Host('C') / "VELDEMO").size(), 6u);
     EXPECT_TRUE(ReadHost(drives.Host('C') / "VELDEMO" / "SAMPLES" / "SAMPLE2.DAT")
         == ReadHost(kSourceDir + "SAMPLES/SAMPLE2.DAT"));
+}
+
+TEST_F(InstallRun, ProgressIsOnScreenWhileTheFilesAreCopied)
+{
+    // The copy runs without the event loop, so the dialog must be exposed before the first
+    // file: the explicit repaints of the pass have nothing to paint into until then.
+    MakeDisks({ { { "SETUP.LST", Lst("[FileList]\r\nA.TXT=\r\nB.TXT=\r\n") },
+        { "A.TXT", "file a on disk one" } } });
+    ExpectDestination("C:\\APP");
+    ui.ExpectBox(mrOk);
+    ui.ExpectBox(mrCancel, [&](const MessageBoxRequest& box) {
+        EXPECT_EQ(box.text, Prompt("A:B.TXT", 2));
+        ASSERT_NE(progress->windowHandle(), nullptr);
+        EXPECT_TRUE(progress->windowHandle()->isExposed());
+    });
+    ui.ExpectBox(mrCancel);
+    StartSetup(*mainForm);
+    EXPECT_EQ(RunOutcome, SetupOutcome::InstallError);
 }
 
 TEST_F(InstallRun, OkWithoutTheDiskAsksAgain)
