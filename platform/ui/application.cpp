@@ -30,9 +30,9 @@ const std::string& Title()
 
 void SetTitle(const std::string& title)
 {
+    // Not Qt's display name: on X11 Qt appends that to every window caption, and the
+    // programs' captions ("Install Progress - Disk 2") must read exactly as given.
     application_Title() = title;
-    if (QCoreApplication::instance() != nullptr)
-        QGuiApplication::setApplicationDisplayName(QString::fromStdString(title));
 }
 
 void ProcessMessages()

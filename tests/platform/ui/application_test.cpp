@@ -57,9 +57,11 @@ TEST(Application, GuardSwallowsAndShows)
     EXPECT_EQ(ui.Texts(), std::vector<std::string> { "bad state" });
 }
 
-TEST(Application, TitleIsTheDisplayName)
+TEST(Application, TitleLeavesWindowCaptionsAlone)
 {
+    const QString before = QGuiApplication::applicationDisplayName();
     Application::SetTitle("Velmora Works");
     EXPECT_EQ(Application::Title(), "Velmora Works");
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Velmora Works");
+    // Qt's display name would be appended to every window caption on X11.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), before);
 }
