@@ -6,13 +6,14 @@
 #include <span>
 
 struct IconCandidate {
-    int width = 0;    // 0 in a directory entry means 256
+    int width = 0; // 0 in a directory entry means 256
     int height = 0;
     int bitCount = 0; // bits per pixel (from the entry, or from the image header)
 };
 
 // Index of the chosen candidate, -1 for an empty list.
-inline int ChooseIconImage(std::span<const IconCandidate> candidates, int wantW = 32, int wantH = 32)
+inline int ChooseIconImage(
+    std::span<const IconCandidate> candidates, int wantW = 32, int wantH = 32)
 {
     int best = -1;
     long bestDistance = 0;
@@ -22,7 +23,8 @@ inline int ChooseIconImage(std::span<const IconCandidate> candidates, int wantW 
         const int w = c.width == 0 ? 256 : c.width;
         const int h = c.height == 0 ? 256 : c.height;
         const long distance = std::labs(long(w) - wantW) + std::labs(long(h) - wantH);
-        if (best < 0 || distance < bestDistance || (distance == bestDistance && c.bitCount > bestBits)) {
+        if (best < 0 || distance < bestDistance
+            || (distance == bestDistance && c.bitCount > bestBits)) {
             best = i;
             bestDistance = distance;
             bestBits = c.bitCount;
