@@ -156,6 +156,21 @@ bool ExpandCopy(const std::string& Source, const std::string& Target)
     return ok;
 }
 
+// The steps both passes take for entry `i` before they copy it: the progress line, the disk
+// check and, when the file was found, its source path and the name it is installed under.
+static TFindResult BeginEntry(
+    const std::string& name, std::size_t i, std::string& source, std::string& expanded)
+{
+    ShowProgress(MsgTable[19] + " " + name, std::int32_t(i));
+    source = SourcePath(name);
+    const TFindResult found = FindSourceFile(source);
+    if (found != TFindResult::Found)
+        return found;
+    expanded = PlainFileName(GetExpandedName(name));
+    UpdateMainForm();
+    return found;
+}
+
 bool CopyFileList()
 {
     const std::string destination = WithBackslash(DestinationDir());
@@ -163,17 +178,13 @@ bool CopyFileList()
     if (!engine.Started())
         return StartFailed();
     for (std::size_t i = 0; i < FileNames.size(); ++i) {
-        const std::string& name = FileNames[i];
-        ShowProgress(MsgTable[19] + " " + name, std::int32_t(i));
-        const std::string source = SourcePath(name);
-        TFindResult found = FindSourceFile(source);
+        std::string source, expanded;
+        const TFindResult found = BeginEntry(FileNames[i], i, source, expanded);
         if (found == TFindResult::Cancel)
             return false;
         if (found == TFindResult::Skip)
             continue;
-        const std::string expanded = PlainFileName(GetExpandedName(name));
         const std::string& subdir = i < FileDirs.size() ? FileDirs[i] : std::string();
-        UpdateMainForm();
         if (expanded.empty() || !IsRelativeSubdir(subdir)) {
             CopyFailed();
             return false;
@@ -195,17 +206,13 @@ bool CopyWinFiles()
         return StartFailed();
     DosNamespace& dos = DosNamespace::Instance();
     for (std::size_t i = 0; i < WinFileNames.size(); ++i) {
-        const std::string& name = WinFileNames[i];
-        ShowProgress(MsgTable[19] + " " + name, std::int32_t(i));
-        const std::string source = SourcePath(name);
-        TFindResult found = FindSourceFile(source);
+        std::string source, expanded;
+        const TFindResult found = BeginEntry(WinFileNames[i], i, source, expanded);
         if (found == TFindResult::Cancel)
             return false;
         if (found == TFindResult::Skip)
             continue;
-        const std::string expanded = PlainFileName(GetExpandedName(name));
         const std::string& dir = i < WinFileDirs.size() ? WinFileDirs[i] : std::string();
-        UpdateMainForm();
         if (expanded.empty()) {
             CopyFailed();
             return false;
