@@ -79,13 +79,18 @@ void Tmain::loadicoClick()
         iconlistbox->setFocus();
 }
 
+const TIcon* Tmain::ChooseIconSaveName(const char* mask, const char* defaultExt)
+{
+    SaveDialog1->FileName = mask;
+    SaveDialog1->DefaultExt = defaultExt;
+    if (!SaveDialog1->Execute())
+        return nullptr;
+    return iconlistbox->GetIcon(iconlistbox->ItemIndex());
+}
+
 void Tmain::saveicoClick()
 {
-    SaveDialog1->FileName = "*.ICO";
-    SaveDialog1->DefaultExt = "ICO";
-    if (!SaveDialog1->Execute())
-        return;
-    const TIcon* icon = iconlistbox->GetIcon(iconlistbox->ItemIndex());
+    const TIcon* icon = ChooseIconSaveName("*.ICO", "ICO");
     if (icon == nullptr)
         return;
     TPicture picture;
@@ -96,11 +101,7 @@ void Tmain::saveicoClick()
 
 void Tmain::savebmpClick()
 {
-    SaveDialog1->FileName = "*.BMP";
-    SaveDialog1->DefaultExt = "BMP";
-    if (!SaveDialog1->Execute())
-        return;
-    const TIcon* icon = iconlistbox->GetIcon(iconlistbox->ItemIndex());
+    const TIcon* icon = ChooseIconSaveName("*.BMP", "BMP");
     if (icon == nullptr)
         return;
     TPicture picture;

@@ -22,6 +22,7 @@ class TFilterComboBox;
 class TIconListBox;
 class TOpenDialog;
 class TSaveDialog;
+class TIcon;
 class TImage;
 class TPanel;
 class TRzLabel;
@@ -130,6 +131,9 @@ private:
     void BuildClipartPage();
     void BuildIconsPage();
     void BuildFontsPage();
+    // The save dialog for one of the Icons page's save commands; the selected icon, or null
+    // when the user cancelled or nothing is selected.
+    const TIcon* ChooseIconSaveName(const char* mask, const char* defaultExt);
     // A heading strip at the top of a page.
     TPanel* MakeHeading(
         QWidget* page, const char* text, int x, int y, int w, int h, TRzLabel*& label);
