@@ -1,6 +1,6 @@
 #pragma once
 // The copy run of the copy box without its window: directory and disk checks, the space
-// checks, overwrite questions and the block copy. The copy box (ccopydlg.h) puts its progress
+// checks, overwrite questions and the block copy. The copy box (copy_box.h) puts its progress
 // form in front of it; the benchmark drives it with no window at all.
 
 #include <cstdint>

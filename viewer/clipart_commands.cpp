@@ -1,13 +1,13 @@
 // The Clipart page's copy and conversion commands.
 
-#include "dialogs/ccopydlg.h"
+#include "dialogs/copy_box.h"
 #include "platform/text/text.h"
 #include "platform/ui/ui_service.h"
 #include "platform/widgets/directory_list_box.h"
 #include "platform/widgets/file_list_box.h"
+#include "platform/widgets/panel.h"
 #include "viewer/conversion.h"
 #include "viewer/main_window.h"
-#include "viewer/panel.h"
 
 #include <optional>
 #include <string>

@@ -8,11 +8,11 @@
 #include "platform/widgets/drive_combo_box.h"
 #include "platform/widgets/file_list_box.h"
 #include "platform/widgets/filter_combo_box.h"
+#include "platform/widgets/image.h"
+#include "platform/widgets/panel.h"
 #include "platform/widgets/rz_label.h"
 #include "viewer/display.h"
-#include "viewer/image.h"
 #include "viewer/main_window.h"
-#include "viewer/panel.h"
 #include "viewer/picture_size.h"
 
 #include <QCheckBox>

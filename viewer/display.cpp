@@ -1,7 +1,7 @@
 #include "viewer/display.h"
 
 #include "platform/graphics/canvas.h"
-#include "viewer/image.h"
+#include "platform/widgets/image.h"
 
 #include <QGuiApplication>
 #include <QMenuBar>

@@ -2,7 +2,7 @@
 // buttons build on these.
 
 #include "viewer/main_window.h"
-#include "viewer/panel.h"
+#include "platform/widgets/panel.h"
 
 #include <QPushButton>
 

@@ -1,14 +1,14 @@
 // The Icons page: open a module or icon file, show its icons in the grid, save the chosen
 // one as an icon or bitmap file.
 
-#include "controls/iconctls.h"
+#include "controls/icon_list_box.h"
 #include "platform/pictures/icon.h"
 #include "platform/pictures/picture.h"
 #include "platform/ui/ui_service.h"
 #include "platform/widgets/file_dialogs.h"
+#include "platform/widgets/panel.h"
 #include "viewer/icons_command.h"
 #include "viewer/main_window.h"
-#include "viewer/panel.h"
 
 #include <QPushButton>
 

@@ -1,5 +1,6 @@
 #include "platform/ui/application.h"
 
+#include "platform/ui/ui_log.h"
 #include "platform/ui/ui_service.h"
 
 #include <QCoreApplication>
@@ -42,6 +43,7 @@ void ProcessMessages()
 
 void ShowException(const std::exception& error)
 {
+    qCDebug(lcUi) << "error box:" << error.what();
     MessageBoxRequest request;
     request.text = error.what();
     request.kind = TMsgDlgType::mtError;

@@ -70,7 +70,8 @@ UiService& Ui();
 UiService* SetUiService(UiService* service);
 
 // The real service draws the select-directory and file dialogs through these hooks, which
-// platform/widgets installs (a program calls InstallStandardDialogs() from there at start).
+// platform/widgets installs (a program calls InstallFileDialogs() and
+// InstallSelectDirectoryDialog() at start).
 using SelectDirectoryFn = std::function<std::optional<std::string>(const std::string& startDir)>;
 using ChooseFileFn = std::function<std::optional<std::string>(const FileDialogRequest&)>;
 void SetSelectDirectoryDialog(SelectDirectoryFn fn);

@@ -4,6 +4,7 @@
 #include "platform/text/text.h"
 #include "platform/ui/application.h"
 #include "platform/widgets/folder_item_delegate.h"
+#include "platform/widgets/widgets_log.h"
 
 #include <QKeyEvent>
 
@@ -95,6 +96,7 @@ void TFileListBox::ReadFileNames()
         }
         names.push_back(QString::fromStdString(e.name));
     }
+    qCDebug(lcWidgets) << "file list" << directory_.c_str() << mask_.c_str() << names.size();
     const QSignalBlocker quiet(this);
     clear();
     addItems(names);

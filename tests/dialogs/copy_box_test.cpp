@@ -1,5 +1,5 @@
-#include "dialogs/ccopy.h"
-#include "dialogs/ccopydlg.h"
+#include "dialogs/copy_box.h"
+#include "dialogs/copy_progress.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_namespace.h"
 #include "tests/support/scripted_ui.h"

@@ -1,5 +1,6 @@
+#include "tests/support/temp_folder.h"
+
 #include <QApplication>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 // Every suite runs with a real QApplication on Qt's offscreen platform, so widgets and
@@ -9,12 +10,10 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    if (home.isValid()) {
-        qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-        qunsetenv("VELMORA_DRIVE_MAP");
-    }
+    const TempFolder home("home");
+    qputenv("XDG_DATA_HOME", (home / "data").c_str());
+    qputenv("XDG_CONFIG_HOME", (home / "config").c_str());
+    qunsetenv("VELMORA_DRIVE_MAP");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

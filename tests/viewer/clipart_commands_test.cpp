@@ -1,14 +1,14 @@
-#include "dialogs/ccopy.h"
-#include "dialogs/ccopydlg.h"
+#include "dialogs/copy_box.h"
+#include "dialogs/copy_progress.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_namespace.h"
 #include "platform/ui/application.h"
 #include "platform/widgets/directory_list_box.h"
 #include "platform/widgets/file_list_box.h"
+#include "platform/widgets/panel.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_drives.h"
 #include "viewer/main_window.h"
-#include "viewer/panel.h"
 
 #include <QImage>
 #include <QPushButton>

@@ -2,10 +2,10 @@
 #include "platform/widgets/directory_list_box.h"
 #include "platform/widgets/file_list_box.h"
 #include "platform/widgets/filter_combo_box.h"
+#include "platform/widgets/image.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_drives.h"
 #include "viewer/display.h"
-#include "viewer/image.h"
 #include "viewer/main_window.h"
 
 #include <QCheckBox>

@@ -1,12 +1,13 @@
-#include "controls/iconctls.h"
+#include "controls/icon_list_box.h"
 #include "platform/dos/dos_namespace.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/pictures/icon.h"
+#include "platform/widgets/panel.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_drives.h"
+#include "tests/support/test_data.h"
 #include "viewer/icons_command.h"
 #include "viewer/main_window.h"
-#include "viewer/panel.h"
 
 #include <QImage>
 #include <QPushButton>
@@ -258,13 +259,8 @@ protected:
     void SetUp() override
     {
         drives.Map('C');
-        // VELMORA_TEST_DATA when the runner sets it, else the folder beside this suite.
-        const std::string env = qEnvironmentVariable("VELMORA_TEST_DATA").toStdString();
-        const fs::path data = (env.empty() ? fs::path(__FILE__).parent_path().parent_path() / "data"
-                                           : fs::path(env))
-            / "ico";
         fs::create_directories(drives.Host('C') / "ICONS");
-        fs::copy_file(data / "multi-size.ico", drives.Host('C') / "ICONS" / "MULTI.ICO");
+        fs::copy_file(TestDataPath("ico/multi-size.ico"), drives.Host('C') / "ICONS" / "MULTI.ICO");
         drives.Write('C', "ICONS/README.TXT", "not icons");
     }
     int Run(const std::vector<std::string>& args)

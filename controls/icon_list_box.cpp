@@ -1,4 +1,4 @@
-#include "controls/iconctls.h"
+#include "controls/icon_list_box.h"
 
 #include "platform/dos/dos_namespace.h"
 #include "platform/icons/extract_icon.h"
@@ -17,7 +17,7 @@
 namespace {
 
 // The old scroll bar height, whatever the style would choose.
-class IconCtls_ScrollBar : public QScrollBar {
+class IconListBox_ScrollBar : public QScrollBar {
 public:
     using QScrollBar::QScrollBar;
     QSize sizeHint() const override
@@ -28,9 +28,9 @@ public:
 
 // The platform's half of owner drawing: the brush chosen from the state, the cell painted
 // off screen by DrawItem, the focus rectangle on top, then one copy to the screen.
-class IconCtls_Delegate : public QStyledItemDelegate {
+class IconListBox_Delegate : public QStyledItemDelegate {
 public:
-    explicit IconCtls_Delegate(TIconListBox* box)
+    explicit IconListBox_Delegate(TIconListBox* box)
         : QStyledItemDelegate(box)
         , box_(box)
     {
@@ -72,14 +72,14 @@ private:
 };
 
 // Shows the hourglass for as long as it lives, also when an error ends the work.
-struct IconCtls_WaitCursor {
-    IconCtls_WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~IconCtls_WaitCursor() { QApplication::restoreOverrideCursor(); }
-    IconCtls_WaitCursor(const IconCtls_WaitCursor&) = delete;
-    IconCtls_WaitCursor& operator=(const IconCtls_WaitCursor&) = delete;
+struct IconListBox_WaitCursor {
+    IconListBox_WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~IconListBox_WaitCursor() { QApplication::restoreOverrideCursor(); }
+    IconListBox_WaitCursor(const IconListBox_WaitCursor&) = delete;
+    IconListBox_WaitCursor& operator=(const IconListBox_WaitCursor&) = delete;
 };
 
-TIconExtractor IconCtls_PlatformExtractor()
+TIconExtractor IconListBox_PlatformExtractor()
 {
     return { [](const std::string& name) { return ExtractIconCount(name); },
         [](const std::string& name, int index) { return ExtractIcon(name, index); } };
@@ -89,20 +89,20 @@ TIconExtractor IconCtls_PlatformExtractor()
 
 TIconExtractor& TIconListBox::Extractor()
 {
-    static TIconExtractor extractor = IconCtls_PlatformExtractor();
+    static TIconExtractor extractor = IconListBox_PlatformExtractor();
     return extractor;
 }
 
 void TIconListBox::ResetExtractor()
 {
-    Extractor() = IconCtls_PlatformExtractor();
+    Extractor() = IconListBox_PlatformExtractor();
 }
 
 TIconListBox::TIconListBox(QWidget* owner)
     : QListWidget(owner)
 {
-    setHorizontalScrollBar(new IconCtls_ScrollBar(Qt::Horizontal, this));
-    setItemDelegate(new IconCtls_Delegate(this));
+    setHorizontalScrollBar(new IconListBox_ScrollBar(Qt::Horizontal, this));
+    setItemDelegate(new IconListBox_Delegate(this));
     setViewMode(QListView::ListMode);
     setFlow(QListView::TopToBottom);
     setWrapping(true);
@@ -243,9 +243,9 @@ void TIconListBox::LoadIcons()
     if (!DosNamespace::Instance().FileExists(FFileName))
         return;
 
-    std::unique_ptr<IconCtls_WaitCursor> wait;
+    std::unique_ptr<IconListBox_WaitCursor> wait;
     if (!FEnableCaching)
-        wait = std::make_unique<IconCtls_WaitCursor>();
+        wait = std::make_unique<IconListBox_WaitCursor>();
     const int count = std::clamp(Extractor().Count(FFileName), 0,
         static_cast<int>(std::numeric_limits<std::int16_t>::max()));
     FNumberOfIcons = static_cast<std::int16_t>(count);

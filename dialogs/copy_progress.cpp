@@ -1,4 +1,4 @@
-#include "dialogs/ccopy.h"
+#include "dialogs/copy_progress.h"
 
 #include "platform/graphics/canvas.h"
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-QLabel* ccopy_Label(QWidget* parent, const char* text, int left, int top)
+QLabel* copyProgress_Label(QWidget* parent, const char* text, int left, int top)
 {
     auto* label = new QLabel(QString::fromLatin1(text), parent);
     TFont font;
@@ -44,13 +44,13 @@ TCCopyBox::TCCopyBox(QWidget* owner)
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1->setLineWidth(1);
 
-    Label1 = ccopy_Label(Panel1, "Sourcefile:", 12, 12);
+    Label1 = copyProgress_Label(Panel1, "Sourcefile:", 12, 12);
     Label1->adjustSize();
-    SourceLabel = ccopy_Label(Panel1, "Source", 68, 12);
+    SourceLabel = copyProgress_Label(Panel1, "Source", 68, 12);
     SourceLabel->resize(249, 13);
-    Label2 = ccopy_Label(Panel1, "Targetfile:", 12, 28);
+    Label2 = copyProgress_Label(Panel1, "Targetfile:", 12, 28);
     Label2->adjustSize();
-    TargetLabel = ccopy_Label(Panel1, "Target", 68, 28);
+    TargetLabel = copyProgress_Label(Panel1, "Target", 68, 28);
     TargetLabel->resize(249, 13);
     TargetLabel->setWordWrap(true);
     TargetLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -1,4 +1,4 @@
-#include "viewer/panel.h"
+#include "platform/widgets/panel.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #pragma once
+// Old unit CCopydlg.
 // The copy box component: copies FileList from SourceDir to TargetDir with a progress form,
 // the directory, disk and space checks and the overwrite questions.
 

@@ -1,4 +1,4 @@
-#include "viewer/image.h"
+#include "platform/widgets/image.h"
 
 TImage::TImage(QWidget* parent)
     : QWidget(parent)

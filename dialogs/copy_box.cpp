@@ -1,6 +1,6 @@
-#include "dialogs/ccopydlg.h"
+#include "dialogs/copy_box.h"
 
-#include "dialogs/ccopy.h"
+#include "dialogs/copy_progress.h"
 #include "platform/ui/ui_service.h"
 
 #include <QGuiApplication>

@@ -1,4 +1,5 @@
 #pragma once
+// Old unit IconCtls.
 // The icon list box: every icon of one file in a grid of equal cells running down a column,
 // then on to the next column, with a horizontal scroll bar. Setting FileName loads the
 // icons; the items carry the icons as objects, which the owner may read and copy but never

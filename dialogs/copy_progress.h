@@ -1,4 +1,5 @@
 #pragma once
+// Old unit CCopy.
 // The progress form of the copy box: the file being copied, a gauge for it, and Cancel.
 
 #include "dialogs/copy_engine.h"

@@ -1,4 +1,4 @@
-#include "controls/iconctls.h"
+#include "controls/icon_list_box.h"
 #include "platform/graphics/color.h"
 #include "platform/pictures/icon.h"
 #include "tests/support/temp_drives.h"
