@@ -5,7 +5,7 @@
 #include "platform/dos/dos_namespace.h"
 #include "platform/icons/extract_icon.h"
 #include "platform/pictures/icon.h"
-#include "tests/platform/icons/icon_fixtures.h"
+#include "tests/fixtures/icon_fixtures.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "platform/icons/extract_icon.h"
 #include "platform/pictures/icon.h"
-#include "tests/platform/icons/icon_fixtures.h"
+#include "tests/fixtures/icon_fixtures.h"
 #include "tests/support/temp_drives.h"
 
 #include <cstdlib>
