@@ -11,6 +11,8 @@ packages=(
   clang libclang-rt-14-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth x11-utils imagemagick
+  desktop-file-utils
+  appstream dpkg-dev file groff-base openbox
 )
 
 missing=()

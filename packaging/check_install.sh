@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary DESTDIR and checks what a desktop needs: every file is
+# there, desktop entries and metainfo validate, manual pages format without warnings, the
+# completions parse, and the Debian package holds exactly the installed tree.
+#   check_install.sh BUILD_DIR
+set -euo pipefail
+build=$1
+work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-install-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+dest=$work/dest
+fail=0
+problem() { echo "FAIL: $*"; fail=1; }
+
+DESTDIR=$dest cmake --install "$build" --prefix /usr >/dev/null
+
+expected=(usr/bin/artvane usr/bin/setup)
+for app in artvane setup; do
+  expected+=(usr/share/applications/works.velmora.$app.desktop
+    usr/share/metainfo/works.velmora.$app.metainfo.xml
+    usr/share/man/man1/$app.1
+    usr/share/bash-completion/completions/$app)
+  for size in 16 22 24 32 48 64 128 256; do
+    expected+=(usr/share/icons/hicolor/${size}x$size/apps/works.velmora.$app.png)
+  done
+done
+for f in "${expected[@]}"; do
+  [ -s "$dest/$f" ] || problem "not installed: /$f"
+done
+for f in "$dest"/usr/bin/*; do
+  [ -x "$f" ] || problem "not executable: $f"
+done
+
+for f in "$dest"/usr/share/applications/*.desktop; do
+  out=$(desktop-file-validate "$f" 2>&1) || problem "desktop-file-validate $f: $out"
+  echo "$out" | grep -q 'error:' && problem "desktop-file-validate $f: $out"
+done
+for f in "$dest"/usr/share/metainfo/*.xml; do
+  appstreamcli validate --no-net "$f" >"$work/as.log" 2>&1 || problem "appstreamcli $f: $(cat "$work/as.log")"
+done
+for f in "$dest"/usr/share/man/man1/*.1; do
+  out=$(groff -man -ww -z "$f" 2>&1) || problem "groff $f"
+  [ -z "$out" ] || problem "groff warnings in $f: $out"
+done
+for f in "$dest"/usr/share/bash-completion/completions/*; do
+  bash -n "$f" || problem "completion does not parse: $f"
+done
+
+# The package: built from the same install rules, so its file list must equal the tree.
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.log" 2>&1 \
+  || { cat "$work/cpack.log"; problem "cpack failed"; }
+deb=$(ls "$work"/pkg/*.deb 2>/dev/null | head -n 1)
+if [ -n "$deb" ]; then
+  dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./||' | sort >"$work/deb.txt"
+  (cd "$dest" && find . -type f -o -type l) | sed 's|^\./||' | sort >"$work/tree.txt"
+  diff -u "$work/tree.txt" "$work/deb.txt" || problem "package file list differs from the install tree"
+  depends=$(dpkg-deb -f "$deb" Depends)
+  for lib in libqt6widgets6 libmspack0 libc6; do
+    echo "$depends" | grep -q "$lib" || problem "package does not depend on $lib: $depends"
+  done
+else
+  problem "no package was made"
+fi
+
+[ $fail -eq 0 ] && echo "install tree and package: ${#expected[@]} files checked, all valid"
+exit $fail
