@@ -1,13 +1,18 @@
 #pragma once
-// A bounded little-endian reader over a byte span: every read is checked against the data,
-// and a short read raises EInvalidGraphic naming the file and what was being read.
+// The metafile reader's cursor, kept while that reader moves to binary::BasicReader: a
+// bounded little-endian reader over a byte span whose short reads raise EInvalidGraphic
+// naming the file and what was being read. New readers use platform/binary/reader.h.
 
+#include "platform/binary/reader.h"
 #include "platform/graphics/graphic.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+
+// The picture readers' form of the binary reader.
+using PictureReader = binary::BasicReader<EInvalidGraphic>;
 
 struct ByteReader {
     std::span<const std::uint8_t> data;
@@ -51,31 +56,21 @@ struct ByteReader {
         pos += n;
         return s;
     }
-    std::uint8_t U8(const char* what)
+    template <std::integral V> V Value(const char* what)
     {
-        Need(1, what);
-        return data[pos++];
-    }
-    std::uint16_t U16(const char* what)
-    {
-        Need(2, what);
-        const auto v = std::uint16_t(data[pos] | (data[pos + 1] << 8));
-        pos += 2;
+        Need(sizeof(V), what);
+        const V v = binary::LoadLe<V>(data.data() + pos);
+        pos += sizeof(V);
         return v;
     }
-    std::int16_t S16(const char* what) { return std::int16_t(U16(what)); }
-    std::uint32_t U32(const char* what)
-    {
-        Need(4, what);
-        const auto v = std::uint32_t(data[pos]) | (std::uint32_t(data[pos + 1]) << 8)
-            | (std::uint32_t(data[pos + 2]) << 16) | (std::uint32_t(data[pos + 3]) << 24);
-        pos += 4;
-        return v;
-    }
-    std::int32_t S32(const char* what) { return std::int32_t(U32(what)); }
+    std::uint8_t U8(const char* what) { return Value<std::uint8_t>(what); }
+    std::uint16_t U16(const char* what) { return Value<std::uint16_t>(what); }
+    std::int16_t S16(const char* what) { return Value<std::int16_t>(what); }
+    std::uint32_t U32(const char* what) { return Value<std::uint32_t>(what); }
+    std::int32_t S32(const char* what) { return Value<std::int32_t>(what); }
 };
 
-// Appends little-endian values to a byte vector (the writers' side).
+// Appends little-endian values to a byte vector, for the test builders that still use it.
 #include <vector>
 struct ByteWriter {
     std::vector<std::uint8_t> out;

@@ -1,0 +1,109 @@
+#include "platform/binary/source.h"
+
+#include "platform/dos/dos_file.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr std::uint64_t kPageBytes = 16 * 1024;
+// Fully associative, least recently used: a walk hops between a few directories and the data
+// they name, and an unlucky layout must not make two of them evict each other on every read.
+constexpr std::size_t kPageSlots = 32;
+
+} // namespace
+
+namespace binary {
+
+Source::Source(std::span<const std::uint8_t> bytes)
+    : bytes_(bytes)
+    , size_(bytes.size())
+{
+}
+
+Source::Source(DosFile& file)
+    : file_(&file)
+    , size_(file.Size())
+{
+}
+
+bool Source::Read(std::uint64_t offset, std::span<std::uint8_t> out)
+{
+    if (!Contains(offset, out.size()))
+        return false;
+    if (!file_) {
+        if (!out.empty())
+            std::memcpy(out.data(), bytes_.data() + offset, out.size());
+        return true;
+    }
+    try {
+        // Images and tables larger than a page are read once; caching them would only push
+        // out the directory pages.
+        if (out.size() > kPageBytes)
+            return ReadFile(offset, out);
+        while (!out.empty()) {
+            const std::uint64_t number = offset / kPageBytes;
+            const Page* page = FilePage(number);
+            if (!page)
+                return false;
+            const std::size_t at = std::size_t(offset - number * kPageBytes);
+            const std::size_t n = std::min(out.size(), page->bytes.size() - at);
+            if (n == 0)
+                return false;
+            std::memcpy(out.data(), page->bytes.data() + at, n);
+            out = out.subspan(n);
+            offset += n;
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+Source::Page* Source::FilePage(std::uint64_t number)
+{
+    ++clock_;
+    if (last_ < pages_.size() && pages_[last_].number == number) {
+        pages_[last_].used = clock_;
+        return &pages_[last_];
+    }
+    std::size_t victim = 0;
+    for (std::size_t i = 0; i < pages_.size(); ++i) {
+        if (pages_[i].number == number) {
+            pages_[i].used = clock_;
+            last_ = i;
+            return &pages_[i];
+        }
+        if (pages_[i].used < pages_[victim].used)
+            victim = i;
+    }
+    if (pages_.size() < kPageSlots) {
+        pages_.emplace_back();
+        victim = pages_.size() - 1;
+    }
+    Page& page = pages_[victim];
+    page.number = UINT64_MAX;
+    page.bytes.resize(
+        std::size_t(std::min<std::uint64_t>(kPageBytes, size_ - number * kPageBytes)));
+    if (!ReadFile(number * kPageBytes, page.bytes))
+        return nullptr;
+    page.number = number;
+    page.used = clock_;
+    last_ = victim;
+    return &page;
+}
+
+bool Source::ReadFile(std::uint64_t offset, std::span<std::uint8_t> out)
+{
+    file_->Seek(offset);
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const std::size_t n = file_->Read(std::as_writable_bytes(out.subspan(done)));
+        if (n == 0)
+            return false; // the file shrank under us
+        done += n;
+    }
+    return true;
+}
+
+} // namespace binary

@@ -1,0 +1,67 @@
+#pragma once
+// A bounded random-access source of bytes: bytes in memory, or a file read through a small
+// page cache. Every read is checked against the real size (overflow-safe) and is all or
+// nothing; records come out through the same decoding as the reader's.
+
+#include "platform/binary/reader.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+class DosFile;
+
+namespace binary {
+
+class Source {
+public:
+    explicit Source(std::span<const std::uint8_t> bytes);
+    explicit Source(DosFile& file); // the file stays open while the source is used
+    Source(const Source&) = delete;
+    Source& operator=(const Source&) = delete;
+
+    std::uint64_t Size() const { return size_; }
+    bool Contains(std::uint64_t offset, std::uint64_t length) const
+    {
+        return FitsIn(size_, offset, length);
+    }
+    // Copies the bytes at `offset` into `out`; false when they do not lie wholly inside the
+    // data or the file cannot be read.
+    bool Read(std::uint64_t offset, std::span<std::uint8_t> out);
+
+    template <Record T> std::optional<T> Get(std::uint64_t offset)
+    {
+        std::array<std::uint8_t, kRecordSize<T>> raw;
+        if (!Read(offset, raw))
+            return std::nullopt;
+        return DecodeRecord<T>(raw.data());
+    }
+    template <std::integral V> std::optional<V> Value(std::uint64_t offset)
+    {
+        std::array<std::uint8_t, sizeof(V)> raw;
+        if (!Read(offset, raw))
+            return std::nullopt;
+        return LoadLe<V>(raw.data());
+    }
+    std::optional<std::uint16_t> U16(std::uint64_t offset) { return Value<std::uint16_t>(offset); }
+    std::optional<std::uint32_t> U32(std::uint64_t offset) { return Value<std::uint32_t>(offset); }
+
+private:
+    struct Page {
+        std::uint64_t number = UINT64_MAX;
+        std::uint64_t used = 0; // when it was last read, for eviction
+        std::vector<std::uint8_t> bytes;
+    };
+    bool ReadFile(std::uint64_t offset, std::span<std::uint8_t> out);
+    Page* FilePage(std::uint64_t number);
+
+    std::span<const std::uint8_t> bytes_;
+    DosFile* file_ = nullptr;
+    std::uint64_t size_ = 0;
+    std::vector<Page> pages_;
+    std::size_t last_ = 0; // the page of the last read, tried first
+    std::uint64_t clock_ = 0;
+};
+
+} // namespace binary
