@@ -46,6 +46,8 @@ struct FileDialogRequest {
     std::string initialDir; // DOS path; empty: the current directory
     std::string defaultExt; // "ICO": added to a typed name without extension
     std::string title;
+    // Where a confirmed dialog leaves the file type the user chose (1-based); may be null.
+    int* chosenFilterIndex = nullptr;
 };
 
 class UiService {

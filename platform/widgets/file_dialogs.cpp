@@ -63,9 +63,13 @@ bool TCommonFileDialog::Execute()
     request.initialDir = InitialDir;
     request.defaultExt = DefaultExt;
     request.title = Title.empty() ? (save_ ? "Save As" : "Open") : Title;
+    int chosenType = FilterIndex;
+    request.chosenFilterIndex = &chosenType;
     const std::optional<std::string> chosen = Ui().ChooseFile(request);
     if (!chosen || chosen->empty())
         return false;
+    // Kept for the next use, as the last name is.
+    FilterIndex = chosenType;
     const std::string name = AddDefaultExtension(*chosen, DefaultExt);
     if (CharCount(name) > kMaxDialogFileName)
         return false;
@@ -249,6 +253,8 @@ std::optional<std::string> RunFileDialog(const FileDialogRequest& request)
     TFileDialog dialog(request);
     if (Ui().ShowModal(dialog) != mrOk)
         return std::nullopt;
+    if (request.chosenFilterIndex && !request.filter.empty())
+        *request.chosenFilterIndex = dialog.FilterCombo->ItemIndex() + 1;
     return dialog.Result();
 }
 

@@ -92,6 +92,22 @@ TEST_F(FileDialogTest, TheLastNameIsKeptAndCancelChangesNothing)
     EXPECT_EQ(ns().CurrentDir(), "C:\\");
 }
 
+TEST_F(FileDialogTest, TheLastChosenFileTypeIsKept)
+{
+    TOpenDialog open;
+    open.Filter = kIconFilter;
+    ui.ExpectFile("C:\\ICONS\\FACE.ICO", [](const FileDialogRequest& r) {
+        EXPECT_EQ(r.filterIndex, 1);
+        ASSERT_NE(r.chosenFilterIndex, nullptr);
+        *r.chosenFilterIndex = 4; // the user picked "ICO files"
+    });
+    ASSERT_TRUE(open.Execute());
+    EXPECT_EQ(open.FilterIndex, 4);
+    ui.ExpectFile(std::nullopt, [](const FileDialogRequest& r) { EXPECT_EQ(r.filterIndex, 4); });
+    EXPECT_FALSE(open.Execute());
+    EXPECT_EQ(open.FilterIndex, 4);
+}
+
 TEST_F(FileDialogTest, ANameLongerThanTheOldBufferIsNoChoice)
 {
     TSaveDialog save;
@@ -113,6 +129,8 @@ TEST_F(FileDialogTest, RealDialogFiltersByMaskOpensFoldersAndCompletesTheName)
     request.filterIndex = 2;
     request.initialDir = "C:\\ICONS";
     request.defaultExt = "DLL";
+    int chosenType = 0;
+    request.chosenFilterIndex = &chosenType;
     ui.ExpectModal([](QDialog& form) {
         auto& dialog = dynamic_cast<TFileDialog&>(form);
         EXPECT_EQ(dialog.FileList->Items(), (std::vector<std::string> { "MORICONS.DLL" }));
@@ -136,6 +154,7 @@ TEST_F(FileDialogTest, RealDialogFiltersByMaskOpensFoldersAndCompletesTheName)
         return dialog.result();
     });
     EXPECT_EQ(RunFileDialog(request), std::optional<std::string>("C:\\ICONS\\newlib.DLL"));
+    EXPECT_EQ(chosenType, 7);
 }
 
 TEST_F(FileDialogTest, RealDialogStartsInTheFolderOfTheLastNameAndRefusesBadNames)
