@@ -21,6 +21,7 @@ public:
 
     // The progress form of the running Execute; none outside a run.
     TCCopyBox* CopyBox() const { return copyBox_; }
+    bool Running() const { return copyBox_ != nullptr; }
 
 private:
     TCCopyBox* copyBox_ = nullptr;

@@ -60,6 +60,16 @@ int copy_Percent(std::uint64_t done, std::uint64_t length)
 
 } // namespace
 
+bool SameDirectory(const std::string& a, const std::string& b)
+{
+    const DosNamespace& ns = DosNamespace::Instance();
+    const auto hostA = ns.ToHost(a);
+    const auto hostB = ns.ToHost(b);
+    if (hostA && hostB)
+        return hostA->lexically_normal() == hostB->lexically_normal();
+    return EqualsIgnoreAsciiCase(a, b);
+}
+
 std::string CopyDateText(std::uint32_t dosDateTime)
 {
     const std::uint32_t date = dosDateTime >> 16;
@@ -186,7 +196,7 @@ TCopyResult TCopyEngine::CopyFiles()
 {
     if (!CheckDirectory(SourceDir) || !CheckDirectory(TargetDir))
         return TCopyResult::Refused;
-    if (EqualsIgnoreAsciiCase(SourceDir, TargetDir)) {
+    if (SameDirectory(SourceDir, TargetDir)) {
         copy_Warning("Can not overwrite source files.");
         return TCopyResult::Refused;
     }

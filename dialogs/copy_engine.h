@@ -79,5 +79,9 @@ private:
     TCopyProgress* progress_ = nullptr;
 };
 
+// Whether two DOS directories are one folder: the host folders they resolve to when both
+// resolve (sibling folders "Pics" and "pics" are two), else the names ignoring case.
+bool SameDirectory(const std::string& a, const std::string& b);
+
 // The text of the overwrite question's date: short date, then the long time unless midnight.
 std::string CopyDateText(std::uint32_t dosDateTime);

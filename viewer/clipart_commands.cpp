@@ -65,11 +65,13 @@ void commands_Copy(Tmain* form, bool allFiles)
         const std::optional<std::string> chosen = Ui().SelectDirectory(proposed);
         if (chosen) {
             copyBox.Overwrite = "No";
-            copyBox.SourceDir = UpperAscii(form->direct1->Directory());
-            copyBox.TargetDir = UpperAscii(*chosen);
+            // The folders as shown, in their own letter case: an upper-cased copy would let a
+            // case-blind look-up pick a sibling such as "Pics" for "pics".
+            copyBox.SourceDir = form->direct1->Directory();
+            copyBox.TargetDir = *chosen;
             if (allFiles)
                 copyBox.FileList = form->file1->Items();
-            if (copyBox.TargetDir == copyBox.SourceDir) {
+            if (SameDirectory(copyBox.TargetDir, copyBox.SourceDir)) {
                 ShowMessage("Source and target directories must be different");
             } else {
                 TCopyResult result;

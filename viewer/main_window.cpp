@@ -1,6 +1,7 @@
 #include "viewer/main_window.h"
 
 #include "controls/tiled_bitmap.h"
+#include "dialogs/copy_box.h"
 #include "platform/graphics/canvas.h"
 #include "platform/ui/application.h"
 #include "platform/widgets/directory_list_box.h"
@@ -11,6 +12,7 @@
 #include "platform/widgets/panel.h"
 #include "platform/widgets/rz_label.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QPushButton>
@@ -171,6 +173,15 @@ void Tmain::showEvent(QShowEvent* event)
         return;
     FitFrame();
     Application::Guard([this] { FormShow(); });
+}
+
+void Tmain::closeEvent(QCloseEvent* event)
+{
+    if (CCopyBoxDlg1 && CCopyBoxDlg1->Running()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void Tmain::FitFrame()

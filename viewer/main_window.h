@@ -125,6 +125,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Refused while the copy box runs: its run pumps messages, and the window manager's close
+    // would otherwise end the program under it.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // The page builders; each fills its own page of TabbedNotebook1.

@@ -79,8 +79,14 @@ void TDirectoryListBox::SetDirectory(const std::string& dosPath)
 {
     DosNamespace& ns = DosNamespace::Instance();
     const std::string full = ns.FullPath(dosPath);
-    if (!full.empty() && EqualsIgnoreAsciiCase(full, directory_))
+    // The same folder by what it resolves to: "C:\pics" is not the "C:\Pics" beside it.
+    if (!full.empty() && full == directory_)
         return;
+    if (!full.empty() && EqualsIgnoreAsciiCase(full, directory_)) {
+        const auto shown = ns.ToHost(directory_);
+        if (shown && shown == ns.ToHost(full))
+            return;
+    }
     if (full.empty() || !ns.DirectoryExists(full) || !ns.SetCurrentDir(full))
         throw EInOutError("Cannot open directory " + dosPath, ERROR_PATH_NOT_FOUND);
     directory_ = ns.CurrentDir(full[0]);

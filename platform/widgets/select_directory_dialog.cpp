@@ -59,7 +59,9 @@ TSelectDirectoryDialog::TSelectDirectoryDialog(const std::string& startDir, QWid
 
 std::string TSelectDirectoryDialog::Directory() const
 {
-    return UpperAscii(DirList->Directory());
+    // In the host's letter case: upper-cased, a case-blind look-up could pick a sibling folder
+    // that differs only in case.
+    return DirList->Directory();
 }
 
 void TSelectDirectoryDialog::ShowPath()

@@ -17,7 +17,7 @@ public:
     // Opens on `startDir` when it can be opened, else on the current directory.
     explicit TSelectDirectoryDialog(const std::string& startDir, QWidget* parent = nullptr);
 
-    // The directory shown, upper-cased ("C:\", "C:\CLIPART").
+    // The directory shown, in the host's letter case ("C:\", "C:\Clipart").
     std::string Directory() const;
 
     QLabel* DirLabel;
@@ -31,7 +31,7 @@ private:
     void ShowPath();
 };
 
-// Runs the dialog through the UI service; the chosen directory upper-cased, or none.
+// Runs the dialog through the UI service; the chosen directory, or none.
 std::optional<std::string> SelectDirectory(const std::string& startDir);
 // Makes the real UI service use this dialog for its select-directory requests.
 void InstallSelectDirectoryDialog();

@@ -193,7 +193,7 @@ TEST_F(ClipartCommandsTest, CopySomeThenCopyAll)
     EXPECT_EQ(ui.starts, std::vector<std::string> { "c:\\" });
     EXPECT_EQ(Names(Out()), (std::vector<std::string> { "B.WMF", "C.WMF", "E.WMF" }));
     EXPECT_EQ(form->CCopyBoxDlg1->SourceDir, "C:\\CLIPART");
-    EXPECT_EQ(form->CCopyBoxDlg1->TargetDir, "D:\\OUT");
+    EXPECT_EQ(form->CCopyBoxDlg1->TargetDir, "d:\\out"); // as the dialog gave it
     ExpectPageRestored();
     EXPECT_EQ(form->file1->Count(), 6);
 
@@ -210,6 +210,37 @@ TEST_F(ClipartCommandsTest, CopySomeThenCopyAll)
         (std::vector<std::string> { "A.WMF", "B.WMF", "C.WMF", "D.WMF", "E.WMF", "F.WMF" }));
     EXPECT_EQ(drives.Read(Out("OUT2") / "A.WMF"), PlaceableWmf(80, 40));
     ExpectPageRestored();
+}
+
+TEST_F(ClipartCommandsTest, CopiesTheFoldersShownNotSiblingsDifferingInCase)
+{
+    drives.Write('C', "Pics/THEIRS.WMF", PlaceableWmf(8, 8));
+    drives.Write('C', "pics/MINE.WMF", PlaceableWmf(8, 8));
+    fs::create_directories(drives.Host('D') / "out");
+    form->direct1->SetDirectory("C:\\pics");
+    ASSERT_EQ(form->file1->Items(), std::vector<std::string> { "MINE.WMF" });
+    ui.ExpectDirectory("D:\\out");
+    ui.ExpectBox(mrOk, Says("Files have been copied"));
+    form->copyallClick();
+    EXPECT_EQ(Names(drives.Host('D') / "out"), std::vector<std::string> { "MINE.WMF" });
+    EXPECT_TRUE(Names(Out()).empty());
+    EXPECT_EQ(form->direct1->Directory(), "C:\\pics");
+}
+
+TEST_F(ClipartCommandsTest, WindowCannotBeClosedWhileTheCopyRuns)
+{
+    Select({ 0 });
+    drives.Write('D', "OUT/A.WMF", "old");
+    ui.ExpectDirectory("D:\\OUT");
+    ui.ExpectBox(mrYes, [&](const MessageBoxRequest&) {
+        // What the window manager's close and Alt+F4 send.
+        EXPECT_FALSE(form->close());
+        EXPECT_TRUE(form->isVisible());
+    });
+    ui.ExpectBox(mrOk, Says("Files have been copied"));
+    form->copysomeClick();
+    EXPECT_EQ(drives.Read(Out() / "A.WMF"), PlaceableWmf(80, 40));
+    EXPECT_TRUE(form->close());
 }
 
 TEST_F(ClipartCommandsTest, CancelledDirectoryDialogCopiesNothingAndForgetsTheSelection)
@@ -265,7 +296,7 @@ TEST_F(ClipartCommandsTest, CopyErrorGoesToTheErrorBoxAndThePageIsStillRestored)
 {
     Select({ 0 });
     drives.Write('D', "OUT/A.WMF", "old");
-    ns().FailWritesAfter('D', 10);
+    drives.FailWritesAfter('D', 10);
     ui.ExpectDirectory("D:\\OUT");
     ui.ExpectBox(mrYes); // overwrite A
     ui.ExpectBox(mrOk, [](const MessageBoxRequest& box) {
@@ -273,7 +304,7 @@ TEST_F(ClipartCommandsTest, CopyErrorGoesToTheErrorBoxAndThePageIsStillRestored)
         EXPECT_NE(box.text.find("D:\\OUT\\A.WMF"), std::string::npos) << box.text;
     });
     form->copysome->click();
-    ns().FailWritesAfter('D', std::nullopt);
+    drives.FailWritesAfter('D', std::nullopt);
     EXPECT_EQ(Names(Out()), std::vector<std::string> { "A.WMF" });
     EXPECT_EQ(drives.Read(Out() / "A.WMF"), "old");
     ExpectPageRestored();
@@ -336,12 +367,12 @@ TEST_F(ClipartCommandsTest, FullDiskKeepsTheEarlierBitmap)
 {
     drives.Write('C', "CLIPART/A.bmp", "earlier");
     Select({ 0, 1 });
-    ns().FailWritesAfter('C', 100);
+    drives.FailWritesAfter('C', 100);
     ui.ExpectBox(mrYes);
     ui.ExpectBox(
         mrOk, [](const MessageBoxRequest& box) { EXPECT_EQ(box.kind, TMsgDlgType::mtError); });
     form->wmftobmp->click();
-    ns().FailWritesAfter('C', std::nullopt);
+    drives.FailWritesAfter('C', std::nullopt);
     EXPECT_EQ(drives.Read(Clipart() / "A.bmp"), "earlier");
     EXPECT_EQ(Names(Clipart()).size(), 6u); // no temporary file, no B.bmp
     EXPECT_FALSE(form->infopanel->isVisible());

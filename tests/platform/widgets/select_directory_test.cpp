@@ -45,7 +45,7 @@ protected:
 TEST_F(SelectDirectoryTest, StartsAtTheGivenDirectoryAndMakesItCurrent)
 {
     TSelectDirectoryDialog dialog("c:\\pics");
-    EXPECT_EQ(dialog.Directory(), "C:\\PICS");
+    EXPECT_EQ(dialog.Directory(), "C:\\Pics");
     EXPECT_EQ(ns().CurrentDir(), "C:\\Pics");
     EXPECT_EQ(dialog.DriveCombo->Drive(), 'C');
 }
@@ -54,10 +54,10 @@ TEST_F(SelectDirectoryTest, StartThatCannotBeOpenedStaysOnTheCurrentDirectory)
 {
     ASSERT_TRUE(ns().SetCurrentDir("D:\\OUT"));
     TSelectDirectoryDialog dialog("C:\\NOWHERE");
-    EXPECT_EQ(dialog.Directory(), "D:\\OUT");
+    EXPECT_EQ(dialog.Directory(), "D:\\Out");
 }
 
-TEST_F(SelectDirectoryTest, ChosenDirectoryComesBackUpperCased)
+TEST_F(SelectDirectoryTest, ChosenDirectoryComesBackInTheHostsLetterCase)
 {
     ScriptedUi ui;
     ui.ExpectModal([](QDialog& form) {
@@ -68,8 +68,19 @@ TEST_F(SelectDirectoryTest, ChosenDirectoryComesBackUpperCased)
         EXPECT_EQ(dialog.result(), 0);
         return mrOk;
     });
-    EXPECT_EQ(SelectDirectory("c:\\"), "C:\\PICS\\SUB");
+    EXPECT_EQ(SelectDirectory("c:\\"), "C:\\Pics\\Sub");
     EXPECT_EQ(ns().CurrentDir(), "C:\\Pics\\Sub");
+}
+
+TEST_F(SelectDirectoryTest, SiblingsDifferingOnlyInCaseComeBackAsChosen)
+{
+    fs::create_directories(drives.Host('C') / "pics");
+    ScriptedUi ui;
+    ui.ExpectModal([](QDialog& form) {
+        Open(dynamic_cast<TSelectDirectoryDialog&>(form), "pics");
+        return mrOk;
+    });
+    EXPECT_EQ(SelectDirectory("c:\\"), "C:\\pics");
 }
 
 TEST_F(SelectDirectoryTest, CancelGivesNothingButTheCurrentDirectoryHasMoved)
@@ -106,7 +117,7 @@ TEST_F(SelectDirectoryTest, InstalledAsTheRealServiceDialog)
         EXPECT_NE(dynamic_cast<TSelectDirectoryDialog*>(dialog), nullptr);
         dialog->accept();
     });
-    EXPECT_EQ(Ui().SelectDirectory("c:\\pics\\sub"), "C:\\PICS\\SUB");
+    EXPECT_EQ(Ui().SelectDirectory("c:\\pics\\sub"), "C:\\Pics\\Sub");
     SetSelectDirectoryDialog({});
 }
 
