@@ -1,5 +1,6 @@
 #include "platform/graphics/canvas.h"
 
+#include "platform/graphics/gdi_geometry.h"
 #include "platform/graphics/graphic.h"
 
 #include <QFontMetrics>
@@ -8,7 +9,6 @@
 #include <QPolygon>
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 namespace {
@@ -74,20 +74,6 @@ Qt::BrushStyle canvas_QtBrushStyle(TBrushStyle style)
     default:
         return Qt::SolidPattern;
     }
-}
-
-// The path rectangle of GDI's Rectangle/Ellipse: the outline lies on l..r-1 and t..b-1.
-QRect canvas_OutlineRect(const TRect& r)
-{
-    return QRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1);
-}
-
-// Screen angle (counter-clockwise from 3 o'clock, y down) of the radial through p, in 1/16 degree.
-double canvas_Angle16(const QRectF& box, TPoint p)
-{
-    const QPointF c = box.center();
-    const double a = std::atan2(-(p.Y - c.y()), p.X - c.x());
-    return a * 180.0 / std::numbers::pi * 16.0;
 }
 
 QString canvas_Q(const std::string& s)
@@ -271,41 +257,38 @@ void TCanvas::FrameRect(const TRect& r)
     }
 }
 
+QRectF TCanvas::OutlineRect(const TRect& r) const
+{
+    const bool pen = Pen.Style != TPenStyle::psClear && Pen.Mode != TPenMode::pmNop;
+    return gdi::OutlineRect(QRectF(r.ToQRect()), pen ? std::max(1, Pen.Width) : 0,
+        Pen.Style == TPenStyle::psInsideFrame);
+}
+
 void TCanvas::Rectangle(const TRect& r)
 {
     if (r.IsEmpty() || !Apply())
         return;
-    if (painter_->pen().style() == Qt::NoPen) {
-        // Without a pen the fill is one pixel smaller to the right and bottom, as in GDI.
-        if (painter_->brush().style() != Qt::NoBrush && r.Width() > 1 && r.Height() > 1)
-            painter_->fillRect(
-                QRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1), painter_->brush());
-        return;
-    }
-    painter_->drawRect(canvas_OutlineRect(r));
+    painter_->drawRect(OutlineRect(r));
 }
 
 void TCanvas::Ellipse(const TRect& r)
 {
     if (r.IsEmpty() || !Apply())
         return;
-    painter_->drawEllipse(canvas_OutlineRect(r));
+    painter_->drawEllipse(OutlineRect(r));
 }
 
 void TCanvas::ArcShape(const TRect& r, TPoint start, TPoint end, int kind)
 {
     if (r.IsEmpty() || !Apply())
         return;
-    const QRect box = canvas_OutlineRect(r);
-    const QRectF boxF(box.left(), box.top(), box.width(), box.height());
-    const double a0 = canvas_Angle16(boxF, start);
-    double span = canvas_Angle16(boxF, end) - a0;
-    // Counter-clockwise from the start radial to the end radial; equal radials make the
-    // whole ellipse.
-    while (span <= 0)
-        span += 360 * 16;
-    const int s = int(std::lround(a0));
-    const int n = int(std::lround(span));
+    const QRectF box = OutlineRect(r);
+    const double a0 = gdi::RadialAngle(box, QPointF(start.X, start.Y));
+    const double sweep
+        = gdi::CounterClockwiseSweep(a0, gdi::RadialAngle(box, QPointF(end.X, end.Y)));
+    // Qt counts arcs in sixteenths of a degree.
+    const int s = int(std::lround(a0 * 16));
+    const int n = int(std::lround(sweep * 16));
     if (kind == 0)
         painter_->drawArc(box, s, n);
     else if (kind == 1)

@@ -127,6 +127,7 @@ private:
     void SetComposition(QPainter::CompositionMode mode);
     void LineSegment(TPoint a, TPoint b);
     void ArcShape(const TRect& r, TPoint start, TPoint end, int kind);
+    QRectF OutlineRect(const TRect& r) const; // the path rectangle for the current pen
     const QImage* DeviceImage() const;
     QFontMetrics Metrics() const;
 

@@ -1,5 +1,6 @@
 #include "platform/pictures/metafile_player.h"
 
+#include "platform/graphics/gdi_geometry.h"
 #include "platform/pictures/bmp_format.h"
 #include "platform/pictures/wmf_records.h"
 
@@ -220,15 +221,11 @@ void MetafilePlayer::ApplyClip()
 
 QRectF MetafilePlayer::ShapeBox(const QRectF& box) const
 {
+    // Pictures tile pen-less fills edge to edge; filling the whole box keeps them free of
+    // the one-pixel seams that GDI's smaller pen-less fill would leave, as other players do.
     if (PenNull())
         return box;
-    const double inset = (PenWidth() - 1) / 2;
-    QRectF r = box.adjusted(inset, inset, -inset - 1, -inset - 1);
-    if (r.width() < 0)
-        r.setWidth(0);
-    if (r.height() < 0)
-        r.setHeight(0);
-    return r;
+    return gdi::OutlineRect(box, PenWidth(), (dc_.pen.style & 0xF) == 6);
 }
 
 void MetafilePlayer::AddObject(WObject obj)

@@ -118,7 +118,7 @@ private:
     void SetComposition(QPainter::CompositionMode m);
     void ApplyClip();
     bool Nop() const { return dc_.rop2 == 11; }
-    // Shapes: with a pen the outline lies inside the box, as GDI's exclusive edges want.
+    // The path rectangle of a boxed shape under the current pen, by GDI's rules.
     QRectF ShapeBox(const QRectF& box) const;
 
     // --- objects -----------------------------------------------------------------------

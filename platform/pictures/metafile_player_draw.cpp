@@ -1,4 +1,5 @@
 // The records that draw: lines, shapes, arcs, regions, blits and text.
+#include "platform/graphics/gdi_geometry.h"
 #include "platform/pictures/metafile_player.h"
 #include "platform/pictures/symbol_font_map.h"
 #include "platform/pictures/wmf_records.h"
@@ -111,15 +112,8 @@ void MetafilePlayer::Draw(std::uint16_t fn, ByteReader& r)
         if (box.width() <= 0 || box.height() <= 0)
             break;
         const QPointF c = box.center();
-        auto angle = [&](double x, double y) {
-            const QPointF d = Map(x, y) - c;
-            // Angle on the ellipse, in degrees counter-clockwise on screen.
-            return std::atan2(-d.y() / box.height(), d.x() / box.width()) * 180.0 / M_PI;
-        };
-        const double a0 = angle(xs, ys);
-        double sweep = angle(xe, ye) - a0;
-        if (sweep <= 0)
-            sweep += 360;
+        const double a0 = gdi::RadialAngle(box, Map(xs, ys));
+        const double sweep = gdi::CounterClockwiseSweep(a0, gdi::RadialAngle(box, Map(xe, ye)));
         QPainterPath path;
         if (fn == META_PIE) {
             path.moveTo(c);

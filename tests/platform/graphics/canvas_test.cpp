@@ -1,9 +1,11 @@
 #include "platform/graphics/canvas.h"
+#include "platform/graphics/gdi_geometry.h"
 
 #include <QImage>
 #include <array>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 // A white sheet; Map() draws it as text: '.' white, '#' black, 'o' any other colour.
@@ -150,6 +152,85 @@ TEST(TCanvas, ArcFromLowerLeftToUpperRightIsTheLowerRightHalf)
     EXPECT_EQ(sheet.At(20, 10), clBlack);
     EXPECT_EQ(sheet.At(10, 0), clWhite);
     EXPECT_EQ(sheet.At(0, 10), clWhite);
+}
+
+TEST(TCanvas, PieOnWideAndTallEllipsesFollowsTheRadials)
+{
+    // The wedge runs from the radial through the start point to the radial through the end
+    // point; on an ellipse that is not a circle these differ from the points' own angles.
+    struct Case {
+        const char* what;
+        TRect box;
+        TPoint start, end;
+        std::vector<TPoint> inside, outside;
+    };
+    const std::vector<Case> cases = {
+        { "wide", Rect(0, 0, 201, 51), Point(200, 25), Point(200, 0),
+            { Point(185, 14), Point(165, 12), Point(120, 23) },
+            { Point(150, 5), Point(185, 30), Point(60, 20) } },
+        { "tall", Rect(0, 0, 51, 201), Point(25, 0), Point(0, 0),
+            { Point(20, 15), Point(12, 35), Point(23, 90) },
+            { Point(30, 15), Point(5, 50), Point(20, 150) } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sheet sheet(c.box.Right, c.box.Bottom);
+        {
+            TCanvas canvas(&sheet.image);
+            canvas.Pen.Style = TPenStyle::psClear;
+            canvas.Brush.Color = clBlack;
+            canvas.Pie(c.box, c.start, c.end);
+        }
+        for (TPoint p : c.inside)
+            EXPECT_EQ(sheet.At(p.X, p.Y), clBlack) << p.X << "," << p.Y;
+        for (TPoint p : c.outside)
+            EXPECT_EQ(sheet.At(p.X, p.Y), clWhite) << p.X << "," << p.Y;
+    }
+}
+
+TEST(GdiGeometry, RadialAngleIsWhereTheRadialCrossesTheEllipse)
+{
+    struct Case {
+        QRectF ellipse;
+        QPointF p;
+        double degrees;
+    };
+    const Case cases[] = {
+        { QRectF(0, 0, 100, 100), QPointF(100, 50), 0 },
+        { QRectF(0, 0, 100, 100), QPointF(100, 0), 45 },
+        { QRectF(0, 0, 100, 100), QPointF(0, 100), -135 },
+        // The corner of a box lies on the radial through the ellipse's parametric 45 degrees.
+        { QRectF(0, 0, 200, 50), QPointF(200, 0), 45 },
+        { QRectF(0, 0, 50, 200), QPointF(0, 0), 135 },
+        // The angle does not depend on how far out the point lies.
+        { QRectF(0, 0, 200, 50), QPointF(150, 12.5), 45 },
+        { QRectF(0, 0, 200, 50), QPointF(100, 25), 0 },
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(gdi::RadialAngle(c.ellipse, c.p), c.degrees, 1e-9) << c.p.x() << "," << c.p.y();
+}
+
+TEST(GdiGeometry, OutlineRectAndSweepRules)
+{
+    struct Case {
+        double pen;
+        bool insideFrame;
+        QRectF expected;
+    };
+    const Case cases[] = {
+        { 1, false, QRectF(0, 0, 9, 9) }, // right and bottom edges exclusive
+        { 0, false, QRectF(0, 0, 9, 9) }, // no pen: the fill ends one pixel short
+        { 5, false, QRectF(0, 0, 9, 9) }, // a wide pen straddles the outline
+        { 5, true, QRectF(2, 2, 5, 5) }, // an inside-frame pen stays within the box
+        { 40, true, QRectF(19.5, 19.5, 0, 0) }, // never negative
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(gdi::OutlineRect(QRectF(0, 0, 10, 10), c.pen, c.insideFrame), c.expected)
+            << c.pen << (c.insideFrame ? " inside" : "");
+    EXPECT_EQ(gdi::CounterClockwiseSweep(30, 30), 360); // equal radials: the whole ellipse
+    EXPECT_EQ(gdi::CounterClockwiseSweep(350, 10), 20);
+    EXPECT_EQ(gdi::CounterClockwiseSweep(10, 350), 340);
+    EXPECT_EQ(gdi::CounterClockwiseSweep(-170, 170), 340);
 }
 
 TEST(TCanvas, EllipseStaysInsideItsBox)

@@ -198,6 +198,36 @@ TEST(MetafilePlay, EachRecordSetsItsPixel)
                 Fill(w, kRed).Rec(0x081A, { 0, 50, 50, 100, 100, 100, 0, 0 });
             },
             30, 70, 0xFFFFFF },
+        { "wide pen straddles a shape's outline",
+            [](Wmf& w) {
+                w.Pen(0, 9, kRed).Select(0).Brush(1, 0).Select(1).Rectangle(20, 20, 80, 80);
+            },
+            17, 50, 0xFF0000 },
+        { "inside-frame pen keeps within the box",
+            [](Wmf& w) {
+                w.Pen(6, 9, kRed).Select(0).Brush(1, 0).Select(1).Rectangle(20, 20, 80, 80);
+            },
+            17, 50, 0xFFFFFF },
+        { "inside-frame pen covers the box edge",
+            [](Wmf& w) {
+                w.Pen(6, 9, kRed).Select(0).Brush(1, 0).Select(1).Rectangle(20, 20, 80, 80);
+            },
+            27, 50, 0xFF0000 },
+        { "Pie on a wide ellipse follows the end radial",
+            [](Wmf& w) {
+                Fill(w, kRed).Rec(0x081A, { 0, 100, 13, 100, 26, 100, 0, 0 });
+            },
+            85, 7, 0xFF0000 },
+        { "Pie on a tall ellipse follows the end radial",
+            [](Wmf& w) {
+                Fill(w, kRed).Rec(0x081A, { 0, 0, 0, 13, 100, 26, 0, 0 });
+            },
+            7, 18, 0xFF0000 },
+        { "Pie on a tall ellipse starts at its start radial",
+            [](Wmf& w) {
+                Fill(w, kRed).Rec(0x081A, { 0, 0, 0, 13, 100, 26, 0, 0 });
+            },
+            16, 18, 0xFFFFFF },
         { "Chord",
             [](Wmf& w) {
                 Fill(w, kGreen).Rec(0x0830, { 0, 50, 50, 100, 100, 100, 0, 0 });
