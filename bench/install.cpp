@@ -5,10 +5,10 @@
 
 #include "platform/dos/dos_namespace.h"
 #include "platform/ui/ui_service.h"
-#include "setup/dirsel.h"
-#include "setup/main_form.h"
-#include "setup/progress.h"
-#include "setup/setup_state.h"
+#include "setup/backdrop.h"
+#include "setup/destination_dialog.h"
+#include "setup/progress_dialog.h"
+#include "setup/setup_run.h"
 #include "setup/silent_ui.h"
 
 #include <QApplication>
@@ -64,8 +64,10 @@ const DataSet& Data()
 {
     static DataSet data = [] {
         DataSet d;
-        char pattern[] = "/tmp/bench-install-XXXXXX";
-        d.base = mkdtemp(pattern);
+        std::string pattern = (fs::temp_directory_path() / "bench-install-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            std::abort();
+        d.base = pattern;
         d.disks[0] = d.base / "DISK1";
         d.disks[1] = d.base / "DISK2";
         d.driveC = d.base / "C";
@@ -120,28 +122,28 @@ void BM_SilentInstall(benchmark::State& state)
         fs::remove_all(d.driveC / "BENCH");
         dos.InsertDisk('A', 0);
         dos.SetCurrentDir("A:\\");
-        ResetSetupState();
+        SetupRun run;
         SetProgramPath("A:\\SETUP.EXE");
         std::ostringstream log;
         SilentUi silent(log, std::string("C:\\BENCH"));
         UiService* previous = SetUiService(&silent);
-        auto mainForm = std::make_unique<TfrmMain>();
+        auto mainForm = std::make_unique<TfrmMain>(run);
         mainForm->SetAutoStart(false);
-        frmMain = mainForm.get();
-        TfrmDirSelect dirSelect;
-        frmDirSelect = &dirSelect;
+        run.frmMain = mainForm.get();
+        TfrmDirSelect dirSelect(run);
+        run.frmDirSelect = &dirSelect;
         TfrmProgress progress;
-        frmProgress = &progress;
+        run.frmProgress = &progress;
         mainForm->SetTitle();
         state.ResumeTiming();
 
-        StartSetup(*mainForm);
+        StartSetup(run);
 
         state.PauseTiming();
-        frmProgress = nullptr;
-        frmDirSelect = nullptr;
+        run.frmProgress = nullptr;
+        run.frmDirSelect = nullptr;
         SetUiService(previous);
-        if (RunOutcome != SetupOutcome::Success) {
+        if (run.RunOutcome != SetupOutcome::Success) {
             std::fprintf(stderr, "%s\n", log.str().c_str());
             state.SkipWithError("the install did not succeed");
             break;

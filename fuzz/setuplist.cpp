@@ -4,7 +4,7 @@
 #include "platform/dos/dos_namespace.h"
 #include "setup/messages.h"
 #include "setup/setup_list.h"
-#include "setup/setup_state.h"
+#include "setup/setup_run.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -44,11 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     std::ofstream(disk / "SETUP.LST", std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    ResetSetupState();
-    if (!ReadSetupList())
+    SetupRun run;
+    if (!ReadSetupList(run))
         std::abort(); // the file is there
-    if (FileNames.size() != FileDirs.size() || WinFileNames.size() != WinFileDirs.size()
-        || HaveWinFiles != !WinFileNames.empty() || DiskNumber != 1)
+    if (run.FileNames.size() != run.FileDirs.size()
+        || run.WinFileNames.size() != run.WinFileDirs.size()
+        || run.HaveWinFiles != !run.WinFileNames.empty() || run.DiskNumber != 1)
         std::abort();
     if (ReadSetupValue("Options", "Appname", "Unknown Application").size() > 128 * 4)
         std::abort();

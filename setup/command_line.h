@@ -1,7 +1,7 @@
 #pragma once
 // How setup is started on this system: the distribution disks and the unattended mode.
 
-#include "setup/setup_state.h"
+#include "setup/setup_run.h"
 
 #include <filesystem>
 #include <optional>

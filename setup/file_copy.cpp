@@ -6,11 +6,13 @@
 #include "platform/text/text.h"
 #include "platform/ui/application.h"
 #include "platform/ui/ui_service.h"
-#include "setup/dirsel.h"
-#include "setup/main_form.h"
+#include "setup/backdrop.h"
+#include "setup/destination_dialog.h"
 #include "setup/messages.h"
-#include "setup/progress.h"
-#include "setup/setup_state.h"
+#include "setup/progress_dialog.h"
+#include "setup/setup_run.h"
+
+#include <optional>
 
 namespace {
 
@@ -21,20 +23,9 @@ std::string WithBackslash(std::string dir)
     return dir;
 }
 
-void UpdateMainForm()
+void CopyFailed(const SetupRun& run)
 {
-    if (frmMain)
-        frmMain->repaint();
-}
-
-int InfoBox(const std::string& text, const TMsgDlgButtons& buttons)
-{
-    return MessageDlg(text, TMsgDlgType::mtInformation, buttons);
-}
-
-void CopyFailed()
-{
-    InfoBox(MsgTable[9], { TMsgDlgBtn::mbCancel });
+    MessageDlg(run.MsgTable[Msg::CopyFailed], TMsgDlgType::mtInformation, { TMsgDlgBtn::mbCancel });
 }
 
 // Holds the expansion engine for one pass, so every way out of the loop releases it.
@@ -57,10 +48,63 @@ private:
     bool started_;
 };
 
-bool StartFailed()
+bool StartFailed(const SetupRun& run)
 {
-    MessageDlg(MsgTable[8], TMsgDlgType::mtWarning, { TMsgDlgBtn::mbCancel });
+    MessageDlg(
+        run.MsgTable[Msg::EngineNotStarted], TMsgDlgType::mtWarning, { TMsgDlgBtn::mbCancel });
     return false;
+}
+
+// One list entry that the disk check found: where it comes from and the name it is
+// installed under.
+struct FoundEntry {
+    std::string source;
+    std::string expanded;
+};
+
+// The steps both passes take for entry `i` before they copy it: the progress line, the disk
+// check and, when the file was found, its source path and installed name.
+TFindResult BeginEntry(SetupRun& run, const std::string& name, std::size_t i, FoundEntry& entry)
+{
+    ShowProgress(run, run.MsgTable[Msg::Copying] + " " + name, std::int32_t(i));
+    entry.source = SourcePath(name);
+    const TFindResult found = FindSourceFile(run, entry.source);
+    if (found != TFindResult::Found)
+        return found;
+    entry.expanded = PlainFileName(GetExpandedName(name));
+    if (run.frmMain)
+        run.frmMain->repaint();
+    return found;
+}
+
+// A pass over `names`: `targetOf` decides where entry i goes (nullopt: the entry is unusable
+// and the pass fails), `keepInstalled` whether an installed copy stays.
+template <typename TargetOf, typename KeepInstalled>
+bool CopyPass(
+    SetupRun& run, const TStringList& names, TargetOf targetOf, KeepInstalled keepInstalled)
+{
+    EngineForPass engine;
+    if (!engine.Started())
+        return StartFailed(run);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        FoundEntry entry;
+        const TFindResult found = BeginEntry(run, names[i], i, entry);
+        if (found == TFindResult::Cancel)
+            return false;
+        if (found == TFindResult::Skip)
+            continue;
+        const std::optional<std::string> target
+            = entry.expanded.empty() ? std::nullopt : targetOf(i, entry.expanded);
+        if (!target) {
+            CopyFailed(run);
+            return false;
+        }
+        if (keepInstalled(entry.source, *target))
+            continue;
+        if (!ExpandCopy(run, entry.source, *target))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -98,15 +142,15 @@ bool IsRelativeSubdir(const std::string& subdir)
     return true;
 }
 
-TFindResult FindSourceFile(const std::string& Path)
+TFindResult FindSourceFile(SetupRun& run, const std::string& Path)
 {
     DosNamespace& dos = DosNamespace::Instance();
     if (!dos.FileExists(Path)) {
-        ++DiskNumber;
+        ++run.DiskNumber;
         for (;;) {
-            std::string message = FillMessage(MsgTable[10], Path, std::to_string(DiskNumber));
             MessageBoxRequest prompt;
-            prompt.text = message;
+            prompt.text
+                = FillMessage(run.MsgTable[Msg::InsertDisk], Path, std::to_string(run.DiskNumber));
             prompt.kind = TMsgDlgType::mtInformation;
             prompt.buttons = { TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel, TMsgDlgBtn::mbIgnore };
             prompt.caption = Application::Title();
@@ -118,17 +162,17 @@ TFindResult FindSourceFile(const std::string& Path)
                 continue;
             }
             if (answer == mrIgnore) {
-                --DiskNumber;
+                --run.DiskNumber;
                 return TFindResult::Skip;
             }
             return TFindResult::Cancel;
         }
     }
-    ShowDiskCaption();
+    ShowDiskCaption(run);
     return TFindResult::Found;
 }
 
-bool ExpandCopy(const std::string& Source, const std::string& Target)
+bool ExpandCopy(const SetupRun& run, const std::string& Source, const std::string& Target)
 {
     DosNamespace& dos = DosNamespace::Instance();
     DosFile source;
@@ -152,81 +196,40 @@ bool ExpandCopy(const std::string& Source, const std::string& Target)
     }
     source.Close();
     if (!ok)
-        CopyFailed();
+        CopyFailed(run);
     return ok;
 }
 
-// The steps both passes take for entry `i` before they copy it: the progress line, the disk
-// check and, when the file was found, its source path and the name it is installed under.
-static TFindResult BeginEntry(
-    const std::string& name, std::size_t i, std::string& source, std::string& expanded)
+bool CopyFileList(SetupRun& run)
 {
-    ShowProgress(MsgTable[19] + " " + name, std::int32_t(i));
-    source = SourcePath(name);
-    const TFindResult found = FindSourceFile(source);
-    if (found != TFindResult::Found)
-        return found;
-    expanded = PlainFileName(GetExpandedName(name));
-    UpdateMainForm();
-    return found;
+    const std::string destination = WithBackslash(DestinationDir(run));
+    const auto targetOf = [&](std::size_t i, const std::string& expanded) {
+        const std::string& subdir = i < run.FileDirs.size() ? run.FileDirs[i] : std::string();
+        if (!IsRelativeSubdir(subdir))
+            return std::optional<std::string>();
+        return std::optional(Cut255(
+            subdir.empty() ? destination + expanded : destination + subdir + "\\" + expanded));
+    };
+    const auto alwaysCopy = [](const std::string&, const std::string&) { return false; };
+    return CopyPass(run, run.FileNames, targetOf, alwaysCopy);
 }
 
-bool CopyFileList()
+bool CopyWinFiles(SetupRun& run)
 {
-    const std::string destination = WithBackslash(DestinationDir());
-    EngineForPass engine;
-    if (!engine.Started())
-        return StartFailed();
-    for (std::size_t i = 0; i < FileNames.size(); ++i) {
-        std::string source, expanded;
-        const TFindResult found = BeginEntry(FileNames[i], i, source, expanded);
-        if (found == TFindResult::Cancel)
-            return false;
-        if (found == TFindResult::Skip)
-            continue;
-        const std::string& subdir = i < FileDirs.size() ? FileDirs[i] : std::string();
-        if (expanded.empty() || !IsRelativeSubdir(subdir)) {
-            CopyFailed();
-            return false;
-        }
-        const std::string target = Cut255(
-            subdir.empty() ? destination + expanded : destination + subdir + "\\" + expanded);
-        if (!ExpandCopy(source, target))
-            return false;
-    }
-    return true;
-}
-
-bool CopyWinFiles()
-{
-    if (!HaveWinFiles)
+    if (!run.HaveWinFiles)
         return true;
-    EngineForPass engine;
-    if (!engine.Started())
-        return StartFailed();
-    DosNamespace& dos = DosNamespace::Instance();
-    for (std::size_t i = 0; i < WinFileNames.size(); ++i) {
-        std::string source, expanded;
-        const TFindResult found = BeginEntry(WinFileNames[i], i, source, expanded);
-        if (found == TFindResult::Cancel)
+    const auto targetOf = [&](std::size_t i, const std::string& expanded) {
+        const std::string& dir = i < run.WinFileDirs.size() ? run.WinFileDirs[i] : std::string();
+        return std::optional(Cut255(WithBackslash(ExpandPath(run, dir)) + expanded));
+    };
+    // An installed copy newer than the disk's stays; equal stamps are copied again.
+    const auto installedIsNewer = [](const std::string& source, const std::string& target) {
+        DosNamespace& dos = DosNamespace::Instance();
+        if (!dos.FileExists(target))
             return false;
-        if (found == TFindResult::Skip)
-            continue;
-        const std::string& dir = i < WinFileDirs.size() ? WinFileDirs[i] : std::string();
-        if (expanded.empty()) {
-            CopyFailed();
-            return false;
-        }
-        const std::string target = Cut255(WithBackslash(ExpandPath(dir)) + expanded);
-        // An installed copy newer than the disk's stays; equal stamps are copied again.
-        if (dos.FileExists(target)) {
-            auto sourceStamp = dos.GetFileDateTime(source);
-            auto targetStamp = dos.GetFileDateTime(target);
-            if (sourceStamp && targetStamp && *sourceStamp < *targetStamp)
-                continue;
-        }
-        if (!ExpandCopy(source, target))
-            return false;
-    }
-    return true;
+        const auto sourceStamp = dos.GetFileDateTime(source);
+        const auto targetStamp = dos.GetFileDateTime(target);
+        return sourceStamp && targetStamp && *sourceStamp < *targetStamp;
+    };
+    return CopyPass(run, run.WinFileNames, targetOf, installedIsNewer);
 }

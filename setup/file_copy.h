@@ -4,6 +4,8 @@
 
 #include <string>
 
+struct SetupRun;
+
 // What the disk check found.
 enum class TFindResult {
     Found, // go on and copy
@@ -17,16 +19,16 @@ std::string SourcePath(const std::string& entry);
 
 // Looks for Path; while it is missing asks for the next disk (OK looks again, Cancel gives
 // up, Ignore skips). Sets the progress caption to the disk in use once found.
-TFindResult FindSourceFile(const std::string& Path);
+TFindResult FindSourceFile(SetupRun& run, const std::string& Path);
 
 // Expands (or copies) Source into Target. Target is replaced only once the whole file was
 // written: a failed copy leaves a previous Target as it was. Shows entry 9 on failure.
-bool ExpandCopy(const std::string& Source, const std::string& Target);
+bool ExpandCopy(const SetupRun& run, const std::string& Source, const std::string& Target);
 
 // The [FileList] pass into the destination tree, and the [WinFiles] pass into the Windows
 // folders, which keeps an installed file that is newer than the disk's copy.
-bool CopyFileList();
-bool CopyWinFiles();
+bool CopyFileList(SetupRun& run);
+bool CopyWinFiles(SetupRun& run);
 
 // The file name part of an expanded name, or empty when there is none usable ("", ".", "..").
 // Names come from the disks; only their last component is ever joined to a target folder.

@@ -1,12 +1,12 @@
 #include "setup/install.h"
 
 #include "platform/ui/ui_service.h"
-#include "setup/dirsel.h"
+#include "setup/backdrop.h"
+#include "setup/destination_dialog.h"
 #include "setup/file_copy.h"
-#include "setup/main_form.h"
-#include "setup/progress.h"
+#include "setup/progress_dialog.h"
 #include "setup/setup_list.h"
-#include "setup/setup_state.h"
+#include "setup/setup_run.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,70 +26,80 @@ void WaitUntilExposed(QWidget& window)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
 }
 
-void HideProgress()
+// The boxes that end an install that got past the confirmation, with what each means.
+struct ClosingBox {
+    Msg text;
+    TMsgDlgBtn button;
+    SetupOutcome outcome;
+};
+constexpr ClosingBox kInstallFailed { Msg::InstallFailed, TMsgDlgBtn::mbCancel,
+    SetupOutcome::InstallError };
+constexpr ClosingBox kInstalled { Msg::InstallSucceeded, TMsgDlgBtn::mbOK, SetupOutcome::Success };
+
+void CloseInstall(SetupRun& run, const ClosingBox& box)
 {
-    if (frmProgress)
-        frmProgress->hide();
+    MessageDlg(run.MsgTable[box.text], TMsgDlgType::mtInformation, { box.button });
+    run.RunOutcome = box.outcome;
+    if (run.frmProgress)
+        run.frmProgress->hide();
 }
 
-void InstallFailed()
+bool Confirmed(const SetupRun& run)
 {
-    MessageDlg(MsgTable[5], TMsgDlgType::mtInformation, { TMsgDlgBtn::mbCancel });
-    RunOutcome = SetupOutcome::InstallError;
-    HideProgress();
+    return MessageDlg(run.MsgTable[Msg::ReadyToInstall], TMsgDlgType::mtInformation,
+               { TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel })
+        == mrOk;
+}
+
+void ShowProgressDialog(SetupRun& run)
+{
+    if (TfrmProgress* dialog = run.frmProgress) {
+        dialog->show();
+        dialog->raise();
+        WaitUntilExposed(*dialog);
+        // One list entry gives 0 to 0, none gives 0 to -1: the gauge then ignores every
+        // position.
+        dialog->TotalGauge->SetMaxValue(static_cast<int>(run.FileNames.size()) - 1);
+    }
+    ShowProgress(run, run.MsgTable[Msg::Waiting], 0);
 }
 
 } // namespace
 
-void StartSetup(TfrmMain& form)
+void StartSetup(SetupRun& run)
 {
-    // Program Manager is minimised here once its stage exists.
-    if (!ReadSetupList()) {
-        MessageDlg(MsgTable[3], TMsgDlgType::mtWarning, { TMsgDlgBtn::mbCancel });
-        RunOutcome = SetupOutcome::InitError;
-    } else if (frmDirSelect && Ui().ShowModal(*frmDirSelect) == mrOk) {
-        RunInstall();
-    } else if (RunOutcome == SetupOutcome::None) {
-        RunOutcome = SetupOutcome::Cancelled;
+    // Stage slot: Program Manager is minimised here (it sets run.ProgManWnd).
+    if (!ReadSetupList(run)) {
+        MessageDlg(
+            run.MsgTable[Msg::NoSetupList], TMsgDlgType::mtWarning, { TMsgDlgBtn::mbCancel });
+        run.RunOutcome = SetupOutcome::InitError;
+    } else if (run.frmDirSelect && Ui().ShowModal(*run.frmDirSelect) == mrOk) {
+        RunInstall(run);
+    } else if (run.RunOutcome == SetupOutcome::None) {
+        run.RunOutcome = SetupOutcome::Cancelled;
     }
-    form.close();
+    if (run.frmMain)
+        run.frmMain->close();
 }
 
-void RunInstall()
+void RunInstall(SetupRun& run)
 {
-    if (MessageDlg(
-            MsgTable[4], TMsgDlgType::mtInformation, { TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel })
-        != mrOk) {
-        RunOutcome = SetupOutcome::Cancelled;
+    if (!Confirmed(run)) {
+        run.RunOutcome = SetupOutcome::Cancelled;
         return;
     }
-    if (frmProgress) {
-        frmProgress->show();
-        frmProgress->raise();
-        WaitUntilExposed(*frmProgress);
-        // One list entry gives 0 to 0, none gives 0 to -1: the gauge then ignores every
-        // position.
-        frmProgress->TotalGauge->SetMaxValue(static_cast<int>(FileNames.size()) - 1);
-    }
-    ShowProgress(MsgTable[18], 0);
-
-    if (!CopyFileList() || !CopyWinFiles()) {
-        InstallFailed();
+    ShowProgressDialog(run);
+    if (!CopyFileList(run) || !CopyWinFiles(run)) {
+        CloseInstall(run, kInstallFailed);
         return;
     }
 
-    // The later stages take their places here, in this order, and never end the run:
-    // the Program Manager group, the INI file updates, the database aliases.
-
-    // The external tasks decide between the last two boxes; until that stage exists there
-    // is nothing to run, which counts as success.
-    const bool tasksDone = true;
-    if (tasksDone) {
-        MessageDlg(MsgTable[7], TMsgDlgType::mtInformation, { TMsgDlgBtn::mbOK });
-        RunOutcome = SetupOutcome::Success;
-    } else {
-        MessageDlg(MsgTable[6], TMsgDlgType::mtInformation, { TMsgDlgBtn::mbCancel });
-        RunOutcome = SetupOutcome::TaskError;
-    }
-    HideProgress();
+    // The later stages, in this fixed order. The first three report their own errors and
+    // never end the run.
+    // Stage slot 1: the Program Manager group and its items.
+    // Stage slot 2: the INI file updates (only when run.IniFiles).
+    // Stage slot 3: the database aliases (only when run.InsertAlias).
+    // Stage slot 4: the external tasks; their result alone chooses the closing box, a
+    // failure closing with { Msg::TaskFailed, mbCancel, SetupOutcome::TaskError }.
+    CloseInstall(run, kInstalled);
 }

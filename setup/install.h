@@ -2,9 +2,9 @@
 // The driver of the setup run: the start message's handler and the install stages in their
 // fixed order.
 
-class TfrmMain;
+struct SetupRun;
 
 // The whole run: setup list, destination, install, and the closing of the backdrop.
-void StartSetup(TfrmMain& form);
+void StartSetup(SetupRun& run);
 // Confirmation, progress dialog, both copy passes, the later stages and the closing box.
-void RunInstall();
+void RunInstall(SetupRun& run);

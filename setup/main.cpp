@@ -1,10 +1,10 @@
 #include "platform/ui/application.h"
 #include "platform/ui/ui_service.h"
+#include "setup/backdrop.h"
 #include "setup/command_line.h"
-#include "setup/dirsel.h"
-#include "setup/main_form.h"
-#include "setup/progress.h"
-#include "setup/setup_state.h"
+#include "setup/destination_dialog.h"
+#include "setup/progress_dialog.h"
+#include "setup/setup_run.h"
 #include "setup/silent_ui.h"
 
 #include <QGuiApplication>
@@ -54,21 +54,23 @@ int main(int argc, char** argv)
 
     int status = 1;
     {
-        TfrmMain mainForm;
-        frmMain = &mainForm;
-        TfrmDirSelect dirSelect;
-        frmDirSelect = &dirSelect;
+        // The run outlives its windows: the backdrop empties its lists as it goes.
+        SetupRun run;
+        TfrmMain mainForm(run);
+        run.frmMain = &mainForm;
+        TfrmDirSelect dirSelect(run);
+        run.frmDirSelect = &dirSelect;
         TfrmProgress progress;
-        frmProgress = &progress;
+        run.frmProgress = &progress;
 
         if (QScreen* screen = QGuiApplication::primaryScreen())
             mainForm.setGeometry(screen->geometry());
         mainForm.showMaximized();
         app.exec();
-        status = ExitStatus(RunOutcome);
+        status = ExitStatus(run.RunOutcome);
 
-        frmProgress = nullptr;
-        frmDirSelect = nullptr;
+        run.frmProgress = nullptr;
+        run.frmDirSelect = nullptr;
     }
     SetUiService(nullptr);
     return status;

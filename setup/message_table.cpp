@@ -2,7 +2,7 @@
 // has the identifier base + n (English 0, German 60, Danish 120, Swedish 180).
 
 #include "setup/messages.h"
-#include "setup/setup_state.h"
+#include "setup/setup_run.h"
 
 #include <array>
 

@@ -2,10 +2,10 @@
 
 #include "platform/profile/ini_file.h"
 #include "platform/text/text.h"
-#include "setup/dirsel.h"
-#include "setup/progress.h"
+#include "setup/destination_dialog.h"
+#include "setup/progress_dialog.h"
 #include "setup/setup_list.h"
-#include "setup/setup_state.h"
+#include "setup/setup_run.h"
 
 #include <QLabel>
 
@@ -55,23 +55,24 @@ int ChooseLanguageBase()
     return LanguageBase(language);
 }
 
-void LoadMessages()
+void LoadMessages(SetupRun& run)
 {
     const int base = ChooseLanguageBase();
     for (int n = 1; n <= kMessageCount; ++n)
-        MsgTable[static_cast<std::size_t>(n)] = CutChars(LoadString(base + n), kResourceChars);
-    ApplyCaptions();
+        run.MsgTable.SetEntry(n, CutChars(LoadString(base + n), kResourceChars));
+    ApplyCaptions(run);
 }
 
-void ApplyCaptions()
+void ApplyCaptions(const SetupRun& run)
 {
-    if (frmProgress) {
-        frmProgress->labAcLabel->setText(QString::fromStdString(MsgTable[24]));
-        frmProgress->labProgLabel->setText(QString::fromStdString(MsgTable[25]));
+    const auto text = [&run](Msg id) { return QString::fromStdString(run.MsgTable[id]); };
+    if (run.frmProgress) {
+        run.frmProgress->labAcLabel->setText(text(Msg::ActionLabel));
+        run.frmProgress->labProgLabel->setText(text(Msg::ProgressLabel));
     }
-    if (frmDirSelect) {
-        frmDirSelect->setWindowTitle(QString::fromStdString(MsgTable[26]));
-        frmDirSelect->labCaption->setText(QString::fromStdString(MsgTable[27]));
+    if (run.frmDirSelect) {
+        run.frmDirSelect->setWindowTitle(text(Msg::DirSelectCaption));
+        run.frmDirSelect->labCaption->setText(text(Msg::DirSelectPrompt));
     }
 }
 

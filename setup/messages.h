@@ -4,6 +4,8 @@
 
 #include <string>
 
+struct SetupRun;
+
 // Bases of the language blocks; entry n of a block has the identifier base + n.
 inline constexpr int kEnglishBase = 0;
 inline constexpr int kGermanBase = 60;
@@ -18,10 +20,10 @@ int LanguageBase(const std::string& languageCode);
 // The block the installation uses: WIN.INI [Intl] sLanguage, unless the setup list beside
 // the program says International is anything but "True".
 int ChooseLanguageBase();
-// Fills MsgTable from the chosen block, then ApplyCaptions.
-void LoadMessages();
+// Fills the run's MsgTable from the chosen block, then ApplyCaptions.
+void LoadMessages(SetupRun& run);
 // Puts entries 24 to 27 into the progress and destination dialogs (those that exist).
-void ApplyCaptions();
+void ApplyCaptions(const SetupRun& run);
 
 // The first "%1" replaced by Arg1, then the first "%2" by Arg2; cut at 255 characters.
 std::string FillMessage(

@@ -4,7 +4,7 @@
 #include "platform/profile/ini_file.h"
 #include "platform/profile/profile.h"
 #include "platform/text/text.h"
-#include "setup/setup_state.h"
+#include "setup/setup_run.h"
 
 #include <optional>
 
@@ -62,72 +62,73 @@ bool IsTrue(const std::string& Value)
     return Value == "True";
 }
 
-void ReadFileList()
+void ReadFileList(SetupRun& run)
 {
-    const std::size_t first = FileNames.size();
-    appendKeys("Filelist", FileNames);
+    const std::size_t first = run.FileNames.size();
+    appendKeys("Filelist", run.FileNames);
     const TStringList added(
-        FileNames.begin() + static_cast<std::ptrdiff_t>(first), FileNames.end());
-    appendComponentValues("FileList", added, FileDirs);
+        run.FileNames.begin() + static_cast<std::ptrdiff_t>(first), run.FileNames.end());
+    appendComponentValues("FileList", added, run.FileDirs);
 }
 
-void ReadSubdirs()
+void ReadSubdirs(SetupRun& run)
 {
-    appendKeys("Subdirs", SubdirNames);
+    appendKeys("Subdirs", run.SubdirNames);
 }
 
-void ReadPMMappings()
+void ReadPMMappings(SetupRun& run)
 {
     for (const std::string& key : sectionKeys("PMMappings"))
-        PMMappingList.push_back(key + "=" + ReadSetupValue("PMMappings", key, std::string()));
+        run.PMMappingList.push_back(key + "=" + ReadSetupValue("PMMappings", key, std::string()));
 }
 
-void ReadTasks()
+void ReadTasks(SetupRun& run)
 {
-    appendValues("Tasks", TaskList);
+    appendValues("Tasks", run.TaskList);
 }
 
-void ReadExtraFiles()
+void ReadExtraFiles(SetupRun& run)
 {
-    appendValues("ExtraFiles", ExtraFileList);
+    appendValues("ExtraFiles", run.ExtraFileList);
 }
 
-void ReadAliases()
+void ReadAliases(SetupRun& run)
 {
-    appendValues("Aliases", AliasList);
+    appendValues("Aliases", run.AliasList);
 }
 
-void ReadWinFiles()
+void ReadWinFiles(SetupRun& run)
 {
-    HaveWinFiles = false;
+    run.HaveWinFiles = false;
     const TStringList keys = sectionKeys("WinFiles");
     if (keys.empty())
         return;
-    HaveWinFiles = true;
-    WinFileNames.insert(WinFileNames.end(), keys.begin(), keys.end());
-    appendComponentValues("WinFiles", keys, WinFileDirs);
+    run.HaveWinFiles = true;
+    run.WinFileNames.insert(run.WinFileNames.end(), keys.begin(), keys.end());
+    appendComponentValues("WinFiles", keys, run.WinFileDirs);
 }
 
-bool ReadSetupList()
+bool ReadSetupList(SetupRun& run)
 {
     // The plain search of the current directory of the current drive, not of the program's
     // drive: started from elsewhere, the list is not found.
     if (!DosNamespace::Instance().FileExists("setup.lst"))
         return false;
-    InsertAlias = IsTrue(ReadSetupValue("Options", "InsertAlias", "False"));
-    SpawnTasks = IsTrue(ReadSetupValue("Options", "SpawnTasks", "False"));
-    IniFiles = IsTrue(ReadSetupValue("Options", "IniFiles", "False"));
-    ReadFileList();
-    ReadSubdirs();
-    ReadPMMappings();
-    if (SpawnTasks) {
-        ReadTasks();
-        ReadExtraFiles();
+    run.InsertAlias = IsTrue(ReadSetupValue("Options", "InsertAlias", "False"));
+    run.SpawnTasks = IsTrue(ReadSetupValue("Options", "SpawnTasks", "False"));
+    run.IniFiles = IsTrue(ReadSetupValue("Options", "IniFiles", "False"));
+    ReadFileList(run);
+    ReadSubdirs(run);
+    ReadPMMappings(run);
+    if (run.SpawnTasks) {
+        ReadTasks(run);
+        ReadExtraFiles(run);
     }
-    if (InsertAlias)
-        ReadAliases();
-    // The INI update file behind IniFiles is read by its own stage.
-    ReadWinFiles();
-    DiskNumber = 1;
+    if (run.InsertAlias)
+        ReadAliases(run);
+    // Slot: the INI update file (ini.dat) is read here when run.IniFiles is set, into
+    // run.IniFileNames and run.IniEntries; a file that cannot be opened ends the program.
+    ReadWinFiles(run);
+    run.DiskNumber = 1;
     return true;
 }

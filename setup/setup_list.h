@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+struct SetupRun;
+
 // Read limits of the old profile calls, kept because values are cut at them.
 inline constexpr std::size_t kSetupValueBuffer = 129; // 128 characters
 inline constexpr std::size_t kKeyListBuffer = 12801; // all key names of a section
@@ -20,12 +22,13 @@ bool IsTrue(const std::string& Value);
 
 // Fills the flags and lists of the run; false when "setup.lst" is not in the current
 // directory (nothing is read then).
-bool ReadSetupList();
+bool ReadSetupList(SetupRun& run);
 
-void ReadFileList();
-void ReadSubdirs();
-void ReadPMMappings();
-void ReadTasks();
-void ReadExtraFiles();
-void ReadAliases();
-void ReadWinFiles();
+// One section each, appended to the run's list(s).
+void ReadFileList(SetupRun& run);
+void ReadSubdirs(SetupRun& run);
+void ReadPMMappings(SetupRun& run);
+void ReadTasks(SetupRun& run);
+void ReadExtraFiles(SetupRun& run);
+void ReadAliases(SetupRun& run);
+void ReadWinFiles(SetupRun& run);

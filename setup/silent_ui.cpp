@@ -1,8 +1,8 @@
 #include "setup/silent_ui.h"
 
 #include "platform/dos/dos_namespace.h"
-#include "setup/dirsel.h"
-#include "setup/setup_state.h"
+#include "setup/destination_dialog.h"
+#include "setup/setup_run.h"
 
 #include <QCoreApplication>
 #include <QDialog>

@@ -1,5 +1,5 @@
 #include "setup/command_line.h"
-#include "setup/dirsel.h"
+#include "setup/destination_dialog.h"
 #include "setup/messages.h"
 #include "setup/silent_ui.h"
 #include "setup_fixture.h"
@@ -122,16 +122,16 @@ TEST_F(SilentUiTest, PositiveAnswersAndDiskChanges)
 
 TEST_F(SilentUiTest, DestinationDialogTakesTheGivenDirectory)
 {
-    LoadMessages();
-    TfrmDirSelect dialog;
-    frmDirSelect = &dialog;
+    LoadMessages(run);
+    TfrmDirSelect dialog(run);
+    run.frmDirSelect = &dialog;
     WriteSetupList("[Options]\r\nDefaultDir=C:\\DEFAULT\r\n[Subdirs]\r\nDATA=\r\n");
-    SubdirNames = { "DATA" };
+    run.SubdirNames = { "DATA" };
     SilentUi ui(log, "c:\\chosen");
     UiService* previous = SetUiService(&ui);
     EXPECT_EQ(ui.ShowModal(dialog), mrOk);
     EXPECT_TRUE(fs::is_directory(drives.Host('C') / "CHOSEN" / "DATA"));
-    EXPECT_EQ(DestinationDir(), "C:\\CHOSEN");
+    EXPECT_EQ(DestinationDir(run), "C:\\CHOSEN");
 
     // A destination that cannot be made is answered with Cancel, not retried for ever.
     SilentUi bad(log, "Q:\\NOWHERE");
@@ -139,7 +139,7 @@ TEST_F(SilentUiTest, DestinationDialogTakesTheGivenDirectory)
     EXPECT_EQ(bad.ShowModal(dialog), mrCancel);
     EXPECT_THAT(log.str(), HasSubstr("creating directory :Q:\\NOWHERE -> OK"));
     SetUiService(previous);
-    EXPECT_EQ(RunOutcome, SetupOutcome::Cancelled);
-    frmDirSelect = nullptr;
+    EXPECT_EQ(run.RunOutcome, SetupOutcome::Cancelled);
+    run.frmDirSelect = nullptr;
 }
 }

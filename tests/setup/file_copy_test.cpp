@@ -34,12 +34,12 @@ TEST_F(ExpandCopyTest, TargetIsReplacedOnlyByAWholeFile)
         drives.Write('C', "APP/FILE.DAT", "the installed version");
         if (!c.ok)
             ui.ExpectBox(mrCancel, [&](const MessageBoxRequest& box) {
-                EXPECT_EQ(box.text, MsgTable[9]);
+                EXPECT_EQ(box.text, run.MsgTable[Msg::CopyFailed]);
                 EXPECT_EQ(box.buttons, TMsgDlgButtons { TMsgDlgBtn::mbCancel });
             });
-        DosNamespace::Instance().FailWritesAfter('C', c.budget);
-        EXPECT_EQ(ExpandCopy(c.source, "C:\\APP\\FILE.DAT"), c.ok);
-        DosNamespace::Instance().FailWritesAfter('C', std::nullopt);
+        drives.FailWritesAfter('C', c.budget);
+        EXPECT_EQ(ExpandCopy(run, c.source, "C:\\APP\\FILE.DAT"), c.ok);
+        drives.FailWritesAfter('C', std::nullopt);
         std::string installed = ReadHost(target);
         if (c.ok)
             EXPECT_NE(installed, "the installed version");
@@ -63,9 +63,10 @@ TEST_F(ExpandCopyTest, FailuresShowEntry9)
         { "A:\\README.TXT", "C:\\APP" }, // a folder, not a file
     };
     for (const auto& c : cases) {
-        ui.ExpectBox(
-            mrCancel, [&](const MessageBoxRequest& box) { EXPECT_EQ(box.text, MsgTable[9]); });
-        EXPECT_FALSE(ExpandCopy(c.source, c.target)) << c.target;
+        ui.ExpectBox(mrCancel, [&](const MessageBoxRequest& box) {
+            EXPECT_EQ(box.text, run.MsgTable[Msg::CopyFailed]);
+        });
+        EXPECT_FALSE(ExpandCopy(run, c.source, c.target)) << c.target;
     }
     EXPECT_TRUE(fs::is_directory(drives.Host('C') / "APP"));
 }

@@ -3,16 +3,16 @@
 // destination on C:, the three windows of the program, and a scripted UI.
 
 #include "platform/dos/dos_namespace.h"
-#include "setup/dirsel.h"
-#include "setup/main_form.h"
+#include "setup/backdrop.h"
+#include "setup/destination_dialog.h"
 #include "setup/messages.h"
-#include "setup/progress.h"
-#include "setup/setup_state.h"
+#include "setup/progress_dialog.h"
+#include "setup/setup_run.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_drives.h"
+#include "tests/support/test_data.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -26,30 +26,26 @@ namespace install_test {
 
 namespace fs = std::filesystem;
 
-// The demo set kept in the repository.
+// The demo set kept in the repository, beside the test data.
 inline fs::path ExampleDisks()
 {
-    if (const char* data = std::getenv("VELMORA_TEST_DATA"))
-        return fs::path(data) / ".." / ".." / "examples" / "disks";
-    return fs::path(__FILE__).parent_path() / ".." / ".." / "examples" / "disks";
+    const fs::path disks = (TestDataDir() / ".." / ".." / "examples" / "disks").lexically_normal();
+    if (!fs::is_directory(disks))
+        throw std::runtime_error("the example disks are missing: " + disks.string());
+    return disks;
 }
 
 class InstallRun : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        drives.Map('C', DRIVE_FIXED);
-        ResetSetupState();
-    }
+    void SetUp() override { drives.Map('C', DRIVE_FIXED); }
 
     void TearDown() override
     {
-        frmProgress = nullptr;
-        frmDirSelect = nullptr;
+        run.frmProgress = nullptr;
+        run.frmDirSelect = nullptr;
         progress.reset();
         dirSelect.reset();
         mainForm.reset();
-        ResetSetupState();
     }
 
     // Disks made of files given as name -> bytes, one map a disk.
@@ -84,14 +80,25 @@ protected:
     {
         SetProgramPath("A:\\SETUP.EXE");
         ASSERT_TRUE(DosNamespace::Instance().SetCurrentDir("A:\\"));
-        mainForm = std::make_unique<TfrmMain>();
+        mainForm = std::make_unique<TfrmMain>(run);
         mainForm->SetAutoStart(false);
-        frmMain = mainForm.get();
-        dirSelect = std::make_unique<TfrmDirSelect>();
-        frmDirSelect = dirSelect.get();
+        run.frmMain = mainForm.get();
+        dirSelect = std::make_unique<TfrmDirSelect>(run);
+        run.frmDirSelect = dirSelect.get();
         progress = std::make_unique<TfrmProgress>();
-        frmProgress = progress.get();
-        LoadMessages();
+        run.frmProgress = progress.get();
+        LoadMessages(run);
+    }
+
+    // A fresh run over the same windows, for a table of whole runs in one test.
+    void NewRun()
+    {
+        SetupRun fresh;
+        fresh.frmMain = run.frmMain;
+        fresh.frmDirSelect = run.frmDirSelect;
+        fresh.frmProgress = run.frmProgress;
+        run = std::move(fresh);
+        LoadMessages(run);
     }
 
     // The destination dialog answered with `dir` and OK, as a person typing it would.
@@ -128,10 +135,11 @@ protected:
 
     std::string Prompt(const std::string& path, int disk) const
     {
-        return FillMessage(MsgTable[10], path, std::to_string(disk));
+        return FillMessage(run.MsgTable[Msg::InsertDisk], path, std::to_string(disk));
     }
 
     TempDrives drives;
+    SetupRun run;
     ScriptedUi ui;
     std::unique_ptr<TfrmMain> mainForm;
     std::unique_ptr<TfrmDirSelect> dirSelect;

@@ -34,14 +34,14 @@ TEST_F(InstallRun, ExampleSetInstallsByteForByte)
         DosNamespace::Instance().InsertDisk('A', 1);
     });
     ui.ExpectBox(mrOk, [&](const MessageBoxRequest& box) {
-        EXPECT_EQ(box.text, MsgTable[7]);
+        EXPECT_EQ(box.text, run.MsgTable[Msg::InstallSucceeded]);
         EXPECT_EQ(box.buttons, TMsgDlgButtons { TMsgDlgBtn::mbOK });
         EXPECT_EQ(progress->Caption(), "Install Progress - Disk 2");
     });
-    StartSetup(*mainForm);
+    StartSetup(run);
 
-    EXPECT_EQ(RunOutcome, SetupOutcome::Success);
-    EXPECT_EQ(DiskNumber, 2);
+    EXPECT_EQ(run.RunOutcome, SetupOutcome::Success);
+    EXPECT_EQ(run.DiskNumber, 2);
     EXPECT_FALSE(progress->isVisible());
     fs::path app = drives.Host('C') / "VELDEMO";
     // NOTES.TX_ records no name, so it keeps its compressed name.
@@ -71,10 +71,10 @@ TEST_F(InstallRun, SilentModeInstallsTheExampleSet)
     std::ostringstream log;
     SilentUi silent(log, std::string("C:\\VELDEMO"));
     UiService* previous = SetUiService(&silent);
-    StartSetup(*mainForm);
+    StartSetup(run);
     SetUiService(previous);
 
-    EXPECT_EQ(RunOutcome, SetupOutcome::Success);
+    EXPECT_EQ(run.RunOutcome, SetupOutcome::Success);
     EXPECT_NE(log.str().find(Prompt("A:SAMPLE1.DA_", 2)), std::string::npos) << log.str();
     EXPECT_EQ(FilesBelow(drives.Host('C') / "VELDEMO").size(), 6u);
     EXPECT_TRUE(ReadHost(drives.Host('C') / "VELDEMO" / "SAMPLES" / "SAMPLE2.DAT")
@@ -95,8 +95,8 @@ TEST_F(InstallRun, ProgressIsOnScreenWhileTheFilesAreCopied)
         EXPECT_TRUE(progress->windowHandle()->isExposed());
     });
     ui.ExpectBox(mrCancel);
-    StartSetup(*mainForm);
-    EXPECT_EQ(RunOutcome, SetupOutcome::InstallError);
+    StartSetup(run);
+    EXPECT_EQ(run.RunOutcome, SetupOutcome::InstallError);
 }
 
 TEST_F(InstallRun, OkWithoutTheDiskAsksAgain)
@@ -113,8 +113,10 @@ TEST_F(InstallRun, OkWithoutTheDiskAsksAgain)
         EXPECT_EQ(box.text, Prompt("A:TWO.TXT", 2));
         DosNamespace::Instance().InsertDisk('A', 1);
     });
-    ui.ExpectBox(mrOk, [&](const MessageBoxRequest& box) { EXPECT_EQ(box.text, MsgTable[7]); });
-    StartSetup(*mainForm);
+    ui.ExpectBox(mrOk, [&](const MessageBoxRequest& box) {
+        EXPECT_EQ(box.text, run.MsgTable[Msg::InstallSucceeded]);
+    });
+    StartSetup(run);
     EXPECT_EQ(ReadHost(drives.Host('C') / "APP" / "TWO.TXT"), "second file, disk two");
 }
 
@@ -129,12 +131,12 @@ TEST_F(InstallRun, IgnoreSkipsTheFileAndStaysOnTheDisk)
         mrIgnore, [&](const MessageBoxRequest& box) { EXPECT_EQ(box.text, Prompt("A:B.TXT", 2)); });
     // C.TXT is found on disk 1 without a prompt; no [WinFiles] and no tasks: entry 7.
     ui.ExpectBox(mrOk, [&](const MessageBoxRequest& box) {
-        EXPECT_EQ(box.text, MsgTable[7]);
+        EXPECT_EQ(box.text, run.MsgTable[Msg::InstallSucceeded]);
         EXPECT_EQ(progress->Caption(), "Install Progress - Disk 1");
     });
-    StartSetup(*mainForm);
-    EXPECT_EQ(DiskNumber, 1);
-    EXPECT_EQ(RunOutcome, SetupOutcome::Success);
+    StartSetup(run);
+    EXPECT_EQ(run.DiskNumber, 1);
+    EXPECT_EQ(run.RunOutcome, SetupOutcome::Success);
     EXPECT_EQ(
         FilesBelow(drives.Host('C') / "APP"), (std::vector<std::string> { "A.TXT", "C.TXT" }));
 }
@@ -147,12 +149,12 @@ TEST_F(InstallRun, CancelAtTheDiskPromptFailsTheInstall)
     ui.ExpectBox(mrOk);
     ui.ExpectBox(mrCancel);
     ui.ExpectBox(mrCancel, [&](const MessageBoxRequest& box) {
-        EXPECT_EQ(box.text, MsgTable[5]);
+        EXPECT_EQ(box.text, run.MsgTable[Msg::InstallFailed]);
         EXPECT_EQ(box.buttons, TMsgDlgButtons { TMsgDlgBtn::mbCancel });
     });
-    StartSetup(*mainForm);
-    EXPECT_EQ(RunOutcome, SetupOutcome::InstallError);
-    EXPECT_EQ(DiskNumber, 2);
+    StartSetup(run);
+    EXPECT_EQ(run.RunOutcome, SetupOutcome::InstallError);
+    EXPECT_EQ(run.DiskNumber, 2);
     EXPECT_EQ(progress->Caption(), "Install Progress - Disk 1");
     EXPECT_FALSE(progress->isVisible());
     EXPECT_EQ(FilesBelow(drives.Host('C') / "APP"), std::vector<std::string> { "A.TXT" });
@@ -164,10 +166,13 @@ TEST_F(InstallRun, MissingSubdirectoryGivesEntry9ThenEntry5)
         { "A.TXT", "file a on disk one" } } });
     ExpectDestination("C:\\APP");
     ui.ExpectBox(mrOk);
-    ui.ExpectBox(mrCancel, [&](const MessageBoxRequest& box) { EXPECT_EQ(box.text, MsgTable[9]); });
-    ui.ExpectBox(mrCancel, [&](const MessageBoxRequest& box) { EXPECT_EQ(box.text, MsgTable[5]); });
-    StartSetup(*mainForm);
-    EXPECT_EQ(RunOutcome, SetupOutcome::InstallError);
+    ui.ExpectBox(mrCancel,
+        [&](const MessageBoxRequest& box) { EXPECT_EQ(box.text, run.MsgTable[Msg::CopyFailed]); });
+    ui.ExpectBox(mrCancel, [&](const MessageBoxRequest& box) {
+        EXPECT_EQ(box.text, run.MsgTable[Msg::InstallFailed]);
+    });
+    StartSetup(run);
+    EXPECT_EQ(run.RunOutcome, SetupOutcome::InstallError);
     EXPECT_TRUE(FilesBelow(drives.Host('C') / "APP").empty());
 }
 
@@ -191,18 +196,18 @@ TEST_F(InstallRun, NamesFromTheDiskCannotLeaveTheDestination)
         ExpectDestination("C:\\APP");
         ui.ExpectBox(mrOk);
         if (c.outcome == SetupOutcome::InstallError) {
-            ui.ExpectBox(
-                mrCancel, [&](const MessageBoxRequest& b) { EXPECT_EQ(b.text, MsgTable[9]); });
+            ui.ExpectBox(mrCancel, [&](const MessageBoxRequest& b) {
+                EXPECT_EQ(b.text, run.MsgTable[Msg::CopyFailed]);
+            });
             ui.ExpectBox(mrCancel);
         } else {
             ui.ExpectBox(mrOk);
         }
-        StartSetup(*mainForm);
-        EXPECT_EQ(RunOutcome, c.outcome);
+        StartSetup(run);
+        EXPECT_EQ(run.RunOutcome, c.outcome);
         EXPECT_EQ(FilesBelow(drives.Host('C') / "APP"), c.installed);
         EXPECT_FALSE(fs::exists(drives.Host('C') / "OUTSIDE"));
-        ResetSetupState();
-        LoadMessages();
+        NewRun();
     }
 }
 
@@ -212,11 +217,11 @@ TEST_F(InstallRun, CancelAtTheReadyBoxLeavesTheDirectoriesEmpty)
         { "A.TXT", "file a on disk one" } } });
     ExpectDestination("C:\\APP");
     ui.ExpectBox(mrCancel, [&](const MessageBoxRequest& box) {
-        EXPECT_EQ(box.text, MsgTable[4]);
+        EXPECT_EQ(box.text, run.MsgTable[Msg::ReadyToInstall]);
         EXPECT_EQ(box.buttons, (TMsgDlgButtons { TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel }));
     });
-    StartSetup(*mainForm);
-    EXPECT_EQ(RunOutcome, SetupOutcome::Cancelled);
+    StartSetup(run);
+    EXPECT_EQ(run.RunOutcome, SetupOutcome::Cancelled);
     fs::path app = drives.Host('C') / "APP";
     EXPECT_TRUE(fs::is_directory(app / "DATA"));
     EXPECT_TRUE(fs::is_directory(app / "DOCS"));
@@ -228,11 +233,11 @@ TEST_F(InstallRun, MissingSetupListGivesEntry3)
 {
     MakeDisks({ { { "OTHER.TXT", "not a setup list" } } });
     ui.ExpectBox(mrCancel, [&](const MessageBoxRequest& box) {
-        EXPECT_EQ(box.text, MsgTable[3]);
+        EXPECT_EQ(box.text, run.MsgTable[Msg::NoSetupList]);
         EXPECT_EQ(box.kind, TMsgDlgType::mtWarning);
     });
-    StartSetup(*mainForm);
-    EXPECT_EQ(RunOutcome, SetupOutcome::InitError);
+    StartSetup(run);
+    EXPECT_EQ(run.RunOutcome, SetupOutcome::InitError);
 }
 
 TEST_F(InstallRun, WinFilesPassBeyondTheGaugeLeavesTheBar)
@@ -254,7 +259,7 @@ TEST_F(InstallRun, WinFilesPassBeyondTheGaugeLeavesTheBar)
         DosNamespace::Instance().InsertDisk('A', 1);
     });
     ui.ExpectBox(mrOk);
-    StartSetup(*mainForm);
+    StartSetup(run);
     EXPECT_EQ(progress->TotalGauge->Progress(), 2);
     EXPECT_EQ(ReadHost(drives.Host('C') / "WINDOWS" / "W4.TXT"), "contents of W4");
 }
@@ -283,12 +288,13 @@ TEST_F(InstallRun, WinFilesKeepANewerInstalledCopy)
             "C:\\WINDOWS\\SYSTEM\\SHARED.DAT", c.installedStamp));
         ExpectDestination("C:\\APP");
         ui.ExpectBox(mrOk);
-        ui.ExpectBox(mrOk, [&](const MessageBoxRequest& box) { EXPECT_EQ(box.text, MsgTable[7]); });
-        StartSetup(*mainForm);
+        ui.ExpectBox(mrOk, [&](const MessageBoxRequest& box) {
+            EXPECT_EQ(box.text, run.MsgTable[Msg::InstallSucceeded]);
+        });
+        StartSetup(run);
         EXPECT_EQ(ReadHost(drives.Host('C') / "WINDOWS" / "SYSTEM" / "SHARED.DAT"),
             c.replaced ? "the disk's copy of the shared file" : "installed copy");
-        ResetSetupState();
-        LoadMessages();
+        NewRun();
     }
 }
 
@@ -304,13 +310,16 @@ TEST_F(InstallRun, CopyFailingMidFileKeepsTheInstalledFile)
     ui.ExpectBox(mrOk, [&](const MessageBoxRequest&) {
         DosNamespace::Instance().InsertDisk('A', 1);
         // SAMPLE1.DAT expands to about 10 KB; the drive fails after 1000 bytes of it.
-        DosNamespace::Instance().FailWritesAfter('C', 1000);
+        drives.FailWritesAfter('C', 1000);
     });
-    ui.ExpectBox(mrCancel, [&](const MessageBoxRequest& box) { EXPECT_EQ(box.text, MsgTable[9]); });
-    ui.ExpectBox(mrCancel, [&](const MessageBoxRequest& box) { EXPECT_EQ(box.text, MsgTable[5]); });
-    StartSetup(*mainForm);
-    DosNamespace::Instance().FailWritesAfter('C', std::nullopt);
-    EXPECT_EQ(RunOutcome, SetupOutcome::InstallError);
+    ui.ExpectBox(mrCancel,
+        [&](const MessageBoxRequest& box) { EXPECT_EQ(box.text, run.MsgTable[Msg::CopyFailed]); });
+    ui.ExpectBox(mrCancel, [&](const MessageBoxRequest& box) {
+        EXPECT_EQ(box.text, run.MsgTable[Msg::InstallFailed]);
+    });
+    StartSetup(run);
+    drives.FailWritesAfter('C', std::nullopt);
+    EXPECT_EQ(run.RunOutcome, SetupOutcome::InstallError);
     EXPECT_EQ(ReadHost(samples / "SAMPLE1.DAT"), "the previous version");
     EXPECT_EQ(FilesBelow(samples), std::vector<std::string> { "SAMPLE1.DAT" });
 }

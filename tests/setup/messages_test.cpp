@@ -62,10 +62,14 @@ TEST_F(SetupFixture, InternationalIsReadBesideTheProgramNotInTheCurrentDirectory
 TEST_F(SetupFixture, LoadMessagesFillsTheChosenBlock)
 {
     WriteWinIni("[Intl]\r\nsLanguage=deu\r\n");
-    LoadMessages();
+    LoadMessages(run);
     for (int n = 1; n <= kMessageCount; ++n)
-        EXPECT_EQ(MsgTable[static_cast<std::size_t>(n)], LoadString(kGermanBase + n)) << n;
-    EXPECT_EQ(MsgTable[0], "");
+        EXPECT_EQ(run.MsgTable.Entry(n), LoadString(kGermanBase + n)) << n;
+    // Named entries are the numbered ones.
+    EXPECT_EQ(run.MsgTable[Msg::NoSetupList], LoadString(kGermanBase + 3));
+    EXPECT_EQ(run.MsgTable[Msg::AbandonInstall], LoadString(kGermanBase + 31));
+    EXPECT_EQ(run.MsgTable.Entry(0), "");
+    EXPECT_EQ(run.MsgTable.Entry(32), "");
 }
 
 TEST(MessageTable, EnglishEntriesAsShipped)

@@ -1,9 +1,9 @@
 #pragma once
 // A distribution disk in A: (started as A:\SETUP.EXE, A:\ current) and a C: with WINDOWS,
-// over a temporary drive map; the run's state is reset before and after.
+// over a temporary drive map, and a fresh run state for each test.
 
 #include "platform/dos/dos_namespace.h"
-#include "setup/setup_state.h"
+#include "setup/setup_run.h"
 #include "tests/support/temp_drives.h"
 
 #include <gmock/gmock.h>
@@ -14,17 +14,12 @@ class SetupFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetSetupState();
         drives.Map('C', DRIVE_FIXED);
         drives.MapRemovableSet('A', { "DISK1", "DISK2" });
         StartFrom("A:\\");
         SetProgramPath("A:\\SETUP.EXE");
     }
-    void TearDown() override
-    {
-        ResetSetupState();
-        SetProgramPath(std::string());
-    }
+    void TearDown() override { SetProgramPath(std::string()); }
 
     static void StartFrom(const std::string& dir)
     {
@@ -36,4 +31,5 @@ protected:
     void WriteWinIni(const std::string& text) { drives.Write('C', "WINDOWS/WIN.INI", text); }
 
     TempDrives drives;
+    SetupRun run;
 };

@@ -11,19 +11,19 @@ TEST_F(SetupFixture, OnlyOptionsAndFileList)
 {
     WriteSetupList("[Options]\r\nAppname=Tool\r\n"
                    "[FileList]\r\nTOOL.EX_=\r\nDATA.DA_=DATA\r\n");
-    DiskNumber = 4;
-    ASSERT_TRUE(ReadSetupList());
-    EXPECT_THAT(FileNames, ElementsAre("TOOL.EX_", "DATA.DA_"));
-    EXPECT_THAT(FileDirs, ElementsAre("", "DATA"));
-    EXPECT_THAT(SubdirNames, IsEmpty());
-    EXPECT_THAT(PMMappingList, IsEmpty());
-    EXPECT_THAT(TaskList, IsEmpty());
-    EXPECT_THAT(ExtraFileList, IsEmpty());
-    EXPECT_THAT(AliasList, IsEmpty());
-    EXPECT_THAT(WinFileNames, IsEmpty());
-    EXPECT_FALSE(HaveWinFiles);
-    EXPECT_FALSE(InsertAlias || SpawnTasks || IniFiles);
-    EXPECT_EQ(DiskNumber, 1);
+    run.DiskNumber = 4;
+    ASSERT_TRUE(ReadSetupList(run));
+    EXPECT_THAT(run.FileNames, ElementsAre("TOOL.EX_", "DATA.DA_"));
+    EXPECT_THAT(run.FileDirs, ElementsAre("", "DATA"));
+    EXPECT_THAT(run.SubdirNames, IsEmpty());
+    EXPECT_THAT(run.PMMappingList, IsEmpty());
+    EXPECT_THAT(run.TaskList, IsEmpty());
+    EXPECT_THAT(run.ExtraFileList, IsEmpty());
+    EXPECT_THAT(run.AliasList, IsEmpty());
+    EXPECT_THAT(run.WinFileNames, IsEmpty());
+    EXPECT_FALSE(run.HaveWinFiles);
+    EXPECT_FALSE(run.InsertAlias || run.SpawnTasks || run.IniFiles);
+    EXPECT_EQ(run.DiskNumber, 1);
 }
 
 TEST_F(SetupFixture, EverySectionInFileOrder)
@@ -37,35 +37,35 @@ TEST_F(SetupFixture, EverySectionInFileOrder)
                    "[Tasks]\r\n2=%I\\SECOND.EXE\r\n1=%I\\MYAPP.EXE\r\n"
                    "[ExtraFiles]\r\n1=README.TXT\r\n"
                    "[Aliases]\r\n1=MYDB,%I\\DATA,PARADOX\r\n");
-    ASSERT_TRUE(ReadSetupList());
-    EXPECT_TRUE(SpawnTasks);
-    EXPECT_TRUE(InsertAlias);
-    EXPECT_TRUE(IniFiles);
-    EXPECT_THAT(SubdirNames, ElementsAre("SAMPLES", "SAMPLES\\MORE"));
-    EXPECT_THAT(FileNames, ElementsAre("MYAPP.EX_", "SAMPLE1.BM_"));
-    EXPECT_THAT(FileDirs, ElementsAre("", "SAMPLES"));
-    EXPECT_TRUE(HaveWinFiles);
-    EXPECT_THAT(WinFileNames, ElementsAre("MYLIB.DL_", "MY.IN_"));
-    EXPECT_THAT(WinFileDirs, ElementsAre("%S", "%W"));
-    EXPECT_THAT(PMMappingList, ElementsAre("MYAPP.EXE=My Application"));
+    ASSERT_TRUE(ReadSetupList(run));
+    EXPECT_TRUE(run.SpawnTasks);
+    EXPECT_TRUE(run.InsertAlias);
+    EXPECT_TRUE(run.IniFiles);
+    EXPECT_THAT(run.SubdirNames, ElementsAre("SAMPLES", "SAMPLES\\MORE"));
+    EXPECT_THAT(run.FileNames, ElementsAre("MYAPP.EX_", "SAMPLE1.BM_"));
+    EXPECT_THAT(run.FileDirs, ElementsAre("", "SAMPLES"));
+    EXPECT_TRUE(run.HaveWinFiles);
+    EXPECT_THAT(run.WinFileNames, ElementsAre("MYLIB.DL_", "MY.IN_"));
+    EXPECT_THAT(run.WinFileDirs, ElementsAre("%S", "%W"));
+    EXPECT_THAT(run.PMMappingList, ElementsAre("MYAPP.EXE=My Application"));
     // Only the order of the lines counts, not the keys.
-    EXPECT_THAT(TaskList, ElementsAre("%I\\SECOND.EXE", "%I\\MYAPP.EXE"));
-    EXPECT_THAT(ExtraFileList, ElementsAre("README.TXT"));
-    EXPECT_THAT(AliasList, ElementsAre("MYDB,%I\\DATA,PARADOX"));
+    EXPECT_THAT(run.TaskList, ElementsAre("%I\\SECOND.EXE", "%I\\MYAPP.EXE"));
+    EXPECT_THAT(run.ExtraFileList, ElementsAre("README.TXT"));
+    EXPECT_THAT(run.AliasList, ElementsAre("MYDB,%I\\DATA,PARADOX"));
 }
 
 TEST_F(SetupFixture, OnlyTheExactTrueSwitchesAStageOn)
 {
     for (const char* value : { "true", "TRUE", "Yes", "1", "True " }) {
-        ResetSetupState();
+        run = SetupRun();
         WriteSetupList(std::string("[Options]\r\nSpawnTasks=") + value + "\r\nInsertAlias=" + value
             + "\r\n[Tasks]\r\n1=RUN.EXE\r\n[Aliases]\r\n1=A,B,C\r\n");
-        ASSERT_TRUE(ReadSetupList());
+        ASSERT_TRUE(ReadSetupList(run));
         // Blanks around values are the profile layer's to trim, so "True " counts as True.
         const bool expected = std::string(value) == "True ";
-        EXPECT_EQ(SpawnTasks, expected) << value;
-        EXPECT_EQ(TaskList.size(), expected ? 1u : 0u) << value;
-        EXPECT_EQ(AliasList.size(), expected ? 1u : 0u) << value;
+        EXPECT_EQ(run.SpawnTasks, expected) << value;
+        EXPECT_EQ(run.TaskList.size(), expected ? 1u : 0u) << value;
+        EXPECT_EQ(run.AliasList.size(), expected ? 1u : 0u) << value;
     }
     EXPECT_TRUE(IsTrue("True"));
     EXPECT_FALSE(IsTrue("true"));
@@ -75,8 +75,8 @@ TEST_F(SetupFixture, OnlyTheExactTrueSwitchesAStageOn)
 TEST_F(SetupFixture, PMMappingWithEmptyValueStays)
 {
     WriteSetupList("[PMMappings]\r\nTOOL.EXE=\r\nHELP.EXE=Help\r\n");
-    ASSERT_TRUE(ReadSetupList());
-    EXPECT_THAT(PMMappingList, ElementsAre("TOOL.EXE=", "HELP.EXE=Help"));
+    ASSERT_TRUE(ReadSetupList(run));
+    EXPECT_THAT(run.PMMappingList, ElementsAre("TOOL.EXE=", "HELP.EXE=Help"));
 }
 
 TEST_F(SetupFixture, ValueLimitsOfTheTwoKindsOfRead)
@@ -86,11 +86,11 @@ TEST_F(SetupFixture, ValueLimitsOfTheTwoKindsOfRead)
                    "[Tasks]\r\n1="
         + longValue + "\r\n[FileList]\r\nTOOL.EX_=" + longValue
         + "\r\n[WinFiles]\r\nX.DL_=" + longValue + "\r\n");
-    ASSERT_TRUE(ReadSetupList());
-    ASSERT_THAT(TaskList, ::testing::SizeIs(1));
-    EXPECT_EQ(TaskList[0], longValue.substr(0, 128));
-    EXPECT_THAT(FileDirs, ElementsAre(longValue));
-    EXPECT_THAT(WinFileDirs, ElementsAre(longValue));
+    ASSERT_TRUE(ReadSetupList(run));
+    ASSERT_THAT(run.TaskList, ::testing::SizeIs(1));
+    EXPECT_EQ(run.TaskList[0], longValue.substr(0, 128));
+    EXPECT_THAT(run.FileDirs, ElementsAre(longValue));
+    EXPECT_THAT(run.WinFileDirs, ElementsAre(longValue));
     EXPECT_EQ(ReadSetupValue("FileList", "TOOL.EX_", ""), longValue.substr(0, 128));
 }
 
@@ -100,25 +100,25 @@ TEST_F(SetupFixture, KeyListingHoldsWhatFits12801Bytes)
     for (int i = 0; i < 700; ++i)
         text += "FILE" + std::to_string(10000 + i) + ".NAME_LONGER=\r\n";
     WriteSetupList(text);
-    ASSERT_TRUE(ReadSetupList());
+    ASSERT_TRUE(ReadSetupList(run));
     std::size_t bytes = 1;
-    for (const std::string& name : FileNames)
+    for (const std::string& name : run.FileNames)
         bytes += name.size() + 1;
     EXPECT_LE(bytes, kKeyListBuffer);
-    EXPECT_GT(FileNames.size(), 580u); // 22 bytes a name
-    EXPECT_LT(FileNames.size(), 700u);
-    EXPECT_EQ(FileNames.size(), FileDirs.size());
-    EXPECT_EQ(FileNames.front(), "FILE10000.NAME_LONGER");
+    EXPECT_GT(run.FileNames.size(), 580u); // 22 bytes a name
+    EXPECT_LT(run.FileNames.size(), 700u);
+    EXPECT_EQ(run.FileNames.size(), run.FileDirs.size());
+    EXPECT_EQ(run.FileNames.front(), "FILE10000.NAME_LONGER");
 }
 
 TEST_F(SetupFixture, MissingWhenTheCurrentDirectoryIsElsewhere)
 {
     WriteSetupList("[Options]\r\nSpawnTasks=True\r\n[FileList]\r\nTOOL.EX_=\r\n");
     StartFrom("C:\\");
-    EXPECT_FALSE(ReadSetupList());
-    EXPECT_FALSE(SpawnTasks);
-    EXPECT_THAT(FileNames, IsEmpty());
-    EXPECT_EQ(DiskNumber, 0);
+    EXPECT_FALSE(ReadSetupList(run));
+    EXPECT_FALSE(run.SpawnTasks);
+    EXPECT_THAT(run.FileNames, IsEmpty());
+    EXPECT_EQ(run.DiskNumber, 0);
 }
 
 TEST_F(SetupFixture, ReadSetupValueDefaultsWhenMissing)

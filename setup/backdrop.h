@@ -1,16 +1,16 @@
 #pragma once
-// The full-screen backdrop window: gradient, application title, and the start of the run.
+// The full-screen backdrop window (the old Main unit's form): gradient, application title, and the
+// start of the run.
 
 #include "platform/graphics/types.h"
 
 #include <QEvent>
 #include <QWidget>
-#include <cstdint>
-#include <functional>
 #include <vector>
 
 class QLabel;
 class TCanvas;
+struct SetupRun;
 
 // WM_USER + 1: the start message the backdrop posts to itself once shown.
 inline constexpr int WM_USER = 0x400;
@@ -28,7 +28,7 @@ std::vector<BackdropBand> BackdropBands(int width, int height);
 class TfrmMain : public QWidget {
     Q_OBJECT
 public:
-    explicit TfrmMain(QWidget* parent = nullptr);
+    explicit TfrmMain(SetupRun& run, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
     QLabel* labDesc = nullptr;
@@ -53,15 +53,10 @@ protected:
     void customEvent(QEvent* event) override;
 
 private:
+    SetupRun& run_;
     bool autoStart_ = true;
     bool destroyed_ = false;
 };
 
 // The event type that carries the start message.
 QEvent::Type StartMessageEventType();
-
-// Gives Program Manager its window back when the backdrop goes (set by that stage).
-extern std::function<void(std::uintptr_t)> OnRestoreProgMan;
-
-// The backdrop of this run (created at start; null when none exists).
-extern TfrmMain* frmMain;

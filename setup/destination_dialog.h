@@ -1,6 +1,6 @@
 #pragma once
-// The destination directory dialog. The text of its edit box is the destination for the
-// rest of the run.
+// The destination directory dialog (the old Dirsel unit). The text of its edit box is the
+// destination for the rest of the run.
 
 #include <QDialog>
 #include <QLineEdit>
@@ -10,6 +10,7 @@
 class QGroupBox;
 class QLabel;
 class QPushButton;
+struct SetupRun;
 
 // Upper-cases what is typed, holds at most 128 characters and drops typed blanks.
 class TDestDirEdit : public QLineEdit {
@@ -30,7 +31,7 @@ inline constexpr int kMaxDestDirChars = 128;
 class TfrmDirSelect : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmDirSelect(QWidget* parent = nullptr);
+    explicit TfrmDirSelect(SetupRun& run, QWidget* parent = nullptr);
 
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
@@ -52,13 +53,13 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    SetupRun& run_;
 };
 
-// The dialog of this run (created at start; null when none exists).
-extern TfrmDirSelect* frmDirSelect;
-
-// The destination directory: the edit's text, empty when there is no dialog.
-std::string DestinationDir();
+// The destination directory: the text of the run's dialog, empty when there is none.
+std::string DestinationDir(const SetupRun& run);
 // %I (destination without a trailing "\"), %W (Windows directory), %S (system directory):
 // the first of each, case-blind, in that order; cut at 255 characters.
-std::string ExpandPath(const std::string& Text);
+std::string ExpandPath(const SetupRun& run, const std::string& Text);

@@ -1,13 +1,13 @@
-#include "setup/dirsel.h"
+#include "setup/destination_dialog.h"
 
 #include "platform/dos/dos_namespace.h"
 #include "platform/graphics/canvas.h"
 #include "platform/text/text.h"
 #include "platform/ui/ui_service.h"
-#include "setup/main_form.h"
+#include "setup/backdrop.h"
 #include "setup/messages.h"
 #include "setup/setup_list.h"
-#include "setup/setup_state.h"
+#include "setup/setup_run.h"
 
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -15,8 +15,6 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
-
-TfrmDirSelect* frmDirSelect = nullptr;
 
 namespace {
 const char* const kSubdirError = "Error creating destination directory tree. Click Cancel to abort";
@@ -68,8 +66,9 @@ void TDestDirEdit::keyPressEvent(QKeyEvent* event)
     QLineEdit::keyPressEvent(event);
 }
 
-TfrmDirSelect::TfrmDirSelect(QWidget* parent)
+TfrmDirSelect::TfrmDirSelect(SetupRun& run, QWidget* parent)
     : QDialog(parent)
+    , run_(run)
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(370, 129);
@@ -121,9 +120,9 @@ bool TfrmDirSelect::edtDestDirKeyPress(char32_t key)
 
 void TfrmDirSelect::btnCancelClick()
 {
-    RunOutcome = SetupOutcome::Cancelled;
-    if (frmMain)
-        frmMain->close();
+    run_.RunOutcome = SetupOutcome::Cancelled;
+    if (run_.frmMain)
+        run_.frmMain->close();
     done(mrCancel);
 }
 
@@ -143,7 +142,8 @@ bool TfrmDirSelect::CheckDestination()
 {
     const std::string dir = edtDestDir->Text();
     if (dir.empty()) {
-        MessageDlg(MsgTable[29], TMsgDlgType::mtInformation, { TMsgDlgBtn::mbOK });
+        MessageDlg(
+            run_.MsgTable[Msg::NoDirectoryGiven], TMsgDlgType::mtInformation, { TMsgDlgBtn::mbOK });
         edtDestDir->setFocus();
         return false;
     }
@@ -151,16 +151,17 @@ bool TfrmDirSelect::CheckDestination()
     if (code == ERROR_SUCCESS)
         return true;
     if (code == ERROR_ACCESS_DENIED) {
-        const int answer = MessageDlg(
-            MsgTable[28], TMsgDlgType::mtConfirmation, { TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo });
+        const int answer = MessageDlg(run_.MsgTable[Msg::DirectoryExists],
+            TMsgDlgType::mtConfirmation, { TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo });
         if (answer == mrYes)
             return true;
         edtDestDir->setFocus();
         return false;
     }
     // The directory stands in the parentheses and once more after the colon.
-    MessageDlg(Cut255(FillMessage(MsgTable[30], dir, std::string()) + dir), TMsgDlgType::mtWarning,
-        { TMsgDlgBtn::mbOK });
+    MessageDlg(
+        Cut255(FillMessage(run_.MsgTable[Msg::DirectoryNotCreated], dir, std::string()) + dir),
+        TMsgDlgType::mtWarning, { TMsgDlgBtn::mbOK });
     edtDestDir->setFocus();
     return false;
 }
@@ -170,7 +171,7 @@ bool TfrmDirSelect::CreateSubdirs()
     std::string base = edtDestDir->Text();
     if (base.empty() || base.back() != '\\')
         base += '\\';
-    for (const std::string& subdir : SubdirNames) {
+    for (const std::string& subdir : run_.SubdirNames) {
         // One level each: a nested entry needs its parent listed before it.
         const int code = DosNamespace::Instance().CreateDirectory(base + subdir);
         if (code != ERROR_SUCCESS && code != ERROR_ACCESS_DENIED) {
@@ -181,14 +182,14 @@ bool TfrmDirSelect::CreateSubdirs()
     return true;
 }
 
-std::string DestinationDir()
+std::string DestinationDir(const SetupRun& run)
 {
-    return frmDirSelect ? frmDirSelect->edtDestDir->Text() : std::string();
+    return run.frmDirSelect ? run.frmDirSelect->edtDestDir->Text() : std::string();
 }
 
-std::string ExpandPath(const std::string& Text)
+std::string ExpandPath(const SetupRun& run, const std::string& Text)
 {
-    std::string destination = DestinationDir();
+    std::string destination = DestinationDir(run);
     if (!destination.empty() && destination.back() == '\\')
         destination.pop_back();
     std::string s = replaceFirstPlaceholder(Text, "%I", destination);

@@ -1,5 +1,5 @@
 #include "setup/messages.h"
-#include "setup/progress.h"
+#include "setup/progress_dialog.h"
 #include "setup_fixture.h"
 
 #include <QLabel>
@@ -7,23 +7,23 @@
 namespace {
 TEST_F(SetupFixture, ShowProgressSetsCaptionActionAndGauge)
 {
-    LoadMessages();
+    LoadMessages(run);
     TfrmProgress progress;
-    frmProgress = &progress;
+    run.frmProgress = &progress;
     progress.TotalGauge->SetMaxValue(2);
-    DiskNumber = 1;
-    ShowProgress("Copying: B.EX_", 1);
+    run.DiskNumber = 1;
+    ShowProgress(run, "Copying: B.EX_", 1);
     EXPECT_EQ(progress.Caption(), "Install Progress - Disk 1");
     EXPECT_EQ(progress.labAction->text().toStdString(), "Copying: B.EX_");
     EXPECT_EQ(progress.TotalGauge->Progress(), 1);
     // A later pass with more entries than the range leaves the bar where it was.
-    DiskNumber = 3;
-    ShowProgress("Copying: W4.DL_", 4);
+    run.DiskNumber = 3;
+    ShowProgress(run, "Copying: W4.DL_", 4);
     EXPECT_EQ(progress.TotalGauge->Progress(), 1);
     EXPECT_EQ(progress.Caption(), "Install Progress - Disk 3");
     // Without a dialog there is nothing to update: the one shown before is left alone.
-    frmProgress = nullptr;
-    ShowProgress("no dialog", 0);
+    run.frmProgress = nullptr;
+    ShowProgress(run, "no dialog", 0);
     EXPECT_EQ(progress.labAction->text().toStdString(), "Copying: W4.DL_");
     EXPECT_EQ(progress.TotalGauge->Progress(), 1);
 }

@@ -1,13 +1,11 @@
-#include "setup/progress.h"
+#include "setup/progress_dialog.h"
 
 #include "platform/graphics/canvas.h"
-#include "setup/setup_state.h"
+#include "setup/setup_run.h"
 
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
-
-TfrmProgress* frmProgress = nullptr;
 
 namespace {
 QFrame* loweredPanel(QWidget* parent, int x, int y)
@@ -58,18 +56,20 @@ void TfrmProgress::reject()
     // Esc must not hide the progress of a running install.
 }
 
-void ShowDiskCaption()
+void ShowDiskCaption(const SetupRun& run)
 {
-    if (frmProgress)
-        frmProgress->SetCaption(MsgTable[23] + " " + std::to_string(DiskNumber));
+    if (run.frmProgress)
+        run.frmProgress->SetCaption(
+            run.MsgTable[Msg::ProgressCaption] + " " + std::to_string(run.DiskNumber));
 }
 
-void ShowProgress(const std::string& Text, std::int32_t Position)
+void ShowProgress(const SetupRun& run, const std::string& Text, std::int32_t Position)
 {
-    if (!frmProgress)
+    TfrmProgress* dialog = run.frmProgress;
+    if (!dialog)
         return;
-    ShowDiskCaption();
-    frmProgress->labAction->setText(QString::fromStdString(Text));
-    frmProgress->TotalGauge->SetProgress(Position);
-    frmProgress->repaint();
+    ShowDiskCaption(run);
+    dialog->labAction->setText(QString::fromStdString(Text));
+    dialog->TotalGauge->SetProgress(Position);
+    dialog->repaint();
 }

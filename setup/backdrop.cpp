@@ -1,4 +1,4 @@
-#include "setup/main_form.h"
+#include "setup/backdrop.h"
 
 #include "platform/graphics/canvas.h"
 #include "platform/text/text.h"
@@ -6,14 +6,11 @@
 #include "setup/install.h"
 #include "setup/messages.h"
 #include "setup/setup_list.h"
-#include "setup/setup_state.h"
+#include "setup/setup_run.h"
 
 #include <QLabel>
 #include <QPaintEvent>
 #include <QShowEvent>
-
-TfrmMain* frmMain = nullptr;
-std::function<void(std::uintptr_t)> OnRestoreProgMan;
 
 namespace {
 constexpr int kBandCount = 256;
@@ -53,8 +50,9 @@ QEvent::Type StartMessageEventType()
     return type;
 }
 
-TfrmMain::TfrmMain(QWidget* parent)
+TfrmMain::TfrmMain(SetupRun& run, QWidget* parent)
     : QWidget(parent)
+    , run_(run)
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setWindowState(Qt::WindowMaximized);
@@ -88,13 +86,13 @@ TfrmMain::TfrmMain(QWidget* parent)
 TfrmMain::~TfrmMain()
 {
     FormDestroy();
-    if (frmMain == this)
-        frmMain = nullptr;
+    if (run_.frmMain == this)
+        run_.frmMain = nullptr;
 }
 
 void TfrmMain::FormCreate()
 {
-    CreateSetupLists();
+    run_.CreateLists();
 }
 
 void TfrmMain::FormDestroy()
@@ -102,9 +100,9 @@ void TfrmMain::FormDestroy()
     if (destroyed_)
         return;
     destroyed_ = true;
-    DestroySetupLists();
-    if (ProgManWnd != 0 && OnRestoreProgMan)
-        OnRestoreProgMan(ProgManWnd);
+    run_.DestroyLists();
+    if (run_.ProgManWnd != 0 && run_.OnRestoreProgMan)
+        run_.OnRestoreProgMan(run_.ProgManWnd);
 }
 
 void TfrmMain::FormShow()
@@ -116,14 +114,14 @@ void TfrmMain::FormShow()
 
 void TfrmMain::SetTitle()
 {
-    AppName = ReadSetupValue("Options", "Appname", "Unknown Application");
+    run_.AppName = ReadSetupValue("Options", "Appname", "Unknown Application");
     // Always the English word: the title is set before the language is chosen.
-    const QString caption = QString::fromStdString(Cut255(AppName + " Setup"));
+    const QString caption = QString::fromStdString(Cut255(run_.AppName + " Setup"));
     labDesc->setText(caption);
     labDesc->setGeometry(4, 4, width(), kTitleHeight);
     labShadow->setText(caption);
     labShadow->setGeometry(labDesc->x() + 4, labDesc->y() + 4, labDesc->width(), kTitleHeight);
-    LoadMessages();
+    LoadMessages(run_);
 }
 
 void TfrmMain::fill_mainform(TCanvas& canvas)
@@ -172,5 +170,5 @@ void TfrmMain::customEvent(QEvent* event)
         QWidget::customEvent(event);
         return;
     }
-    Application::Guard([this] { StartSetup(*this); });
+    Application::Guard([this] { StartSetup(run_); });
 }

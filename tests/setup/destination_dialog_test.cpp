@@ -1,6 +1,6 @@
 #include "platform/text/text.h"
-#include "setup/dirsel.h"
-#include "setup/main_form.h"
+#include "setup/backdrop.h"
+#include "setup/destination_dialog.h"
 #include "setup/messages.h"
 #include "setup/setup_list.h"
 #include "setup_fixture.h"
@@ -18,12 +18,12 @@ protected:
     void SetUp() override
     {
         SetupFixture::SetUp();
-        frmDirSelect = &dialog;
-        LoadMessages();
+        run.frmDirSelect = &dialog;
+        LoadMessages(run);
     }
     void TearDown() override
     {
-        frmDirSelect = nullptr;
+        run.frmDirSelect = nullptr;
         SetupFixture::TearDown();
     }
     // OK with `dir` typed in; the modal result (mrNone while the dialog stays open).
@@ -42,7 +42,7 @@ protected:
         }
     }
 
-    TfrmDirSelect dialog;
+    TfrmDirSelect dialog { run };
 };
 
 TEST_F(DirSelectTest, ShowsDefaultDirInCapitals)
@@ -50,7 +50,7 @@ TEST_F(DirSelectTest, ShowsDefaultDirInCapitals)
     WriteSetupList("[Options]\r\nDefaultDir=c:\\apps\\tool\r\n");
     dialog.FormShow();
     EXPECT_EQ(dialog.edtDestDir->Text(), "C:\\APPS\\TOOL");
-    EXPECT_EQ(DestinationDir(), "C:\\APPS\\TOOL");
+    EXPECT_EQ(DestinationDir(run), "C:\\APPS\\TOOL");
 }
 
 TEST_F(DirSelectTest, TypedBlanksAreDroppedAndLettersRaised)
@@ -88,14 +88,14 @@ TEST_F(DirSelectTest, MissingParentNamesTheDirectoryTwice)
         });
         EXPECT_EQ(PressOK(dir), mrNone) << dir;
     }
-    EXPECT_EQ(MsgTable[30], "Error (%1) creating directory :");
+    EXPECT_EQ(run.MsgTable[Msg::DirectoryNotCreated], "Error (%1) creating directory :");
     EXPECT_FALSE(fs::exists(drives.Host('C') / "NEW"));
 }
 
 TEST_F(DirSelectTest, ExistingDirectoryAsksWhetherToUseIt)
 {
     fs::create_directories(drives.Host('C') / "APPS" / "DATA");
-    SubdirNames = { "DATA" };
+    run.SubdirNames = { "DATA" };
     ScriptedUi ui;
     auto expectQuestion = [](const MessageBoxRequest& box) {
         EXPECT_EQ(box.text, "That directory already exists. Do you want to use it?");
@@ -111,7 +111,7 @@ TEST_F(DirSelectTest, ExistingDirectoryAsksWhetherToUseIt)
 
 TEST_F(DirSelectTest, NestedSubdirNeedsItsParentFirst)
 {
-    SubdirNames = { "DATA\\IMAGES", "DATA" };
+    run.SubdirNames = { "DATA\\IMAGES", "DATA" };
     ScriptedUi ui;
     ui.ExpectBox(mrCancel, [](const MessageBoxRequest& box) {
         EXPECT_EQ(box.text, "Error creating destination directory tree. Click Cancel to abort");
@@ -122,7 +122,7 @@ TEST_F(DirSelectTest, NestedSubdirNeedsItsParentFirst)
     EXPECT_TRUE(fs::is_directory(drives.Host('C') / "TOOL"));
     EXPECT_FALSE(fs::exists(drives.Host('C') / "TOOL" / "DATA"));
 
-    SubdirNames = { "DATA", "DATA\\IMAGES" };
+    run.SubdirNames = { "DATA", "DATA\\IMAGES" };
     ui.ExpectBox(mrYes); // C:\TOOL exists now
     EXPECT_EQ(PressOK("C:\\TOOL\\"), mrOk);
     EXPECT_TRUE(fs::is_directory(drives.Host('C') / "TOOL" / "DATA" / "IMAGES"));
@@ -130,15 +130,15 @@ TEST_F(DirSelectTest, NestedSubdirNeedsItsParentFirst)
 
 TEST_F(DirSelectTest, CancelEndsTheRun)
 {
-    TfrmMain backdrop;
+    TfrmMain backdrop(run);
     backdrop.SetAutoStart(false);
-    frmMain = &backdrop;
+    run.frmMain = &backdrop;
     backdrop.show();
     dialog.btnCancelClick();
     EXPECT_EQ(dialog.result(), mrCancel);
-    EXPECT_EQ(RunOutcome, SetupOutcome::Cancelled);
+    EXPECT_EQ(run.RunOutcome, SetupOutcome::Cancelled);
     EXPECT_FALSE(backdrop.isVisible()); // closing the backdrop ends the program
-    frmMain = nullptr;
+    run.frmMain = nullptr;
     dialog.setResult(mrNone);
     dialog.reject(); // Esc
     EXPECT_EQ(dialog.result(), mrCancel);
@@ -164,12 +164,12 @@ TEST_F(DirSelectTest, ExpandPathReplacesTheFirstOfEachPlaceholder)
     };
     for (const ExpandCase& c : cases) {
         dialog.edtDestDir->SetText(c.destination);
-        EXPECT_EQ(ExpandPath(c.text), c.expected) << c.destination << " | " << c.text;
+        EXPECT_EQ(ExpandPath(run, c.text), c.expected) << c.destination << " | " << c.text;
     }
     // A long destination and a long text are cut at 255 characters.
     const std::string longDir = "C:\\" + std::string(125, 'D');
     dialog.edtDestDir->SetText(longDir);
-    EXPECT_EQ(
-        ExpandPath("%I\\" + std::string(200, 'x')), Cut255(longDir + "\\" + std::string(200, 'x')));
+    EXPECT_EQ(ExpandPath(run, "%I\\" + std::string(200, 'x')),
+        Cut255(longDir + "\\" + std::string(200, 'x')));
 }
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The modeless progress dialog: disk number in the caption, the action, and a bar gauge.
+// The modeless progress dialog (the old Progress unit): disk number in the caption, the action, and
+// a bar gauge.
 
 #include "platform/widgets/gauge.h"
 
@@ -30,10 +31,9 @@ public:
     void reject() override;
 };
 
-// The dialog of this run (created at start; null when none exists).
-extern TfrmProgress* frmProgress;
+struct SetupRun;
 
-// Caption := MsgTable[23] + " " + DiskNumber.
-void ShowDiskCaption();
+// Caption of the run's progress dialog := MsgTable[Msg::ProgressCaption] + " " + DiskNumber.
+void ShowDiskCaption(const SetupRun& run);
 // Caption, action text and gauge position, painted before returning.
-void ShowProgress(const std::string& Text, std::int32_t Position);
+void ShowProgress(const SetupRun& run, const std::string& Text, std::int32_t Position);

@@ -1,8 +1,8 @@
 #include "platform/graphics/canvas.h"
-#include "setup/dirsel.h"
-#include "setup/main_form.h"
+#include "setup/backdrop.h"
+#include "setup/destination_dialog.h"
 #include "setup/messages.h"
-#include "setup/progress.h"
+#include "setup/progress_dialog.h"
 #include "setup_fixture.h"
 
 #include <QCoreApplication>
@@ -56,7 +56,7 @@ TEST(BackdropBands, StepIsHeightDiv255)
 
 TEST_F(SetupFixture, FillMainformPaintsBlueToBlack)
 {
-    TfrmMain form;
+    TfrmMain form(run);
     form.SetAutoStart(false);
     form.resize(64, 480);
     QImage image(64, 480, QImage::Format_RGB32);
@@ -75,53 +75,54 @@ TEST_F(SetupFixture, TitleWithoutAppnameStaysEnglishUnderGerman)
 {
     WriteWinIni("[Intl]\r\nsLanguage=DEU\r\n");
     WriteSetupList("[FileList]\r\nTOOL.EX_=\r\n");
-    TfrmDirSelect dirSelect;
+    TfrmDirSelect dirSelect(run);
     TfrmProgress progress;
-    frmDirSelect = &dirSelect;
-    frmProgress = &progress;
-    TfrmMain form;
+    run.frmDirSelect = &dirSelect;
+    run.frmProgress = &progress;
+    TfrmMain form(run);
     form.SetAutoStart(false);
     form.resize(800, 600);
     form.SetTitle();
-    EXPECT_EQ(AppName, "Unknown Application");
+    EXPECT_EQ(run.AppName, "Unknown Application");
     EXPECT_EQ(form.labDesc->text().toStdString(), "Unknown Application Setup");
     EXPECT_EQ(form.labShadow->text(), form.labDesc->text());
     EXPECT_EQ(form.labDesc->geometry(), QRect(4, 4, 800, 97));
     EXPECT_EQ(form.labShadow->geometry(), QRect(8, 8, 800, 97));
     // The dialogs carry the German captions.
-    EXPECT_EQ(MsgTable[26], LoadString(kGermanBase + 26));
+    EXPECT_EQ(run.MsgTable[Msg::DirSelectCaption], LoadString(kGermanBase + 26));
     EXPECT_EQ(dirSelect.windowTitle().toStdString(), LoadString(kGermanBase + 26));
     EXPECT_EQ(dirSelect.labCaption->text().toStdString(), LoadString(kGermanBase + 27));
     EXPECT_EQ(progress.labAcLabel->text().toStdString(), LoadString(kGermanBase + 24));
     EXPECT_EQ(progress.labProgLabel->text().toStdString(), LoadString(kGermanBase + 25));
-    frmDirSelect = nullptr;
-    frmProgress = nullptr;
+    run.frmDirSelect = nullptr;
+    run.frmProgress = nullptr;
 }
 
 TEST_F(SetupFixture, ListsAreEmptiedWhenTheBackdropIsCreatedAndDestroyed)
 {
-    FileNames = { "LEFT.OVER" };
+    run.FileNames = { "LEFT.OVER" };
     {
-        TfrmMain form;
-        EXPECT_TRUE(FileNames.empty());
-        TaskList = { "RUN.EXE" };
+        TfrmMain form(run);
+        EXPECT_TRUE(run.FileNames.empty());
+        run.TaskList = { "RUN.EXE" };
     }
-    EXPECT_TRUE(TaskList.empty());
+    EXPECT_TRUE(run.TaskList.empty());
 }
 
 TEST_F(SetupFixture, ShowingTheBackdropPostsTheStartMessageOnce)
 {
     WriteSetupList("[Options]\r\nAppname=Tool\r\n");
     struct Probe : TfrmMain {
+        using TfrmMain::TfrmMain;
         int starts = 0;
         void customEvent(QEvent* event) override
         {
             if (event->type() == StartMessageEventType())
                 ++starts;
         }
-    } form;
+    } form(run);
     form.FormShow();
-    EXPECT_EQ(AppName, "Tool");
+    EXPECT_EQ(run.AppName, "Tool");
     EXPECT_EQ(form.starts, 0); // posted, not handled inside FormShow
     QCoreApplication::sendPostedEvents(&form);
     EXPECT_EQ(form.starts, 1);
