@@ -185,7 +185,7 @@ std::uint64_t TCopyEngine::SpaceFor(const std::string& path)
         return 0;
     }
     auto& ns = DosNamespace::Instance();
-    std::uint64_t space = ns.DiskFree(*letter).value_or(0);
+    std::uint64_t space = ns.DiskFree(path).value_or(0);
     // An existing file is replaced, so its bytes count as room.
     if (ns.FileExists(path))
         space += GetFileInfo(path).Size;
@@ -217,12 +217,11 @@ TCopyResult TCopyEngine::CopyFiles()
             freed += GetFileInfo(target).Size;
     }
 
-    const char targetDrive = *copy_DriveLetter(TargetDir);
-    if (ns.DiskSize(targetDrive).value_or(0) < total) {
+    if (ns.DiskSize(TargetDir).value_or(0) < total) {
         copy_Warning("Insufficient space on target for all of the selected files");
         return TCopyResult::Refused;
     }
-    if (total > ns.DiskFree(targetDrive).value_or(0) + freed) {
+    if (total > ns.DiskFree(TargetDir).value_or(0) + freed) {
         copy_Warning("Insufficient free space on target for selected files");
         return TCopyResult::Refused;
     }

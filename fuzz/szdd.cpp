@@ -17,8 +17,11 @@ namespace {
 std::filesystem::path SetUpDrive()
 {
     static std::filesystem::path root = [] {
-        char pattern[] = "/tmp/fuzz-szdd-XXXXXX";
-        std::filesystem::path base = mkdtemp(pattern);
+        std::string pattern
+            = (std::filesystem::temp_directory_path() / "velmora-fuzz-szdd-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            std::abort();
+        const std::filesystem::path base(pattern);
         std::filesystem::create_directories(base / "F");
         std::ofstream(base / "drives.ini") << "[Drives]\nF=" << (base / "F").string() << ",fixed\n";
         setenv("VELMORA_DRIVE_MAP", (base / "drives.ini").c_str(), 1);

@@ -1,6 +1,7 @@
 #include "platform/dos/dos_file.h"
 
 #include "platform/dos/dos_namespace.h"
+#include "platform/dos/drive_hooks.h"
 
 #include <cerrno>
 #include <cstring>
@@ -156,8 +157,9 @@ std::size_t DosFile::Write(std::span<const std::byte> data)
     if (fd_ < 0)
         throw EInOutError(
             "File not open: " + (name_.empty() ? std::string("(no file)") : name_), 103);
+    DriveHooks* hooks = InstalledDriveHooks();
     const auto allowed
-        = static_cast<std::size_t>(DosNamespace::Instance().GrantWriteBytes(drive_, data.size()));
+        = hooks ? static_cast<std::size_t>(hooks->GrantWrite(drive_, data.size())) : data.size();
     std::size_t done = 0;
     while (done < allowed) {
         const ssize_t n = ::write(fd_, data.data() + done, allowed - done);

@@ -36,8 +36,8 @@ public:
     void Close();
     const std::string& Name() const { return name_; }
 
-    // Read and Write return the byte count moved; Write stops short when the drive's write
-    // budget (a test hook) or the host disk runs out. Both throw EInOutError on I/O errors.
+    // Read and Write return the byte count moved; Write stops short when the host disk runs
+    // out (or the installed DriveHooks say it has). Both throw EInOutError on I/O errors.
     std::size_t Read(std::span<std::byte> buffer);
     std::size_t Write(std::span<const std::byte> data);
     std::uint64_t Size() const;

@@ -1,25 +1,16 @@
 #pragma once
 // The DOS namespace the programs see: drive letters, backslashes, case-blind names, a current
-// drive and one current directory per drive, over host folders named by a drive map.
-//
-// The drive map is an INI-syntax file ([Drives] A=/host/path,removable ...) in the user's XDG
-// config folder (velmora/drives.ini); VELMORA_DRIVE_MAP names another file (tests use it).
-// Without a map: C: is a per-user folder under the XDG data folder (velmora/drive_c) holding
-// WINDOWS\, WINDOWS\SYSTEM\ and WIN.INI, created on first use; Z: is the host root.
+// drive and one current directory per drive, over host folders named by the drive map.
+
+#include "platform/dos/dos_path.h"
+#include "platform/dos/drive_map.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-// GetDriveType results of the old platform.
-inline constexpr int DRIVE_UNKNOWN = 0; // cannot be determined
-inline constexpr int DRIVE_NO_ROOT = 1; // no such drive
-inline constexpr int DRIVE_REMOVABLE = 2;
-inline constexpr int DRIVE_FIXED = 3;
-inline constexpr int DRIVE_REMOTE = 4;
-inline constexpr int DRIVE_CDROM = 5;
 
 // Old error codes of directory and file calls.
 inline constexpr int ERROR_SUCCESS = 0;
@@ -61,18 +52,13 @@ public:
     bool InsertDisk(char letter, int index); // false for an index outside the set
     void EjectDisk(char letter);
 
-    // Free bytes and capacity of a drive; none when it has no disk or is not mapped.
+    // Free bytes and capacity of a drive's root; none when it has no disk or is not mapped.
     std::optional<std::uint64_t> DiskFree(char letter) const;
     std::optional<std::uint64_t> DiskSize(char letter) const;
-    // Test hooks: fixed free space and capacity for a drive, and failing writes on it after
-    // `bytes` bytes have been written through DosFile since the call (nullopt clears).
-    void SetSpaceOverride(
-        char letter, std::optional<std::uint64_t> freeBytes, std::optional<std::uint64_t> capacity);
-    void FailWritesAfter(char letter, std::optional<std::uint64_t> bytes);
-    bool ConsumeWriteBudget(char letter, std::uint64_t bytes); // used by DosFile
-    // How many of `bytes` the write budget still allows (all when no budget is set); the
-    // granted count is taken from the budget. DosFile writes short by the difference.
-    std::uint64_t GrantWriteBytes(char letter, std::uint64_t bytes);
+    // The same for the file system that holds a DOS folder (or, while it does not exist yet,
+    // its nearest existing parent): a folder may be a mount of its own below the drive's root.
+    std::optional<std::uint64_t> DiskFree(const std::string& dosPath) const;
+    std::optional<std::uint64_t> DiskSize(const std::string& dosPath) const;
 
     // --- Current drive and directories --------------------------------------------------
     char CurrentDrive() const; // 'A'..'Z'
@@ -131,19 +117,8 @@ public:
 private:
     DosNamespace();
     struct Impl;
-    Impl* d;
+    std::unique_ptr<Impl> d;
 };
-
-// DOS packed date and time (local time, 2-second steps) to and from seconds since the epoch.
-std::uint32_t ToDosDateTime(std::int64_t unixSeconds);
-std::int64_t FromDosDateTime(std::uint32_t dosDateTime);
-
-// The disks of a set found beside a first disk: "DISK1" gives DISK1, DISK2, ... as long as the
-// numbered siblings exist (case as on the host); a folder without a trailing number is alone.
-std::vector<std::filesystem::path> FindNumberedDisks(const std::filesystem::path& firstDisk);
-
-// Does `name` match the DOS mask ("*.*", "*.WMF", "A?.TXT"), case-blind?
-bool MatchesDosMask(const std::string& name, const std::string& mask);
 
 // The old platform's free functions over the namespace.
 int GetDriveType(int drive);

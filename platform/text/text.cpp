@@ -1,5 +1,6 @@
 #include "platform/text/text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -96,6 +97,33 @@ std::uint32_t text_NextCodePoint(std::string_view s, std::size_t& i)
     return cp;
 }
 
+// Windows-1252's lower-case letters (as code points) to their capitals; 0 for anything else.
+char32_t text_CapitalOf(char32_t cp)
+{
+    if ((cp >= U'a' && cp <= U'z') || (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7))
+        return cp - 0x20;
+    switch (cp) {
+    case 0xFF: // ÿ
+        return 0x178;
+    case 0x161: // š
+        return 0x160;
+    case 0x17E: // ž
+        return 0x17D;
+    case 0x153: // œ
+        return 0x152;
+    default:
+        return 0;
+    }
+}
+
+char32_t text_Windows1252CodePoint(unsigned char b)
+{
+    if (b < 0x80 || b >= 0xA0)
+        return b;
+    const char16_t cp = kCp1252High[b - 0x80];
+    return cp != 0 ? cp : b;
+}
+
 } // namespace
 
 std::size_t CharCount(std::string_view utf8)
@@ -134,6 +162,83 @@ std::string UpperAscii(std::string_view s)
             ch = static_cast<char>(ch - 'a' + 'A');
     }
     return out;
+}
+
+std::string LowerAscii(std::string_view s)
+{
+    std::string out(s);
+    for (char& ch : out) {
+        if (ch >= 'A' && ch <= 'Z')
+            ch = static_cast<char>(ch - 'A' + 'a');
+    }
+    return out;
+}
+
+std::string_view TrimBlanks(std::string_view s)
+{
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = s.find_last_not_of(" \t");
+    return s.substr(first, last - first + 1);
+}
+
+std::u32string DosCaseKeyCodePoints(std::string_view name)
+{
+    std::u32string out;
+    out.reserve(name.size());
+    const bool utf8 = text_IsValidUtf8(name);
+    std::size_t i = 0;
+    while (i < name.size()) {
+        const char32_t cp = utf8 ? text_NextCodePoint(name, i)
+                                 : text_Windows1252CodePoint(static_cast<unsigned char>(name[i++]));
+        const char32_t capital = text_CapitalOf(cp);
+        out += capital ? capital : cp;
+    }
+    return out;
+}
+
+std::string DosCaseKey(std::string_view name)
+{
+    const bool ascii = std::all_of(
+        name.begin(), name.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+    if (ascii)
+        return UpperAscii(name); // the common case, without decoding
+    std::string out;
+    out.reserve(name.size());
+    for (const char32_t cp : DosCaseKeyCodePoints(name))
+        text_AppendUtf8(out, cp);
+    return out;
+}
+
+IniLine ParseIniLine(std::string_view line)
+{
+    IniLine result;
+    const std::string_view t = TrimBlanks(line);
+    if (t.empty())
+        return result;
+    if (t.front() == ';') {
+        result.kind = IniLine::Comment;
+        return result;
+    }
+    if (t.front() == '[') {
+        const auto close = t.find(']');
+        result.kind = IniLine::Section;
+        result.name = TrimBlanks(
+            t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+        return result;
+    }
+    const auto eq = t.find('=');
+    result.name = TrimBlanks(t.substr(0, eq));
+    if (result.name.empty()) {
+        result.kind = IniLine::Comment;
+        return result;
+    }
+    result.kind = IniLine::Entry;
+    result.hasEquals = eq != std::string_view::npos;
+    if (result.hasEquals)
+        result.value = TrimBlanks(t.substr(eq + 1));
+    return result;
 }
 
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b)

@@ -17,8 +17,33 @@ std::string CutChars(std::string_view utf8, std::size_t maxChars);
 std::string Cut255(std::string_view utf8);
 // Upper-cases a to z only; every other byte is left as it is.
 std::string UpperAscii(std::string_view s);
+// Lower-cases A to Z only.
+std::string LowerAscii(std::string_view s);
 // Case-blind comparison of a to z only (DOS names and codes).
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
+// Spaces and tabs trimmed from both ends.
+std::string_view TrimBlanks(std::string_view s);
+
+// The form in which DOS names compare case-blind: the letters of Windows-1252 upper-cased, as
+// the old platform's code page did (a-z, à-þ but ÷, and ÿ š ž œ), whether they come as UTF-8
+// or, in a name that is not valid UTF-8, as Windows-1252 bytes. The result is UTF-8.
+std::string DosCaseKey(std::string_view name);
+// The same as code points, for matching character by character.
+std::u32string DosCaseKeyCodePoints(std::string_view name);
+
+// One line of an INI-syntax file (profiles, the drive map). Only a line whose first non-blank
+// character is ';' is a comment: the old profile reader read "#key=value" as a key, so WIN.INI
+// and setup lists keep reading as they did.
+struct IniLine {
+    enum Kind { Blank, Comment, Section, Entry };
+    Kind kind = Blank;
+    std::string_view name; // section or key name, trimmed
+    std::string_view value; // entry value, trimmed; empty for a key without '='
+    bool hasEquals = false; // an entry written "key=..." rather than a bare "key"
+};
+// `line` holds no line end. A header without its closing ']' names what follows the '['; a
+// line with no name before its '=' has nothing to read and counts as a Comment.
+IniLine ParseIniLine(std::string_view line);
 
 enum class TextEncoding { Utf8, Windows1252 };
 enum class LineEnd { CrLf, Lf };

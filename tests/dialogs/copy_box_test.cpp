@@ -223,7 +223,7 @@ TEST_F(CopyBoxTest, BatchSpaceChecksAtTheirLimits)
         SCOPED_TRACE(c.what);
         fs::remove_all(drives.Host('D') / "OUT");
         Target("B.WMF", std::string(30, 'o'));
-        ns().SetSpaceOverride('D', c.freeBytes, c.capacity);
+        drives.SetSpace('D', c.freeBytes, c.capacity);
         if (c.refusal) {
             ui.ExpectBox(mrOk, [&](const MessageBoxRequest& box) {
                 EXPECT_EQ(box.text, c.refusal);
@@ -253,7 +253,7 @@ TEST_F(CopyBoxTest, FileAsLargeAsItsRoomIsRefused)
         SCOPED_TRACE(answer == mrYes ? "Yes" : "No");
         fs::remove_all(drives.Host('D') / "OUT");
         Target("B.WMF", std::string(10, 'o'));
-        ns().SetSpaceOverride('D', 100, 1000);
+        drives.SetSpace('D', 100, 1000);
         ui.ExpectBox(answer, [&](const MessageBoxRequest& box) {
             EXPECT_EQ(box.text, question);
             EXPECT_EQ(box.kind, TMsgDlgType::mtConfirmation);
@@ -402,9 +402,9 @@ TEST_F(CopyBoxTest, WriteFailureLeavesTheOldTargetAndNoTemporaryFile)
     for (const char* name : { "BIG.BMP", "NEW.BMP" }) {
         SCOPED_TRACE(name);
         dlg.FileList = { name, "LATER.BMP" };
-        ns().FailWritesAfter('D', 40000);
+        drives.FailWritesAfter('D', 40000);
         EXPECT_THROW(dlg.Execute(), EInOutError);
-        ns().FailWritesAfter('D', std::nullopt);
+        drives.FailWritesAfter('D', std::nullopt);
         EXPECT_EQ(dlg.CopyBox(), nullptr);
         // The run ended at the failure; LATER was not copied.
         EXPECT_EQ(OutNames(), std::vector<std::string> { "BIG.BMP" });

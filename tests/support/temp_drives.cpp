@@ -1,5 +1,6 @@
 #include "tests/support/temp_drives.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -28,11 +29,8 @@ std::string KindName(int type)
 } // namespace
 
 TempDrives::TempDrives()
+    : base_(folder_.Path())
 {
-    std::string pattern = (fs::temp_directory_path() / "velmora-drives-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot make a temporary folder");
-    base_ = pattern;
     fs::create_directories(base_ / "config");
     fs::create_directories(base_ / "data");
     mapFile_ = base_ / "config" / "drives.ini";
@@ -43,11 +41,13 @@ TempDrives::TempDrives()
     setenv("VELMORA_DRIVE_MAP", mapFile_.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (base_ / "config").c_str(), 1);
     setenv("XDG_DATA_HOME", (base_ / "data").c_str(), 1);
+    previousHooks_ = InstallDriveHooks(&hooks_);
     Apply();
 }
 
 TempDrives::~TempDrives()
 {
+    InstallDriveHooks(previousHooks_);
     for (const auto& [name, value] : savedEnv_) {
         if (value)
             setenv(name.c_str(), value->c_str(), 1);
@@ -55,8 +55,6 @@ TempDrives::~TempDrives()
             unsetenv(name.c_str());
     }
     DosNamespace::Instance().Reload();
-    std::error_code ec;
-    fs::remove_all(base_, ec);
 }
 
 fs::path TempDrives::Map(char letter, int driveType, std::optional<fs::path> host, bool windowsTree)
@@ -114,7 +112,75 @@ void TempDrives::Apply()
     }
     map << raw_;
     std::ofstream(mapFile_, std::ios::binary | std::ios::trunc) << map.str();
+    hooks_.drives.clear();
+    hooks_.folders.clear();
+    hooks_.budgets.clear();
     DosNamespace::Instance().Reload();
+}
+
+void TempDrives::SetSpace(
+    char letter, std::optional<std::uint64_t> freeBytes, std::optional<std::uint64_t> capacity)
+{
+    hooks_.drives[DosUpperLetter(letter)] = Space { freeBytes, capacity };
+}
+
+void TempDrives::SetFolderSpace(const fs::path& folder, std::optional<std::uint64_t> freeBytes,
+    std::optional<std::uint64_t> capacity)
+{
+    hooks_.folders[folder.lexically_normal()] = Space { freeBytes, capacity };
+}
+
+void TempDrives::FailWritesAfter(char letter, std::optional<std::uint64_t> bytes)
+{
+    if (bytes)
+        hooks_.budgets[DosUpperLetter(letter)] = *bytes;
+    else
+        hooks_.budgets.erase(DosUpperLetter(letter));
+}
+
+const TempDrives::Space* TempDrives::Hooks::Find(char letter, const fs::path& folder) const
+{
+    // The innermost folder given that holds `folder`, else the drive's own figures.
+    const Space* best = nullptr;
+    std::size_t bestDepth = 0;
+    const fs::path normal = folder.lexically_normal();
+    for (const auto& [mount, space] : folders) {
+        const auto [m, f] = std::mismatch(mount.begin(), mount.end(), normal.begin(), normal.end());
+        const std::size_t depth
+            = static_cast<std::size_t>(std::distance(mount.begin(), mount.end()));
+        if (m == mount.end() && depth > bestDepth) {
+            best = &space;
+            bestDepth = depth;
+        }
+    }
+    if (best)
+        return best;
+    const auto it = drives.find(letter);
+    return it == drives.end() ? nullptr : &it->second;
+}
+
+std::optional<std::uint64_t> TempDrives::Hooks::FreeBytes(char letter, const fs::path& folder)
+{
+    queries.push_back(folder);
+    const Space* space = Find(letter, folder);
+    return space ? space->freeBytes : std::nullopt;
+}
+
+std::optional<std::uint64_t> TempDrives::Hooks::Capacity(char letter, const fs::path& folder)
+{
+    queries.push_back(folder);
+    const Space* space = Find(letter, folder);
+    return space ? space->capacity : std::nullopt;
+}
+
+std::uint64_t TempDrives::Hooks::GrantWrite(char letter, std::uint64_t bytes)
+{
+    const auto it = budgets.find(letter);
+    if (it == budgets.end())
+        return bytes;
+    const std::uint64_t granted = std::min(bytes, it->second);
+    it->second -= granted;
+    return granted;
 }
 
 fs::path TempDrives::Host(char letter) const

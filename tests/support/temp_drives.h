@@ -9,9 +9,17 @@
 //     drives.MapRemovableSet('A', {"DISK1", "DISK2"});   // DISK1 inserted
 //     drives.Write('C', "WINDOWS/WIN.INI", "[Intl]\r\nsLanguage=deu\r\n");
 //     std::filesystem::path win = drives.Host('C') / "WINDOWS";
+//     drives.SetSpace('D', 100, 1000);                  // D: reports 100 bytes free of 1000
+//     drives.FailWritesAfter('D', 40000);               // then D: is full
+//
+// The space figures and write budgets are the namespace's DriveHooks, installed for the
+// lifetime of the object; every change of the map drops them, as a new map has new drives.
 
 #include "platform/dos/dos_namespace.h"
+#include "platform/dos/drive_hooks.h"
+#include "tests/support/temp_folder.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <initializer_list>
 #include <map>
@@ -53,12 +61,43 @@ public:
     // Rewrites the map file from what was mapped and reloads the namespace.
     void Apply();
 
+    // Free space and capacity reported for a drive (nullopt: the host's figure).
+    void SetSpace(
+        char letter, std::optional<std::uint64_t> freeBytes, std::optional<std::uint64_t> capacity);
+    // The same for the file system holding host folder `folder` and what lies below it, as if
+    // a file system of its own were mounted there (the innermost such folder wins).
+    void SetFolderSpace(const std::filesystem::path& folder, std::optional<std::uint64_t> freeBytes,
+        std::optional<std::uint64_t> capacity);
+    // Writes on the drive stop short once `bytes` more bytes have been written (nullopt clears).
+    void FailWritesAfter(char letter, std::optional<std::uint64_t> bytes);
+    // Folders whose space figures were asked for, most recent last (what a caller measured).
+    const std::vector<std::filesystem::path>& SpaceQueries() const { return hooks_.queries; }
+
 private:
+    struct Space {
+        std::optional<std::uint64_t> freeBytes;
+        std::optional<std::uint64_t> capacity;
+    };
+    struct Hooks : DriveHooks {
+        std::map<char, Space> drives;
+        std::map<std::filesystem::path, Space> folders;
+        std::map<char, std::uint64_t> budgets;
+        std::vector<std::filesystem::path> queries;
+        const Space* Find(char letter, const std::filesystem::path& folder) const;
+        std::optional<std::uint64_t> FreeBytes(
+            char letter, const std::filesystem::path& folder) override;
+        std::optional<std::uint64_t> Capacity(
+            char letter, const std::filesystem::path& folder) override;
+        std::uint64_t GrantWrite(char letter, std::uint64_t bytes) override;
+    };
     struct Entry {
         int type;
         std::vector<std::filesystem::path> folders;
     };
+    TempFolder folder_ { "drives" };
     std::filesystem::path base_;
+    Hooks hooks_;
+    DriveHooks* previousHooks_ = nullptr;
     std::filesystem::path mapFile_;
     std::map<char, Entry> entries_;
     std::optional<std::string> windows_;

@@ -60,7 +60,7 @@ TEST(DosFile, WriteBudgetMakesAWriteShort)
     TempDrives drives;
     drives.Map('C');
     drives.Map('D');
-    DosNamespace::Instance().FailWritesAfter('C', 10);
+    drives.FailWritesAfter('C', 10);
     DosFile f;
     ASSERT_TRUE(f.Open("C:\\FULL.BIN", DosFile::Mode::Create));
     EXPECT_EQ(f.Write(Bytes("123456")), 6u);
@@ -73,10 +73,9 @@ TEST(DosFile, WriteBudgetMakesAWriteShort)
     ASSERT_TRUE(other.Open("D:\\FREE.BIN", DosFile::Mode::Create));
     EXPECT_EQ(other.Write(Bytes("123456")), 6u) << "other drives are not limited";
 
-    DosNamespace::Instance().FailWritesAfter('C', std::nullopt);
+    drives.FailWritesAfter('C', std::nullopt);
     ASSERT_TRUE(f.Open("C:\\FULL.BIN", DosFile::Mode::ReadWrite));
     EXPECT_EQ(f.Write(Bytes("zz")), 2u);
-    EXPECT_TRUE(DosNamespace::Instance().ConsumeWriteBudget('C', 1u << 30)) << "no budget set";
 }
 
 TEST(DosFile, DateOfAnOpenFile)
@@ -206,7 +205,7 @@ TEST(WholeFiles, ReadAndAtomicWrite)
         EXPECT_EQ(e.errorCode, 2);
     }
     // A full disk throws and keeps the old file.
-    DosNamespace::Instance().FailWritesAfter('C', 3);
+    drives.FailWritesAfter('C', 3);
     EXPECT_THROW(WriteWholeFileAtomic("C:\\MADE.TXT", "replacement"), EInOutError);
     EXPECT_EQ(ReadWholeFile("C:\\MADE.TXT"), "line 1\r\nline 2\r\n");
     EXPECT_EQ(Names(c), (std::vector<std::string> { "Made.Txt" }));

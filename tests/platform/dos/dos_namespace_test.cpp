@@ -132,6 +132,75 @@ TEST(DosNames, MixedCaseNamesAreFoundFromUpperAndLower)
     EXPECT_FALSE(Ns().FileExists("C:\\CLIPART\\LATER.WMF"));
 }
 
+// Sibling names that differ only in case: the name as typed is the one meant, at every
+// component; only a name matching none exactly is looked up case-blind.
+TEST(DosNames, ExactNameWinsOverCaseTwins)
+{
+    TempDrives drives;
+    const fs::path c = drives.Map('C');
+    Touch(c / "Pics" / "Art" / "A.WMF");
+    Touch(c / "pics" / "art" / "A.WMF");
+    Touch(c / "pics" / "Only.wmf");
+
+    const struct {
+        const char* dos;
+        fs::path host;
+    } cases[] = {
+        { "C:\\pics\\art\\A.WMF", c / "pics" / "art" / "A.WMF" },
+        { "C:\\Pics\\Art\\A.WMF", c / "Pics" / "Art" / "A.WMF" },
+        { "C:\\pics\\ART\\a.wmf", c / "pics" / "art" / "A.WMF" }, // case-blind below pics
+        { "C:\\Pics\\art\\A.WMF", c / "Pics" / "Art" / "A.WMF" },
+        { "C:\\PICS\\ONLY.WMF", c / "Pics" / "ONLY.WMF" }, // no exact name: the smallest twin
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(std::string("name ") + row.dos);
+        EXPECT_EQ(Ns().ToHost(row.dos), row.host);
+    }
+    ASSERT_EQ(Ns().ListDirectory("C:\\pics").size(), 2u) << "the listing of pics, not of Pics";
+    ASSERT_TRUE(Ns().SetCurrentDir("C:\\pics\\art"));
+    EXPECT_EQ(Ns().CurrentDir(), "C:\\pics\\art");
+}
+
+// Names found case-blind with the letters of Windows-1252, typed in UTF-8; a host name in
+// Windows-1252 bytes is found too.
+TEST(DosNames, LatinLettersAreFoundCaseBlind)
+{
+    TempDrives drives;
+    const fs::path c = drives.Map('C');
+    Touch(c / "Data" / "M\xC3\x9CLL.TXT"); // MÜLL.TXT
+    Touch(c / "Data" / "\xC3\xA9t\xC3\xA9.wmf"); // été.wmf
+    Touch(c / "Data" / "\xC5\x92UVRE.BMP"); // ŒUVRE.BMP
+    Touch(c / "Data"
+        / "K\xD8"
+          "BENHAVN.TXT"); // KØBENHAVN.TXT in Windows-1252 bytes
+
+    const struct {
+        const char* dos;
+        fs::path host;
+    } cases[] = {
+        { "C:\\DATA\\M\xC3\xBCLL.TXT", c / "Data" / "M\xC3\x9CLL.TXT" },
+        { "C:\\DATA\\m\xC3\xbcll.txt", c / "Data" / "M\xC3\x9CLL.TXT" },
+        { "C:\\DATA\\\xC3\x89T\xC3\x89.WMF", c / "Data" / "\xC3\xA9t\xC3\xA9.wmf" },
+        { "C:\\DATA\\\xC5\x93uvre.bmp", c / "Data" / "\xC5\x92UVRE.BMP" },
+        { "C:\\DATA\\k\xC3\xB8"
+          "benhavn.txt",
+            c / "Data"
+                / "K\xD8"
+                  "BENHAVN.TXT" },
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(std::string("name ") + row.dos);
+        EXPECT_EQ(Ns().ToHost(row.dos), row.host);
+        EXPECT_TRUE(Ns().FileExists(row.dos));
+    }
+    EXPECT_FALSE(Ns().FileExists("C:\\DATA\\MULL.TXT")) << "ü is no u";
+
+    const auto entries = Ns().ListDirectory("C:\\DATA", "\xC3\x89*.*");
+    ASSERT_EQ(entries.size(), 1u) << "a mask folds the same letters";
+    EXPECT_EQ(entries[0].name, "\xC3\xA9t\xC3\xA9.wmf");
+    EXPECT_TRUE(MatchesDosMask("\xC3\xA9t\xC3\xA9.wmf", "?T?.WMF")) << "? is one character";
+}
+
 TEST(DosNames, HostPathsMapBackToTheLongestDriveRoot)
 {
     TempDrives drives;
@@ -255,11 +324,42 @@ TEST(DosDrives, FreeSpaceAndCapacityAndOverrides)
     ASSERT_TRUE(free && size);
     EXPECT_GT(*size, 0u);
     EXPECT_LE(*free, *size);
-    Ns().SetSpaceOverride('C', 5'000'000'000ull, 8'000'000'000ull);
+    drives.SetSpace('C', 5'000'000'000ull, 8'000'000'000ull);
     EXPECT_EQ(Ns().DiskFree('C'), 5'000'000'000ull) << "beyond 32 bits";
     EXPECT_EQ(Ns().DiskSize('C'), 8'000'000'000ull);
-    Ns().SetSpaceOverride('C', std::nullopt, std::nullopt);
+    drives.SetSpace('C', std::nullopt, std::nullopt);
     EXPECT_EQ(Ns().DiskSize('C'), size);
+}
+
+// A folder may be a file system of its own below the drive's root: its own figures count.
+TEST(DosDrives, SpaceOfTheFileSystemHoldingAFolder)
+{
+    TempDrives drives;
+    const fs::path d = drives.Map('D');
+    fs::create_directories(d / "Small" / "Deep");
+    drives.SetSpace('D', 1'000'000, 9'000'000);
+    drives.SetFolderSpace(d / "Small", 4096, 65536);
+
+    const struct {
+        const char* dos;
+        std::optional<std::uint64_t> free;
+        std::optional<std::uint64_t> size;
+    } cases[] = {
+        { "D:\\small", 4096, 65536 },
+        { "D:\\SMALL\\DEEP", 4096, 65536 },
+        { "D:\\SMALL\\NOT\\YET\\MADE", 4096, 65536 }, // measured where it will be made
+        { "D:\\", 1'000'000, 9'000'000 },
+        { "D:\\ELSEWHERE", 1'000'000, 9'000'000 },
+        { "Q:\\X", std::nullopt, std::nullopt },
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(std::string("folder ") + row.dos);
+        EXPECT_EQ(Ns().DiskFree(std::string(row.dos)), row.free);
+        EXPECT_EQ(Ns().DiskSize(std::string(row.dos)), row.size);
+    }
+    (void)Ns().DiskFree(std::string("D:\\SMALL\\NEW"));
+    EXPECT_EQ(drives.SpaceQueries().back(), d / "Small") << "the nearest folder that exists";
+    EXPECT_EQ(Ns().DiskFree('D'), 1'000'000u) << "the drive's own figure is its root's";
 }
 
 TEST(DosFiles, DirectoryCreationCodes)

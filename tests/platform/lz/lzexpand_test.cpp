@@ -175,9 +175,9 @@ TEST_F(LzTest, ShortWriteIsAWriteError)
         DosFile in, out;
         ASSERT_TRUE(in.Open("C:\\IN", DosFile::Mode::Read));
         ASSERT_TRUE(out.Open("C:\\OUT", DosFile::Mode::Create));
-        DosNamespace::Instance().FailWritesAfter('C', 1000);
+        drives.FailWritesAfter('C', 1000);
         EXPECT_EQ(CopyLZFile(in, out), LZERROR_WRITE);
-        DosNamespace::Instance().FailWritesAfter('C', std::nullopt);
+        drives.FailWritesAfter('C', std::nullopt);
     }
 }
 

@@ -100,4 +100,67 @@ TEST(Text, Windows1252RoundTripsEveryByte)
     EXPECT_EQ(Utf8ToWindows1252("\xE4\xB8\xAD x \xC5\x93"), "? x \x9C");
 }
 
+TEST(Text, IniLinesOfProfilesAndTheDriveMap)
+{
+    const struct {
+        const char* line;
+        IniLine::Kind kind;
+        const char* name;
+        const char* value;
+        bool hasEquals;
+    } cases[] = {
+        { "", IniLine::Blank, "", "", false },
+        { " \t ", IniLine::Blank, "", "", false },
+        { "; note=1", IniLine::Comment, "", "", false },
+        { "  ;indented", IniLine::Comment, "", "", false },
+        // '#' starts no comment: the old profile reader took the line as a key.
+        { "#key=value", IniLine::Entry, "#key", "value", true },
+        { "# spaced = v", IniLine::Entry, "# spaced", "v", true },
+        { "[ Intl ]", IniLine::Section, "Intl", "", false },
+        { "[Open", IniLine::Section, "Open", "", false },
+        { "[A]trailing", IniLine::Section, "A", "", false },
+        { " Key = a = b ", IniLine::Entry, "Key", "a = b", true },
+        { "Empty=", IniLine::Entry, "Empty", "", true },
+        { "Bare", IniLine::Entry, "Bare", "", false },
+        { " = nameless", IniLine::Comment, "", "", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("line \"") + c.line + "\"");
+        const IniLine got = ParseIniLine(c.line);
+        EXPECT_EQ(got.kind, c.kind);
+        EXPECT_EQ(got.name, c.name);
+        EXPECT_EQ(got.value, c.value);
+        EXPECT_EQ(got.hasEquals, c.hasEquals);
+    }
+}
+
+TEST(Text, DosCaseKeyFoldsTheLettersOfWindows1252)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        { "readme.txt", "README.TXT", true },
+        { "M\xC3\xBCLL.TXT", "M\xC3\x9CLL.TXT", true }, // ü Ü
+        { "\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", true }, // é É
+        { "\xC3\xA6\xC3\xB8\xC3\xA5", "\xC3\x86\xC3\x98\xC3\x85", true }, // æøå ÆØÅ
+        { "\xC3\xA4\xC3\xB6", "\xC3\x84\xC3\x96", true }, // äö ÄÖ
+        { "\xC5\xA1\xC5\xBE\xC5\x93", "\xC5\xA0\xC5\xBD\xC5\x92", true }, // šžœ ŠŽŒ
+        { "\xC3\xBF", "\xC5\xB8", true }, // ÿ Ÿ
+        { "M\xFCLL", "M\xC3\x9CLL", true }, // Windows-1252 bytes against UTF-8
+        { "\x9A\x9E", "\xC5\xA0\xC5\xBD", true }, // š ž as Windows-1252 bytes
+        { "\xC3\xB7", "\xC3\x97", false }, // ÷ and × are no letters
+        { "stra\xC3\x9F"
+          "e",
+            "STRASSE", false }, // ß has no capital of its own
+        { "\xC3\xBC", "u", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        EXPECT_EQ(DosCaseKey(c.a) == DosCaseKey(c.b), c.same);
+    }
+    EXPECT_EQ(DosCaseKey("M\xC3\xBCll.txt"), "M\xC3\x9CLL.TXT") << "the key is UTF-8 capitals";
+}
+
 } // namespace

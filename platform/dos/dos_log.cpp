@@ -1,0 +1,3 @@
+#include "platform/dos/dos_log.h"
+
+Q_LOGGING_CATEGORY(lcDos, "velmora.dos", QtWarningMsg)
