@@ -2,6 +2,7 @@
 
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_namespace.h"
+#include "platform/profile/profile_log.h"
 #include "platform/text/text.h"
 
 #include <algorithm>
@@ -15,15 +16,6 @@
 namespace {
 
 constexpr char kWinIni[] = "WIN.INI";
-
-std::string_view profile_Trim(std::string_view s)
-{
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = s.find_last_not_of(" \t");
-    return s.substr(first, last - first + 1);
-}
 
 // One line of the file as it stands, and what it means.
 struct Line {
@@ -72,26 +64,21 @@ struct Profile {
 
 void profile_Classify(Line& line)
 {
-    const std::string_view t = profile_Trim(line.text);
-    if (t.empty() || t.front() == ';') {
-        line.kind = Line::Other;
-        return;
-    }
-    if (t.front() == '[') {
-        const auto close = t.find(']');
+    const IniLine parsed = ParseIniLine(line.text);
+    switch (parsed.kind) {
+    case IniLine::Section:
         line.kind = Line::Section;
-        line.name = std::string(profile_Trim(
-            t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
+        break;
+    case IniLine::Entry:
+        // A line without '=' names a key with no value, as the old platform listed it.
+        line.kind = Line::Entry;
+        break;
+    default:
+        line.kind = Line::Other;
         return;
     }
-    line.kind = Line::Entry;
-    const auto eq = t.find('=');
-    // A line without '=' names a key with no value, as the old platform listed it.
-    line.name = std::string(profile_Trim(t.substr(0, eq)));
-    line.value = eq == std::string_view::npos ? std::string()
-                                              : std::string(profile_Trim(t.substr(eq + 1)));
-    if (line.name.empty())
-        line.kind = Line::Other;
+    line.name = std::string(parsed.name);
+    line.value = std::string(parsed.value);
 }
 
 Profile profile_Parse(std::string_view bytes)
@@ -131,14 +118,17 @@ Profile profile_Parse(std::string_view bytes)
 }
 
 // A missing file is an empty profile; none when the file is there but cannot be read, so
-// that a write never replaces a file it could not read.
-std::optional<Profile> profile_Load(const std::string& dosPath)
+// that a write never replaces a file it could not read. `failure` then says why.
+std::optional<Profile> profile_Load(const std::string& dosPath, EInOutError* failure = nullptr)
 {
     if (!DosNamespace::Instance().FileExists(dosPath))
         return Profile {};
     try {
         return profile_Parse(ReadWholeFile(dosPath));
-    } catch (const EInOutError&) {
+    } catch (const EInOutError& e) {
+        qCDebug(lcProfile) << "cannot read" << dosPath.c_str() << ":" << e.what();
+        if (failure)
+            *failure = e;
         return std::nullopt;
     }
 }
@@ -172,6 +162,7 @@ struct IndexedProfile {
         std::unordered_map<std::string, std::size_t> keys; // upper-cased name -> first line
     };
     Profile profile;
+    std::optional<EInOutError> failure; // the file is there but could not be read
     std::vector<std::string> sectionNames; // every header, in file order
     std::unordered_map<std::string, Section> sections; // upper-cased name -> first section
 
@@ -241,10 +232,13 @@ public:
             entries_.erase(it);
         }
         // The state was taken before the read: a change while reading shows on the next call.
-        auto loaded = profile_Load(dosPath);
+        EInOutError failure("", 0);
+        auto loaded = profile_Load(dosPath, &failure);
         const bool keep = loaded && loaded->exists && !Recent(state.mtime);
-        auto parsed
-            = std::make_shared<const IndexedProfile>(std::move(loaded).value_or(Profile {}));
+        auto indexed = std::make_shared<IndexedProfile>(std::move(loaded).value_or(Profile {}));
+        if (!loaded)
+            indexed->failure = failure;
+        std::shared_ptr<const IndexedProfile> parsed = std::move(indexed);
         if (keep) {
             entries_.insert(entries_.begin(), Entry { key, state, parsed });
             if (entries_.size() > kMaxFiles)
@@ -337,7 +331,7 @@ std::string profile_NulList(const std::vector<std::string>& names, std::size_t b
 std::string profile_OneLine(const std::string& s)
 {
     const auto brk = s.find_first_of("\r\n");
-    return std::string(profile_Trim(brk == std::string::npos ? s : s.substr(0, brk)));
+    return std::string(TrimBlanks(brk == std::string::npos ? s : s.substr(0, brk)));
 }
 
 } // namespace
@@ -347,6 +341,13 @@ std::string ProfilePath(const std::string& fileName)
     if (fileName.find_first_of(":\\/") == std::string::npos)
         return GetWindowsDirectory() + "\\" + fileName;
     return DosNamespace::Instance().FullPath(fileName);
+}
+
+void CheckProfileReadable(const std::string& fileName)
+{
+    const std::shared_ptr<const IndexedProfile> p = profile_Cache().Read(ProfilePath(fileName));
+    if (p->failure)
+        throw *p->failure;
 }
 
 std::string GetPrivateProfileString(const std::optional<std::string>& section,
@@ -443,7 +444,7 @@ bool WritePrivateProfileString(const std::optional<std::string>& section,
         if (!p.lines.empty()) {
             if (p.lines.back().end.empty())
                 p.lines.back().end = p.newline;
-            if (!profile_Trim(p.lines.back().text).empty()) {
+            if (!TrimBlanks(p.lines.back().text).empty()) {
                 Line blank;
                 blank.end = p.newline;
                 p.lines.push_back(blank);
@@ -473,7 +474,7 @@ bool WritePrivateProfileString(const std::optional<std::string>& section,
     // New key: after the section's last non-blank line, before blank lines that part it from
     // the next section.
     std::size_t insertAt = p.SectionEnd(header);
-    while (insertAt > header + 1 && profile_Trim(p.lines[insertAt - 1].text).empty())
+    while (insertAt > header + 1 && TrimBlanks(p.lines[insertAt - 1].text).empty())
         --insertAt;
     if (p.lines[insertAt - 1].end.empty())
         p.lines[insertAt - 1].end = p.newline;

@@ -39,5 +39,11 @@ std::string GetProfileString(const std::string& section, const std::string& key,
 bool WriteProfileString(
     const std::string& section, const std::string& key, const std::string& value);
 
+// Throws EInOutError (naming the file and the fault) when a profile file is there but cannot
+// be read: larger than the reader's 16 MiB cap, refused by the host, an I/O error. The calls
+// above answer such a file as the old ones did (defaults, empty lists), the same as a missing
+// file; a caller that must tell an unreadable file from an empty or missing one asks here.
+void CheckProfileReadable(const std::string& fileName);
+
 // The DOS path a profile file name stands for (Windows directory for a bare name).
 std::string ProfilePath(const std::string& fileName);

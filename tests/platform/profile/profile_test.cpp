@@ -267,15 +267,57 @@ TEST(Profile, FileNamesAndFailures)
     EXPECT_FALSE(WritePrivateProfileString(nullopt, "K", "V", "X.INI"));
     EXPECT_FALSE(WritePrivateProfileString("S", "A=B", "V", "X.INI"));
     // A full disk leaves the old file as it was.
-    DosNamespace::Instance().FailWritesAfter('C', 4);
+    drives.FailWritesAfter('C', 4);
     EXPECT_FALSE(WritePrivateProfileString("S", "K", "longer value", "C:\\APP\\APP.INI"));
     EXPECT_EQ(drives.Read(c / "App" / "app.ini"), "[S]\r\nK=V\r\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(c / "App"), fs::directory_iterator {}), 1);
-    DosNamespace::Instance().FailWritesAfter('C', std::nullopt);
+    drives.FailWritesAfter('C', std::nullopt);
     // A file that cannot be read (here: too big to be an INI file) is never replaced.
     const fs::path huge = drives.Write('C', "WINDOWS/HUGE.INI", string(17u << 20, ';'));
     EXPECT_FALSE(WritePrivateProfileString("S", "K", "V", "HUGE.INI"));
     EXPECT_EQ(fs::file_size(huge), 17u << 20);
+}
+
+// Only ';' starts a comment, in profiles and in the drive map alike; a '#' line is a key, as
+// the old profile reader read it, so WIN.INI reads as it did.
+TEST(Profile, HashLinesAreKeys)
+{
+    TempDrives drives;
+    drives.Write('C', "WINDOWS/WIN.INI",
+        "[Intl]\r\n#sLanguage=deu\r\n;sCountry=Denmark\r\nsLanguage=dan\r\n");
+    EXPECT_EQ(GetProfileString("Intl", "#sLanguage", "-"), "deu");
+    EXPECT_EQ(GetProfileString("Intl", "sLanguage", "-"), "dan");
+    EXPECT_EQ(GetProfileString("Intl", ";sCountry", "-"), "-");
+    EXPECT_EQ(Show(GetPrivateProfileString("Intl", nullopt, "", 100, "WIN.INI")),
+        Show("#sLanguage\0sLanguage\0\0"s));
+
+    // In the drive map such a line names no drive letter, so it maps nothing.
+    fs::create_directories(drives.Base() / "d");
+    drives.WriteRawMap("[Drives]\n#D=" + (drives.Base() / "d").string() + "\n;E=/x\n");
+    EXPECT_FALSE(DosNamespace::Instance().IsMapped('D'));
+    EXPECT_FALSE(DosNamespace::Instance().IsMapped('E'));
+}
+
+// A file that is there but cannot be read reads as the old calls answered it (defaults), and
+// a caller can tell it from a missing or empty one.
+TEST(Profile, UnreadableFileIsToldFromAnEmptyOne)
+{
+    TempDrives drives;
+    drives.Write('C', "WINDOWS/HUGE.INI", "[S]\r\nK=V\r\n" + string(17u << 20, ';'));
+    drives.Write('C', "WINDOWS/EMPTY.INI", "");
+    EXPECT_EQ(GetPrivateProfileString("S", "K", "d", 129, "HUGE.INI"), "d");
+    EXPECT_EQ(Show(GetPrivateProfileString("S", nullopt, "", 100, "HUGE.INI")), Show("\0\0"s));
+    try {
+        CheckProfileReadable("HUGE.INI");
+        ADD_FAILURE() << "no exception for a file over the cap";
+    } catch (const EInOutError& e) {
+        EXPECT_NE(string(e.what()).find("HUGE.INI"), string::npos) << e.what();
+    }
+    EXPECT_NO_THROW(CheckProfileReadable("EMPTY.INI"));
+    EXPECT_NO_THROW(CheckProfileReadable("MISSING.INI"));
+    drives.Write('C', "WINDOWS/HUGE.INI", "[S]\r\nK=V\r\n");
+    EXPECT_NO_THROW(CheckProfileReadable("HUGE.INI")) << "readable again once mended";
+    EXPECT_EQ(GetPrivateProfileString("S", "K", "d", 129, "HUGE.INI"), "V");
 }
 
 TEST(Profile, WinIniAndNumbers)
