@@ -2,6 +2,7 @@
 
 #include "platform/graphics/gdi_geometry.h"
 #include "platform/graphics/graphic.h"
+#include "platform/graphics/graphics_log.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -86,9 +87,14 @@ TCanvas::TCanvas(QPaintDevice* device)
     : device_(device)
     , painter_(std::make_unique<QPainter>())
 {
-    if (device_ != nullptr && !device_->paintingActive() && device_->width() > 0
-        && device_->height() > 0)
+    if (device_ == nullptr)
+        return;
+    if (!device_->paintingActive() && device_->width() > 0 && device_->height() > 0)
         painter_->begin(device_);
+    else
+        qCDebug(lcGraphics) << "canvas cannot paint on its device: size" << device_->width() << "x"
+                            << device_->height() << "painting elsewhere"
+                            << device_->paintingActive();
 }
 
 TCanvas::~TCanvas()

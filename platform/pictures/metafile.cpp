@@ -2,8 +2,8 @@
 
 #include "platform/graphics/canvas.h"
 #include "platform/pictures/bmp_format.h"
-#include "platform/pictures/byte_reader.h"
 #include "platform/pictures/metafile_player.h"
+#include "platform/pictures/pictures_log.h"
 #include "platform/pictures/wmf_records.h"
 
 #include <QPainter>
@@ -15,7 +15,32 @@ namespace {
 
 using namespace wmf;
 
-constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7u;
+// Without the placeable header nothing says how long a logical unit is; like other players we
+// take twips, the unit of most programs that write such files, unless a fixed mapping mode
+// names the unit.
+constexpr int kDefaultUnitsPerInch = 1440;
+
+int UnitsPerInchOfMapMode(int mapMode)
+{
+    switch (mapMode) {
+    case 2: // MM_LOMETRIC
+        return 254;
+    case 3: // MM_HIMETRIC
+        return 2540;
+    case 4: // MM_LOENGLISH
+        return 100;
+    case 5: // MM_HIENGLISH
+        return 1000;
+    default: // MM_TWIPS, and the modes whose unit the window and viewport extents decide
+        return kDefaultUnitsPerInch;
+    }
+}
+
+int ScaledToScreen(int units, int unitsPerInch)
+{
+    return std::max(
+        1, int(std::lround(std::abs(double(units)) * kScreenPixelsPerInch / unitsPerInch)));
+}
 
 QRect DrawnExtent(std::span<const std::uint8_t> data, const std::vector<TMetafile::Record>& records)
 {
@@ -28,7 +53,7 @@ QRect DrawnExtent(std::span<const std::uint8_t> data, const std::vector<TMetafil
         maxY = std::max(maxY, y);
     };
     for (const auto& rec : records) {
-        ByteReader r(data.subspan(rec.offset, rec.size), "metafile record");
+        Reader r(data.subspan(rec.offset, rec.size), "metafile record");
         try {
             switch (rec.function) {
             case META_MOVETO:
@@ -92,77 +117,73 @@ QRect DrawnExtent(std::span<const std::uint8_t> data, const std::vector<TMetafil
 
 void TMetafile::LoadFromData(std::span<const std::uint8_t> data, const std::string& name)
 {
-    ByteReader r(data, name);
+    try {
+        Load(data, name);
+    } catch (const EInvalidGraphic& e) {
+        qCDebug(lcPictures) << "metafile refused:" << e.what();
+        throw;
+    }
+}
+
+void TMetafile::Load(std::span<const std::uint8_t> data, const std::string& name)
+{
+    Reader r(data, name);
     bool placeable = false;
     QRect frame;
     int inch = 0;
-    if (data.size() >= 4
-        && (data[0] | (data[1] << 8) | (data[2] << 16) | (std::uint32_t(data[3]) << 24))
-            == kPlaceableKey) {
+    if (data.size() >= 4 && binary::LoadLe<std::uint32_t>(data.data()) == kPlaceableKey) {
         placeable = true;
-        r.Need(22, "placeable metafile header");
-        r.Skip(6, "placeable metafile header");
-        const int left = r.S16("placeable metafile header");
-        const int top = r.S16("placeable metafile header");
-        const int right = r.S16("placeable metafile header");
-        const int bottom = r.S16("placeable metafile header");
-        inch = r.U16("placeable metafile header");
-        r.Skip(6, "placeable metafile header");
+        const auto h = r.Read<PlaceableHeader>("placeable metafile header");
+        inch = h.unitsPerInch;
         if (inch == 0)
             r.Fail("placeable header gives 0 units per inch");
-        frame = QRect(left, top, right - left, bottom - top);
+        frame = QRect(h.left, h.top, h.right - h.left, h.bottom - h.top);
     }
-    const std::size_t headerStart = r.pos;
-    const std::uint16_t type = r.U16("metafile header");
-    const std::uint16_t headerWords = r.U16("metafile header");
-    r.U16("metafile header");
-    r.U32("metafile header");
-    const std::uint16_t objects = r.U16("metafile header");
-    r.U32("metafile header");
-    r.U16("metafile header");
-    if ((type != 1 && type != 2) || headerWords != 9)
+    const auto header = r.Read<MetaHeader>("metafile header");
+    if ((header.type != 1 && header.type != 2) || header.headerWords != 9)
         r.Fail("not a Windows metafile");
     // Every object needs a record of at least six bytes to create it.
-    if (std::size_t(objects) * 6 > data.size())
-        r.Fail("object count " + std::to_string(objects) + " is larger than the file");
-    r.Seek(headerStart + 18, "metafile header");
+    if (std::size_t(header.objects) * 6 > data.size())
+        r.Fail("object count " + std::to_string(header.objects) + " is larger than the file");
 
     std::vector<Record> records;
     std::optional<QPoint> windowOrg;
-    std::optional<QSize> windowExt;
-    while (r.Remaining() >= 6) {
-        const std::size_t at = r.pos;
-        const std::uint32_t words = r.U32("metafile record");
-        const std::uint16_t function = r.U16("metafile record");
-        if (words < 3)
+    std::optional<QSize> windowExt, viewportExt;
+    std::optional<int> mapMode;
+    while (r.Remaining() >= binary::kRecordSize<RecordHeader>) {
+        const std::size_t at = r.Position();
+        const auto rh = r.Read<RecordHeader>("metafile record");
+        if (rh.words < 3)
             r.Fail("record " + std::to_string(records.size() + 1) + " at offset "
-                + std::to_string(at) + " has size " + std::to_string(words));
-        if (std::uint64_t(words) * 2 > data.size() - at)
+                + std::to_string(at) + " has size " + std::to_string(rh.words));
+        if (!binary::FitsIn(data.size(), at, std::uint64_t(rh.words) * 2))
             r.Fail("record " + std::to_string(records.size() + 1) + " at offset "
                 + std::to_string(at) + " runs past the end of the file");
-        if (function == META_EOF)
+        if (rh.function == META_EOF)
             break;
-        const Record rec { function, std::uint32_t(at + 6), std::uint32_t(words * 2 - 6) };
-        if (rec.size >= 4 && (function == META_SETWINDOWORG || function == META_SETWINDOWEXT)) {
-            const auto p = data.subspan(rec.offset, 4);
-            const int y = std::int16_t(p[0] | (p[1] << 8));
-            const int x = std::int16_t(p[2] | (p[3] << 8));
-            if (function == META_SETWINDOWORG && !windowOrg)
-                windowOrg = QPoint(x, y);
-            if (function == META_SETWINDOWEXT && !windowExt)
-                windowExt = QSize(x, y);
+        const Record rec { rh.function, std::uint32_t(r.Position()),
+            std::uint32_t(rh.words * 2 - 6) };
+        // The first of each sizing record tells the picture's size.
+        if (rec.size >= binary::kRecordSize<PointParams>) {
+            const auto p = r.ReadAt<PointParams>(rec.offset, "metafile record");
+            if (rh.function == META_SETWINDOWORG && !windowOrg)
+                windowOrg = QPoint(p.x, p.y);
+            else if (rh.function == META_SETWINDOWEXT && !windowExt)
+                windowExt = QSize(p.x, p.y);
+            else if (rh.function == META_SETVIEWPORTEXT && !viewportExt && p.x != 0 && p.y != 0)
+                viewportExt = QSize(p.x, p.y);
         }
+        if (rh.function == META_SETMAPMODE && rec.size >= 2 && !mapMode)
+            mapMode = Reader(data.subspan(rec.offset, rec.size), name).U16("SetMapMode");
         records.push_back(rec);
-        r.pos = at + std::size_t(words) * 2;
+        r.Seek(at + std::size_t(rh.words) * 2, "metafile record");
     }
 
     int width = 0;
     int height = 0;
     if (placeable) {
-        width = int(std::lround(std::abs(double(frame.width())) * 96.0 / inch));
-        height = int(std::lround(std::abs(double(frame.height())) * 96.0 / inch));
-        width = std::max(width, 1);
-        height = std::max(height, 1);
+        width = ScaledToScreen(frame.width(), inch);
+        height = ScaledToScreen(frame.height(), inch);
     } else if (!windowExt || windowExt->width() == 0 || windowExt->height() == 0) {
         // Neither header nor window extent: the box of what the records draw, in pixels.
         frame = DrawnExtent(data, records);
@@ -171,12 +192,21 @@ void TMetafile::LoadFromData(std::span<const std::uint8_t> data, const std::stri
         width = frame.width();
         height = frame.height();
     } else {
-        // Without the placeable header the window extent tells the picture's size.
+        // The window extent is the picture's box; a viewport extent gives its size on the
+        // device, else the units are taken at their default length.
         const QPoint org = windowOrg.value_or(QPoint(0, 0));
         frame = QRect(org.x(), org.y(), windowExt->width(), windowExt->height());
-        width = std::abs(windowExt->width());
-        height = std::abs(windowExt->height());
+        if (viewportExt) {
+            width = std::abs(viewportExt->width());
+            height = std::abs(viewportExt->height());
+        } else {
+            const int units = UnitsPerInchOfMapMode(mapMode.value_or(0));
+            width = ScaledToScreen(windowExt->width(), units);
+            height = ScaledToScreen(windowExt->height(), units);
+        }
     }
+    qCDebug(lcPictures) << name.c_str() << (placeable ? "placeable" : "without placeable header")
+                        << "frame" << frame << "sized" << width << "x" << height;
     CheckPictureSize(width, height, name);
 
     data_.assign(data.begin(), data.end());
@@ -184,7 +214,7 @@ void TMetafile::LoadFromData(std::span<const std::uint8_t> data, const std::stri
     placeable_ = placeable;
     frame_ = frame;
     inch_ = inch;
-    objectCount_ = objects;
+    objectCount_ = header.objects;
     width_ = width;
     height_ = height;
     Changed();

@@ -23,7 +23,9 @@ public:
 
     bool Empty() const override { return records_.empty() && data_.empty(); }
     // The extent in screen pixels: a placeable header's box scaled from its units per inch to
-    // 96 per inch; without one, the SetWindowExt record's extent.
+    // 96 per inch; without one, the SetViewportExt record's extent, else the SetWindowExt
+    // record's extent at 1440 units per inch (or the unit of a fixed mapping mode), else the
+    // box of what the records draw, one pixel per unit.
     int Width() const override { return width_; }
     int Height() const override { return height_; }
     // Plays the records scaled into rect; never throws on damaged records (they are skipped).
@@ -45,6 +47,8 @@ public:
     std::span<const std::uint8_t> Data() const { return data_; }
 
 private:
+    void Load(std::span<const std::uint8_t> data, const std::string& nameForErrors);
+
     std::vector<std::uint8_t> data_;
     std::vector<Record> records_;
     bool placeable_ = false;

@@ -31,7 +31,7 @@ MetafilePlayer::MetafilePlayer(const TMetafile& mf, QPainter& painter, const TRe
 void MetafilePlayer::Play()
 {
     for (const auto& rec : mf_.Records()) {
-        ByteReader r(mf_.Data().subspan(rec.offset, rec.size), "metafile record");
+        Reader r(mf_.Data().subspan(rec.offset, rec.size), "metafile record");
         try {
             Record(rec.function, r);
         } catch (const EInvalidGraphic&) {
@@ -274,7 +274,7 @@ QRegion MetafilePlayer::MapRegion(const QRegion& logical) const
     return out;
 }
 
-std::vector<QPointF> MetafilePlayer::ReadPoints(ByteReader& r, std::size_t count)
+std::vector<QPointF> MetafilePlayer::ReadPoints(Reader& r, std::size_t count)
 {
     r.Need(count * 4, "points");
     std::vector<QPointF> pts;
@@ -296,7 +296,7 @@ QPolygonF MetafilePlayer::MapPoints(const std::vector<QPointF>& pts) const
     return poly;
 }
 
-void MetafilePlayer::Record(std::uint16_t fn, ByteReader& r)
+void MetafilePlayer::Record(std::uint16_t fn, Reader& r)
 {
     switch (fn) {
     case META_SAVEDC:
@@ -419,7 +419,7 @@ void MetafilePlayer::Record(std::uint16_t fn, ByteReader& r)
         if (usage == 1 && dc_.palette)
             options.paletteIndices = &dc_.palette->colors;
         try {
-            brush.pattern = DecodeDib(r.data.subspan(r.pos), "pattern brush", options).image;
+            brush.pattern = DecodeDib(r.Rest(), "pattern brush", options).image;
         } catch (const EInvalidGraphic&) {
             brush.style = 0; // still takes its slot, so later indices stay right
         }
@@ -519,7 +519,7 @@ void MetafilePlayer::Record(std::uint16_t fn, ByteReader& r)
     }
 }
 
-QRegion MetafilePlayer::ReadRegion(ByteReader& r)
+QRegion MetafilePlayer::ReadRegion(Reader& r)
 {
     r.Skip(2 + 2 + 4 + 2, "CreateRegion");
     const std::size_t scans = r.U16("CreateRegion");

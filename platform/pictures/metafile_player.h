@@ -3,8 +3,8 @@
 // the object table, mapping modes, clipping, shapes, bitmaps and text.
 
 #include "platform/graphics/types.h"
-#include "platform/pictures/byte_reader.h"
 #include "platform/pictures/metafile.h"
+#include "platform/pictures/wmf_records.h"
 
 #include <QImage>
 #include <QPainter>
@@ -132,18 +132,18 @@ private:
     void SetClipFromRegion(const QRegion& logical) { dc_.clip = MapRegion(logical); }
 
     // --- records -----------------------------------------------------------------------
-    static std::vector<QPointF> ReadPoints(ByteReader& r, std::size_t count);
+    static std::vector<QPointF> ReadPoints(Reader& r, std::size_t count);
     QPolygonF MapPoints(const std::vector<QPointF>& pts) const;
-    void Record(std::uint16_t fn, ByteReader& r);
+    void Record(std::uint16_t fn, Reader& r);
     // Records that draw; the rest change the state.
-    void Draw(std::uint16_t fn, ByteReader& r);
-    QRegion ReadRegion(ByteReader& r);
+    void Draw(std::uint16_t fn, Reader& r);
+    QRegion ReadRegion(Reader& r);
     // The old device-dependent bitmap: monochrome or 24-bit rows, padded to words.
-    QImage ReadBitmap16(ByteReader& r, bool patternBrush);
+    QImage ReadBitmap16(Reader& r, bool patternBrush);
     QPainter::CompositionMode BlitMode(std::uint32_t rop, bool& skip) const;
     void PatternBlit(const QRectF& box, std::uint32_t rop);
-    void Blit(ByteReader& r, std::uint16_t usage, bool bottomUpSource, double sx, double sy,
-        double sw, double sh, double dx, double dy, double dw, double dh, std::uint32_t rop);
+    void Blit(Reader& r, std::uint16_t usage, bool bottomUpSource, double sx, double sy, double sw,
+        double sh, double dx, double dy, double dw, double dh, std::uint32_t rop);
     void BlitImage(const QImage& img, double sx, double sy, double sw, double sh, double dx,
         double dy, double dw, double dh, std::uint32_t rop);
     void Text(double x, double y, std::span<const std::uint8_t> bytes,

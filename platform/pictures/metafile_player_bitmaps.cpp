@@ -4,7 +4,7 @@
 
 namespace wmf {
 
-QImage MetafilePlayer::ReadBitmap16(ByteReader& r, bool patternBrush)
+QImage MetafilePlayer::ReadBitmap16(Reader& r, bool patternBrush)
 {
     r.S16("bitmap");
     const int w = r.S16("bitmap"), h = r.S16("bitmap");
@@ -88,14 +88,14 @@ void MetafilePlayer::PatternBlit(const QRectF& box, std::uint32_t rop)
     p_.fillRect(box, brush);
 }
 
-void MetafilePlayer::Blit(ByteReader& r, std::uint16_t usage, bool bottomUpSource, double sx,
-    double sy, double sw, double sh, double dx, double dy, double dw, double dh, std::uint32_t rop)
+void MetafilePlayer::Blit(Reader& r, std::uint16_t usage, bool bottomUpSource, double sx, double sy,
+    double sw, double sh, double dx, double dy, double dw, double dh, std::uint32_t rop)
 {
     DibOptions options;
     std::vector<QRgb> none;
     if (usage == 1)
         options.paletteIndices = dc_.palette ? &dc_.palette->colors : &none;
-    const QImage img = DecodeDib(r.data.subspan(r.pos), "metafile bitmap", options).image;
+    const QImage img = DecodeDib(r.Rest(), "metafile bitmap", options).image;
     // StretchDIBits counts source rows from the bottom of the picture.
     if (bottomUpSource)
         sy = img.height() - sy - sh;

@@ -14,7 +14,7 @@ namespace {
 constexpr double kMaxFontPixels = 4096;
 }
 
-void MetafilePlayer::Draw(std::uint16_t fn, ByteReader& r)
+void MetafilePlayer::Draw(std::uint16_t fn, Reader& r)
 {
     switch (fn) {
     case META_MOVETO: {
@@ -187,7 +187,7 @@ void MetafilePlayer::Draw(std::uint16_t fn, ByteReader& r)
             box = MapRect(l, t, rt, b);
         }
         const auto bytes = r.Bytes(n, "ExtTextOut");
-        r.pos += std::min<std::size_t>(n & 1, r.Remaining());
+        r.SkipUpTo(n & 1);
         std::vector<double> dx;
         if (r.Remaining() >= n * 2)
             for (std::size_t i = 0; i < n; ++i)

@@ -1,9 +1,64 @@
 #pragma once
-// Record functions of the Windows metafile format, shared by the reader and the player.
+// The Windows metafile format's on-disk headers and record functions, shared by the reader
+// and the player.
+
+#include "platform/binary/reader.h"
+#include "platform/graphics/graphic.h"
 
 #include <cstdint>
+#include <tuple>
 
 namespace wmf {
+
+// The bounded reader of metafile bytes: a short read raises EInvalidGraphic.
+using Reader = binary::BasicReader<EInvalidGraphic>;
+
+inline constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7u;
+
+// The placeable header some programs put before the metafile: the picture's box in its
+// logical units and how many of them make an inch.
+struct PlaceableHeader {
+    std::uint32_t key = 0;
+    std::uint16_t handle = 0;
+    std::int16_t left = 0, top = 0, right = 0, bottom = 0;
+    std::uint16_t unitsPerInch = 0;
+    std::uint32_t reserved = 0;
+    std::uint16_t checksum = 0;
+    static constexpr auto kFields = std::tuple { &PlaceableHeader::key, &PlaceableHeader::handle,
+        &PlaceableHeader::left, &PlaceableHeader::top, &PlaceableHeader::right,
+        &PlaceableHeader::bottom, &PlaceableHeader::unitsPerInch, &PlaceableHeader::reserved,
+        &PlaceableHeader::checksum };
+};
+static_assert(binary::kRecordSize<PlaceableHeader> == 22);
+
+struct MetaHeader {
+    std::uint16_t type = 0; // 1 in memory, 2 on disk
+    std::uint16_t headerWords = 0;
+    std::uint16_t version = 0;
+    std::uint32_t sizeWords = 0;
+    std::uint16_t objects = 0;
+    std::uint32_t maxRecordWords = 0;
+    std::uint16_t members = 0;
+    static constexpr auto kFields = std::tuple { &MetaHeader::type, &MetaHeader::headerWords,
+        &MetaHeader::version, &MetaHeader::sizeWords, &MetaHeader::objects,
+        &MetaHeader::maxRecordWords, &MetaHeader::members };
+};
+static_assert(binary::kRecordSize<MetaHeader> == 18);
+
+// Each record starts with its size in 16-bit words (these six bytes included).
+struct RecordHeader {
+    std::uint32_t words = 0;
+    std::uint16_t function = 0;
+    static constexpr auto kFields = std::tuple { &RecordHeader::words, &RecordHeader::function };
+};
+static_assert(binary::kRecordSize<RecordHeader> == 6);
+
+// The parameters of the origin and extent records, y first as the format stores them.
+struct PointParams {
+    std::int16_t y = 0, x = 0;
+    static constexpr auto kFields = std::tuple { &PointParams::y, &PointParams::x };
+};
+static_assert(binary::kRecordSize<PointParams> == 4);
 
 // Record functions of the Windows metafile format.
 enum Function : std::uint16_t {

@@ -99,16 +99,50 @@ TEST(MetafileLoad, PlaceableRectangleAndEllipse)
 TEST(MetafileLoad, WithoutPlaceableHeaderSizedByWindowExtent)
 {
     Wmf w;
-    w.Rec(0x0103, { 8 }).WindowOrg(10, 20).WindowExt(200, 50);
-    Fill(w, kGreen).Rectangle(10, 20, 110, 70);
+    w.Rec(0x0103, { 8 }).WindowOrg(10, 20).WindowExt(2880, 720);
+    Fill(w, kGreen).Rectangle(10, 20, 1450, 740);
     TMetafile mf;
     mf.LoadFromData(w.Build(), "NP.WMF");
     EXPECT_FALSE(mf.Placeable());
-    EXPECT_EQ(mf.Width(), 200);
-    EXPECT_EQ(mf.Height(), 50);
-    const QImage img = Play(mf, 200, 50);
+    // Two inches by half an inch at 1440 units per inch.
+    EXPECT_EQ(mf.Width(), 192);
+    EXPECT_EQ(mf.Height(), 48);
+    const QImage img = Play(mf, 192, 48);
     EXPECT_EQ(img.pixel(50, 25), 0xFF00FF00u);
     EXPECT_EQ(img.pixel(150, 25), 0xFFFFFFFFu);
+}
+
+TEST(MetafileLoad, WithoutPlaceableHeaderTheUnitComesFromTheMappingRecords)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Wmf&)> records;
+        int width, height;
+    };
+    const std::vector<Case> cases = {
+        { "no mapping mode: twips", [](Wmf& w) { w.WindowExt(4800, 1792); }, 320, 119 },
+        { "anisotropic: twips", [](Wmf& w) { w.Rec(0x0103, { 8 }).WindowExt(1440, 720); }, 96, 48 },
+        { "viewport extent is the size on the device",
+            [](Wmf& w) {
+                w.Rec(0x0103, { 8 }).WindowExt(200, 50).Rec(0x020E, { 100, 400 });
+            },
+            400, 100 },
+        { "low English: hundredths of an inch",
+            [](Wmf& w) { w.Rec(0x0103, { 4 }).WindowExt(200, -100); }, 192, 96 },
+        { "high metric: hundredths of a millimetre",
+            [](Wmf& w) { w.Rec(0x0103, { 3 }).WindowExt(2540, 1270); }, 96, 48 },
+        { "a tiny extent still has a pixel", [](Wmf& w) { w.WindowExt(5, 5); }, 1, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Wmf w;
+        c.records(w);
+        Fill(w, kGreen).Rectangle(0, 0, 10, 10);
+        TMetafile mf;
+        mf.LoadFromData(w.Build(), "NP.WMF");
+        EXPECT_EQ(mf.Width(), c.width);
+        EXPECT_EQ(mf.Height(), c.height);
+    }
 }
 
 TEST(MetafilePlay, EachRecordSetsItsPixel)
