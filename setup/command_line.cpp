@@ -1,6 +1,8 @@
 #include "setup/command_line.h"
 
 #include "platform/dos/dos_namespace.h"
+#include "platform/text/text.h"
+#include "setup/destination_dialog.h"
 
 #include <system_error>
 
@@ -45,6 +47,10 @@ SetupOptions ParseCommandLine(const std::vector<std::string>& args)
     }
     if (!options.silent && (options.destination || options.logFile))
         options.error = "--dir and --log need --silent";
+    // The destination edit holds no more; cutting the name would install somewhere else.
+    else if (options.destination && CharCount(*options.destination) > std::size_t(kMaxDestDirChars))
+        options.error = "--dir is " + std::to_string(CharCount(*options.destination))
+            + " characters long; a destination holds at most " + std::to_string(kMaxDestDirChars);
     if (!haveDir) {
         std::error_code ec;
         options.firstDisk = fs::current_path(ec);
@@ -69,14 +75,15 @@ std::string UsageText()
            "  --silent      run unattended, without windows: every box is answered with its\n"
            "                positive choice (OK or Yes); a prompt for the next disk inserts\n"
            "                the next disk of the set, or cancels when there is none.\n"
-           "  --dir PATH    destination directory in silent mode (DOS path, e.g. C:\\APP);\n"
-           "                default: the setup list's DefaultDir.\n"
+           "  --dir PATH    destination directory in silent mode (DOS path, e.g. C:\\APP),\n"
+           "                at most 128 characters; default: the setup list's DefaultDir.\n"
            "  --log FILE    silent mode: write each box and its answer to FILE (default:\n"
            "                standard error).\n"
            "  --help        show this text and exit.\n"
            "\n"
            "Exit status: 0 installation successful, 3 error initializing setup (no\n"
-           "SETUP.LST), 5 error during installation, 6 error in an external task,\n"
+           "usable SETUP.LST), 4 the destination or its subdirectories could not be\n"
+           "made, 5 error during installation, 6 error in an external task,\n"
            "10 cancelled, 1 anything else (including a wrong command line).\n";
 }
 
@@ -161,6 +168,8 @@ int ExitStatus(SetupOutcome outcome)
         return 6;
     case SetupOutcome::Cancelled:
         return 10;
+    case SetupOutcome::DestinationError:
+        return 4;
     case SetupOutcome::None:
         break;
     }

@@ -5,6 +5,7 @@
 #include "platform/text/text.h"
 #include "platform/ui/ui_service.h"
 #include "setup/backdrop.h"
+#include "setup/file_copy.h"
 #include "setup/messages.h"
 #include "setup/setup_list.h"
 #include "setup/setup_run.h"
@@ -120,7 +121,12 @@ bool TfrmDirSelect::edtDestDirKeyPress(char32_t key)
 
 void TfrmDirSelect::btnCancelClick()
 {
-    run_.RunOutcome = SetupOutcome::Cancelled;
+    Abandon(SetupOutcome::Cancelled);
+}
+
+void TfrmDirSelect::Abandon(SetupOutcome why)
+{
+    run_.RunOutcome = why;
     if (run_.frmMain)
         run_.frmMain->close();
     done(mrCancel);
@@ -135,7 +141,13 @@ void TfrmDirSelect::btnOKClick()
 {
     if (!CheckDestination())
         return;
-    done(CreateSubdirs() ? mrOk : mrCancel);
+    if (CreateSubdirs()) {
+        done(mrOk);
+        return;
+    }
+    // Not the person's Cancel: scripts must tell the failure from it.
+    run_.RunOutcome = SetupOutcome::DestinationError;
+    done(mrCancel);
 }
 
 bool TfrmDirSelect::CheckDestination()
@@ -172,6 +184,11 @@ bool TfrmDirSelect::CreateSubdirs()
     if (base.empty() || base.back() != '\\')
         base += '\\';
     for (const std::string& subdir : run_.SubdirNames) {
+        // Only folders below the destination, as for the [FileList] folders.
+        if (subdir.empty() || !IsRelativeSubdir(subdir)) {
+            MessageDlg(kSubdirError, TMsgDlgType::mtInformation, { TMsgDlgBtn::mbCancel });
+            return false;
+        }
         // One level each: a nested entry needs its parent listed before it.
         const int code = DosNamespace::Instance().CreateDirectory(base + subdir);
         if (code != ERROR_SUCCESS && code != ERROR_ACCESS_DENIED) {

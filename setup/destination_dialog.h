@@ -2,6 +2,8 @@
 // The destination directory dialog (the old Dirsel unit). The text of its edit box is the
 // destination for the rest of the run.
 
+#include "setup/setup_run.h"
+
 #include <QDialog>
 #include <QLineEdit>
 #include <functional>
@@ -10,7 +12,6 @@
 class QGroupBox;
 class QLabel;
 class QPushButton;
-struct SetupRun;
 
 // Upper-cases what is typed, holds at most 128 characters and drops typed blanks.
 class TDestDirEdit : public QLineEdit {
@@ -40,6 +41,8 @@ public:
     TDestDirEdit* edtDestDir = nullptr;
 
     void btnCancelClick();
+    // Ends the run from the dialog for `why`: the backdrop closes, the dialog returns Cancel.
+    void Abandon(SetupOutcome why);
     void FormShow();
     void btnOKClick();
     // False when the typed character is dropped.

@@ -73,6 +73,7 @@ enum class SetupOutcome {
     InstallError, // box 5: a copy pass failed
     TaskError, // box 6: the task stage failed
     Cancelled, // the user left before the end
+    DestinationError, // the destination or its subdirectories could not be made
 };
 
 struct SetupRun {

@@ -106,7 +106,7 @@ int SilentUi::ShowModal(QDialog& form)
     dirSelect->btnOKClick();
     int result = dirSelect->result();
     if (result == mrNone) {
-        dirSelect->btnCancelClick();
+        dirSelect->Abandon(SetupOutcome::DestinationError);
         result = mrCancel;
     }
     Log("[destination] " + chosen + " -> " + resultName(result));

@@ -33,6 +33,27 @@ TEST(ParseCommandLine, DisksSilentModeAndErrors)
     EXPECT_THAT(UsageText(), HasSubstr("10 cancelled"));
 }
 
+TEST(ParseCommandLine, DestinationLongerThanTheEditIsRefused)
+{
+    // Counted in characters, as the edit counts them: "\u00dc" is two bytes, one character.
+    const struct {
+        std::string dir;
+        bool ok;
+    } cases[] = {
+        { "C:\\" + std::string(125, 'X'), true },
+        { "C:\\" + std::string(124, 'X') + "\u00dc", true },
+        { "C:\\" + std::string(126, 'X'), false },
+        { "C:\\" + std::string(125, 'X') + "\u00dc", false },
+    };
+    for (const auto& c : cases) {
+        const SetupOptions o = ParseCommandLine({ "--silent", "--dir", c.dir });
+        EXPECT_EQ(o.error.empty(), c.ok) << c.dir.size();
+        if (!c.ok) {
+            EXPECT_THAT(o.error, HasSubstr("at most 128")) << c.dir.size();
+        }
+    }
+}
+
 TEST(ExitStatus, OneNumberPerOutcome)
 {
     EXPECT_EQ(ExitStatus(SetupOutcome::Success), 0);
@@ -40,6 +61,7 @@ TEST(ExitStatus, OneNumberPerOutcome)
     EXPECT_EQ(ExitStatus(SetupOutcome::InstallError), 5);
     EXPECT_EQ(ExitStatus(SetupOutcome::TaskError), 6);
     EXPECT_EQ(ExitStatus(SetupOutcome::Cancelled), 10);
+    EXPECT_EQ(ExitStatus(SetupOutcome::DestinationError), 4);
     EXPECT_EQ(ExitStatus(SetupOutcome::None), 1);
 }
 
@@ -139,7 +161,8 @@ TEST_F(SilentUiTest, DestinationDialogTakesTheGivenDirectory)
     EXPECT_EQ(bad.ShowModal(dialog), mrCancel);
     EXPECT_THAT(log.str(), HasSubstr("creating directory :Q:\\NOWHERE -> OK"));
     SetUiService(previous);
-    EXPECT_EQ(run.RunOutcome, SetupOutcome::Cancelled);
+    // Not a person's Cancel: the destination could not be made.
+    EXPECT_EQ(run.RunOutcome, SetupOutcome::DestinationError);
     run.frmDirSelect = nullptr;
 }
 }

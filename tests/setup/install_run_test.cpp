@@ -229,6 +229,34 @@ TEST_F(InstallRun, CancelAtTheReadyBoxLeavesTheDirectoriesEmpty)
     EXPECT_FALSE(progress->isVisible());
 }
 
+TEST_F(InstallRun, SubdirsThatCannotBeMadeEndTheRunAsAFailureNotACancel)
+{
+    // A nested entry before its parent, and entries that would leave the destination.
+    for (const char* subdir : { "DATA\\IMAGES", "..\\..\\EVIL", "..", "\\EVIL", "C:\\EVIL" }) {
+        SCOPED_TRACE(subdir);
+        MakeDisks(
+            { { { "SETUP.LST",
+                    Lst(std::string("[Subdirs]\r\n") + subdir + "=\r\n[FileList]\r\nA.TXT=\r\n") },
+                { "A.TXT", "file a on disk one" } } });
+        fs::remove_all(drives.Host('C') / "APP");
+        ui.ExpectModal([](QDialog& form) {
+            auto& d = static_cast<TfrmDirSelect&>(form);
+            d.FormShow();
+            d.btnOKClick();
+            return d.result();
+        });
+        ui.ExpectBox(mrCancel, [](const MessageBoxRequest& box) {
+            EXPECT_EQ(box.text, "Error creating destination directory tree. Click Cancel to abort");
+        });
+        StartSetup(run);
+        EXPECT_EQ(run.RunOutcome, SetupOutcome::DestinationError);
+        EXPECT_FALSE(fs::exists(drives.Host('C') / "APP" / "A.TXT")); // nothing copied
+        EXPECT_FALSE(fs::exists(drives.Host('C') / "EVIL"));
+        EXPECT_FALSE(fs::exists(drives.Host('C').parent_path() / "EVIL"));
+        NewRun();
+    }
+}
+
 TEST_F(InstallRun, MissingSetupListGivesEntry3)
 {
     MakeDisks({ { { "OTHER.TXT", "not a setup list" } } });
