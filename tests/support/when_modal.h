@@ -1,0 +1,23 @@
+#pragma once
+// For tests that run a real modal show: `inspect` gets the modal window once the show's event
+// loop is up, and a window that never comes up is closed after a few seconds, so the test
+// fails instead of hanging.
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <gtest/gtest.h>
+
+inline void WhenModal(std::function<void(QWidget&)> inspect)
+{
+    QTimer::singleShot(0, [inspect] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        inspect(*modal);
+    });
+    QTimer::singleShot(5000, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+}

@@ -1,0 +1,96 @@
+#include "tests/support/when_modal.h"
+#include "viewer/help_windows.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Expected {
+    THelpForm* (*form)();
+    const char* objectName;
+    const char* caption;
+    QSize size;
+    QRect memo;
+    QRect button;
+    QColor fontColor;
+    const char* mentions; // a phrase its text must hold
+};
+
+class HelpWindowsTest : public ::testing::Test {
+protected:
+    THelpWindows windows;
+};
+
+TEST_F(HelpWindowsTest, LaidOutAsDesigned)
+{
+    const Expected cases[] = {
+        { []() -> THelpForm* { return picthelp; }, "picthelp", "Clipart help screen", { 643, 534 },
+            { 24, 26, 585, 393 }, { 257, 453, 121, 33 }, Qt::black, "Ctrl key" },
+        { []() -> THelpForm* { return iconhelp; }, "iconhelp", "Icons help screen", { 643, 457 },
+            { 73, 18, 488, 345 }, { 253, 382, 129, 33 }, Qt::white, "32 x 32 pixels" },
+        { []() -> THelpForm* { return fonthelp; }, "fonthelp", "Fonts help screen", { 643, 457 },
+            { 70, 24, 493, 345 }, { 257, 385, 121, 33 }, Qt::black, "8 to 24 points" },
+    };
+    for (const Expected& c : cases) {
+        SCOPED_TRACE(c.objectName);
+        THelpForm* form = c.form();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->objectName().toStdString(), c.objectName);
+        EXPECT_EQ(form->windowTitle().toStdString(), c.caption);
+        EXPECT_EQ(form->size(), c.size); // no window manager: no frame to take off
+        EXPECT_EQ(form->Memo1->geometry(), c.memo);
+        EXPECT_EQ(form->button1->geometry(), c.button);
+        EXPECT_EQ(form->button1->text().toStdString(), "Close");
+        EXPECT_EQ(form->palette().color(QPalette::Window), QColor(0, 0, 128));
+        EXPECT_EQ(form->palette().color(QPalette::WindowText), c.fontColor);
+        EXPECT_EQ(form->Memo1->font().family().toStdString(), "Arial");
+        EXPECT_EQ(form->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        EXPECT_FALSE(form->Memo1->isReadOnly());
+        // No border icons: nothing on the frame closes the window.
+        const Qt::WindowFlags flags = form->windowFlags();
+        for (Qt::WindowType hint : { Qt::WindowSystemMenuHint, Qt::WindowCloseButtonHint,
+                 Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint })
+            EXPECT_FALSE(flags.testFlag(hint)) << hint;
+        EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+        const QString text = form->Memo1->toPlainText();
+        EXPECT_TRUE(text.contains(QString::fromLatin1(c.mentions)));
+        // The last paragraph names the maker and where to write.
+        const QString last = text.split("\n\n").last();
+        EXPECT_TRUE(last.contains("Velmora Works")) << last.toStdString();
+        EXPECT_TRUE(last.contains("England")) << last.toStdString();
+    }
+}
+
+TEST_F(HelpWindowsTest, ModalCentredClosedByItsButtonAndKeepsEdits)
+{
+    bool first = false;
+    WhenModal([&](QWidget& modal) {
+        first = true;
+        EXPECT_EQ(&modal, iconhelp);
+        const QRect screen = modal.screen()->geometry();
+        EXPECT_LE((modal.frameGeometry().center() - screen.center()).manhattanLength(), 2);
+        iconhelp->Memo1->setPlainText("my own notes");
+        iconhelp->button1->click();
+    });
+    ShowHelpWindow(iconhelp);
+    EXPECT_TRUE(first);
+    EXPECT_FALSE(iconhelp->isVisible());
+
+    bool second = false;
+    WhenModal([&](QWidget& modal) {
+        second = true;
+        EXPECT_EQ(&modal, iconhelp);
+        EXPECT_EQ(iconhelp->Memo1->toPlainText().toStdString(), "my own notes");
+        iconhelp->button1->click();
+    });
+    ShowHelpWindow(iconhelp);
+    EXPECT_TRUE(second);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+}
