@@ -1,586 +1,271 @@
 #include "platform/icons/extract_icon.h"
 
 #include "platform/dos/dos_file.h"
+#include "platform/dos/dos_namespace.h"
+#include "platform/icons/icon_file.h"
+#include "platform/icons/icons_log.h"
+#include "platform/icons/module_resources.h"
 #include "platform/pictures/icon.h"
-#include "platform/pictures/icon_choice.h"
+#include "platform/pictures/icon_directory.h"
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <climits>
-#include <cstring>
-#include <functional>
-#include <set>
-#include <stdexcept>
+#include <filesystem>
+#include <list>
+#include <mutex>
 
 namespace {
 
-constexpr std::uint64_t kPageBytes = 16 * 1024;
-constexpr std::uint64_t kPageSlots = 64;
-
-// A damaged structure; caught at the entry points and turned into a problem text.
-class IconFormatError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+struct MzHeader {
+    std::array<std::uint8_t, 2> magic; // "MZ"
+    std::array<std::uint8_t, 58> dosFields;
+    std::uint32_t newHeader; // where the NE or PE header starts
+    static constexpr auto kFields
+        = std::tuple { &MzHeader::magic, &MzHeader::dosFields, &MzHeader::newHeader };
 };
+static_assert(binary::kRecordSize<MzHeader> == 0x40);
 
-[[noreturn]] void Fail(const char* what)
-{
-    throw IconFormatError(what);
-}
-
-template <typename T> T Need(std::optional<T> value, const char* what)
-{
-    if (!value)
-        Fail(what);
-    return *value;
-}
-
-std::uint16_t Le16(const std::uint8_t* p)
-{
-    return std::uint16_t(p[0] | (p[1] << 8));
-}
-std::uint32_t Le32(const std::uint8_t* p)
-{
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16)
-        | (std::uint32_t(p[3]) << 24);
-}
-
-struct ResourceSpan {
-    std::uint64_t offset = 0;
-    std::uint64_t size = 0;
-};
-
-enum class ResourceType { Icon, GroupIcon };
-
-// The resources of one module. ForEach visits the resources of a type in file order, only
-// those whose data lies inside the file; `id` is the integer name, -1 for a named resource.
-// The visitor returns false to stop.
-class ModuleResources {
-public:
-    using Visitor = std::function<bool(ResourceSpan span, long id)>;
-    virtual ~ModuleResources() = default;
-    virtual void ForEach(ResourceType type, const Visitor& visit) = 0;
-};
-
-// --- NE: a resource table of TYPEINFO records, each followed by its NAMEINFO records, with
-// offsets and lengths in units of 1 << alignment shift.
-class NeResources : public ModuleResources {
-public:
-    NeResources(IconSource& source, std::uint64_t header)
-        : src_(source)
-    {
-        const auto table = Need(src_.U16(header + 0x24), "the NE header is truncated");
-        const auto residentNames = Need(src_.U16(header + 0x26), "the NE header is truncated");
-        // Linkers leave the table empty by pointing it at the resident name table.
-        if (table == residentNames) {
-            empty_ = true;
-            return;
-        }
-        table_ = header + table;
-        shift_ = Need(src_.U16(table_), "the resource table lies past the end of the file");
-        if (shift_ > 30)
-            Fail("the resource alignment shift is out of range");
-    }
-
-    void ForEach(ResourceType type, const Visitor& visit) override
-    {
-        if (empty_)
-            return;
-        const std::uint16_t wanted = type == ResourceType::Icon ? 0x8003 : 0x800E;
-        std::uint64_t pos = table_ + 2;
-        for (;;) {
-            const auto typeId
-                = Need(src_.U16(pos), "the resource table runs past the end of the file");
-            if (typeId == 0)
-                return;
-            const auto count
-                = Need(src_.U16(pos + 2), "the resource table runs past the end of the file");
-            pos += 8;
-            if (!src_.Contains(pos, std::uint64_t(count) * 12))
-                Fail("the resource table runs past the end of the file");
-            if (typeId == wanted) {
-                for (std::uint64_t i = 0; i < count; ++i) {
-                    std::array<std::uint8_t, 12> info {};
-                    if (!src_.Read(pos + i * 12, info))
-                        Fail("the resource table cannot be read");
-                    const ResourceSpan span { std::uint64_t(Le16(&info[0])) << shift_,
-                        std::uint64_t(Le16(&info[2])) << shift_ };
-                    const std::uint16_t rawId = Le16(&info[6]);
-                    const long id = (rawId & 0x8000) ? long(rawId & 0x7FFF) : -1;
-                    if (src_.Contains(span.offset, span.size) && !visit(span, id))
-                        return;
-                }
-            }
-            pos += std::uint64_t(count) * 12;
-        }
-    }
-
-private:
-    IconSource& src_;
-    std::uint64_t table_ = 0;
-    unsigned shift_ = 0;
-    bool empty_ = false;
-};
-
-// --- PE: the resource data directory, a tree of type, name and language directories.
-class PeResources : public ModuleResources {
-public:
-    PeResources(IconSource& source, std::uint64_t header)
-        : src_(source)
-    {
-        const std::uint64_t coff = header + 4;
-        const auto sections = Need(src_.U16(coff + 2), "the PE header is truncated");
-        const auto optionalSize = Need(src_.U16(coff + 16), "the PE header is truncated");
-        const std::uint64_t opt = coff + 20;
-        const auto magic = Need(src_.U16(opt), "the optional header is truncated");
-        std::uint64_t countAt = 0;
-        std::uint64_t dirsAt = 0;
-        if (magic == 0x10B) { // PE32
-            countAt = 92;
-            dirsAt = 96;
-        } else if (magic == 0x20B) { // PE32+
-            countAt = 108;
-            dirsAt = 112;
-        } else {
-            Fail("the optional header is of an unknown kind");
-        }
-        const auto dirCount = Need(src_.U32(opt + countAt), "the optional header is truncated");
-        constexpr int kResourceDir = 2;
-        if (dirCount <= kResourceDir || optionalSize < dirsAt + (kResourceDir + 1) * 8)
-            return; // no resource directory at all
-        const auto rva
-            = Need(src_.U32(opt + dirsAt + kResourceDir * 8), "the optional header is truncated");
-        if (rva == 0)
-            return;
-
-        const std::uint64_t table = opt + optionalSize;
-        if (!src_.Contains(table, std::uint64_t(sections) * 40))
-            Fail("the section table runs past the end of the file");
-        sections_.reserve(sections);
-        for (std::uint64_t i = 0; i < sections; ++i) {
-            std::array<std::uint8_t, 40> raw {};
-            if (!src_.Read(table + i * 40, raw))
-                Fail("the section table cannot be read");
-            sections_.push_back({ Le32(&raw[12]), Le32(&raw[16]), Le32(&raw[20]) });
-        }
-        for (const auto& s : sections_) {
-            if (rva >= s.va && rva - s.va < s.rawSize) {
-                root_ = std::uint64_t(s.rawPointer) + (rva - s.va);
-                end_
-                    = std::min<std::uint64_t>(std::uint64_t(s.rawPointer) + s.rawSize, src_.Size());
-                break;
-            }
-        }
-        if (end_ == 0 || root_ >= end_)
-            Fail("the resource directory lies outside the file's sections");
-        present_ = true;
-    }
-
-    void ForEach(ResourceType type, const Visitor& visit) override
-    {
-        if (!present_)
-            return;
-        const std::uint32_t wanted = type == ResourceType::Icon ? 3 : 14;
-        // A sound tree visits each entry once; overlapping or shared directories would make
-        // the walk quadratic, so the entries walked are bounded by what the section can hold.
-        budget_ = (end_ - root_) / 8 + 64;
-        std::set<std::uint32_t> walked;
-        const Directory root = ReadDirectory(0);
-        for (std::uint32_t t = 0; t < root.count; ++t) {
-            const Entry typeEntry = ReadEntry(root, t);
-            if ((typeEntry.name & 0x80000000u) || typeEntry.name != wanted
-                || !(typeEntry.data & 0x80000000u))
-                continue;
-            const std::uint32_t namesAt = typeEntry.data & 0x7FFFFFFFu;
-            if (!walked.insert(namesAt).second)
-                continue;
-            const Directory names = ReadDirectory(namesAt);
-            for (std::uint32_t n = 0; n < names.count; ++n) {
-                const Entry nameEntry = ReadEntry(names, n);
-                const long id = (nameEntry.name & 0x80000000u) ? -1 : long(nameEntry.name);
-                std::uint32_t dataAt = nameEntry.data;
-                if (dataAt & 0x80000000u) {
-                    // The first language; its data entry, never a deeper directory.
-                    const Directory languages = ReadDirectory(dataAt & 0x7FFFFFFFu);
-                    if (languages.count == 0)
-                        continue;
-                    dataAt = ReadEntry(languages, 0).data;
-                    if (dataAt & 0x80000000u)
-                        continue;
-                }
-                const auto span = DataSpan(dataAt);
-                if (span && !visit(*span, id))
-                    return;
-            }
-        }
-    }
-
-private:
-    struct Section {
-        std::uint32_t va;
-        std::uint32_t rawSize;
-        std::uint32_t rawPointer;
-    };
-    struct Directory {
-        std::uint64_t entries = 0; // file offset of the first entry
-        std::uint32_t count = 0;
-    };
-    struct Entry {
-        std::uint32_t name;
-        std::uint32_t data;
-    };
-
-    bool InTree(std::uint64_t at, std::uint64_t length) const
-    {
-        return at >= root_ && at <= end_ && length <= end_ - at;
-    }
-
-    Directory ReadDirectory(std::uint32_t offset)
-    {
-        const std::uint64_t at = root_ + offset;
-        if (!InTree(at, 16))
-            Fail("a resource directory lies past the end of its section");
-        std::array<std::uint8_t, 16> raw {};
-        if (!src_.Read(at, raw))
-            Fail("a resource directory cannot be read");
-        const std::uint32_t count = std::uint32_t(Le16(&raw[12])) + Le16(&raw[14]);
-        if (!InTree(at + 16, std::uint64_t(count) * 8))
-            Fail("a resource directory runs past the end of its section");
-        if (count > budget_)
-            Fail("the resource directories are tangled");
-        budget_ -= count;
-        return { at + 16, count };
-    }
-
-    Entry ReadEntry(const Directory& dir, std::uint32_t i)
-    {
-        std::array<std::uint8_t, 8> raw {};
-        if (!src_.Read(dir.entries + std::uint64_t(i) * 8, raw))
-            Fail("a resource directory cannot be read");
-        return { Le32(&raw[0]), Le32(&raw[4]) };
-    }
-
-    // A data entry holds the RVA and size of the resource; none when they are outside the file.
-    std::optional<ResourceSpan> DataSpan(std::uint32_t offset)
-    {
-        const std::uint64_t at = root_ + offset;
-        std::array<std::uint8_t, 8> raw {};
-        if (!InTree(at, 16) || !src_.Read(at, raw))
-            return std::nullopt;
-        const std::uint32_t rva = Le32(&raw[0]);
-        const std::uint32_t size = Le32(&raw[4]);
-        for (const auto& s : sections_) {
-            if (rva < s.va || rva - s.va >= s.rawSize || size > s.rawSize - (rva - s.va))
-                continue;
-            const std::uint64_t file = std::uint64_t(s.rawPointer) + (rva - s.va);
-            if (!src_.Contains(file, size))
-                return std::nullopt;
-            return ResourceSpan { file, size };
-        }
-        return std::nullopt;
-    }
-
-    IconSource& src_;
-    std::vector<Section> sections_;
-    std::uint64_t root_ = 0;
-    std::uint64_t end_ = 0;
-    std::uint64_t budget_ = 0;
-    bool present_ = false;
-};
-
-std::unique_ptr<ModuleResources> OpenModule(IconSource& src, IconFileKind kind)
-{
-    const std::uint64_t header = Need(src.U32(0x3C), "the MZ header is truncated");
-    if (kind == IconFileKind::NewExecutable)
-        return std::make_unique<NeResources>(src, header);
-    return std::make_unique<PeResources>(src, header);
-}
-
-// A group's directory: GRPICONDIR, then 14-byte entries naming RT_ICON resources by id.
-bool UsableGroup(const ResourceSpan& span)
-{
-    return span.size >= 6;
-}
-
-int BitsFromColours(unsigned colours)
-{
-    int bits = 0;
-    while (bits < 8 && (1u << bits) < colours)
-        ++bits;
-    return colours == 0 ? 0 : bits;
-}
-
-// Colour depth from the image itself, for directory entries that leave it out.
-int BitsFromImage(IconSource& src, std::uint64_t offset, std::uint64_t size)
-{
-    std::array<std::uint8_t, 26> head {};
-    if (size < head.size() || !src.Read(offset, head))
-        return 0;
-    static constexpr std::uint8_t png[8] = { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A };
-    if (std::equal(png, png + 8, head.begin())) {
-        static constexpr int channels[7] = { 1, 0, 3, 1, 2, 0, 4 };
-        const int colourType = head[25];
-        return colourType < 7 ? head[24] * channels[colourType] : 0;
-    }
-    return Le16(&head[14]);
-}
-
-struct Candidate {
-    IconCandidate shape;
-    ResourceSpan image;
-};
-
-int EntryBits(
-    IconSource& src, std::uint16_t bitCount, std::uint8_t colours, const ResourceSpan& image)
-{
-    if (bitCount != 0)
-        return bitCount;
-    if (int bits = BitsFromColours(colours))
-        return bits;
-    return BitsFromImage(src, image.offset, image.size);
-}
-
-std::optional<std::vector<std::uint8_t>> ReadChosen(
-    IconSource& src, const std::vector<Candidate>& candidates)
-{
-    std::vector<IconCandidate> shapes;
-    shapes.reserve(candidates.size());
-    for (const auto& c : candidates)
-        shapes.push_back(c.shape);
-    const int chosen = ChooseIconImage(shapes);
-    if (chosen < 0)
-        Fail("the icon has no image inside the file");
-    const ResourceSpan& span = candidates[std::size_t(chosen)].image;
-    if (span.size > kMaxIconImageBytes)
-        Fail("the icon image is too large");
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(span.size));
-    if (!src.Read(span.offset, bytes))
-        Fail("the icon image cannot be read");
-    return bytes;
-}
-
-// --- ICO: ICONDIR, then 16-byte entries with the image's offset and size in the file.
-struct IcoEntry {
-    IconCandidate shape;
-    ResourceSpan image;
+// A group icon resource's entry: an icon file entry with the RT_ICON id in place of the offset.
+struct GroupIconEntry {
+    std::uint8_t width;
+    std::uint8_t height;
     std::uint8_t colours;
+    std::uint8_t reserved;
+    std::uint16_t planes;
     std::uint16_t bitCount;
+    std::uint32_t bytesInRes;
+    std::uint16_t id;
+    static constexpr auto kFields = std::tuple { &GroupIconEntry::width, &GroupIconEntry::height,
+        &GroupIconEntry::colours, &GroupIconEntry::reserved, &GroupIconEntry::planes,
+        &GroupIconEntry::bitCount, &GroupIconEntry::bytesInRes, &GroupIconEntry::id };
 };
+static_assert(binary::kRecordSize<GroupIconEntry> == 14);
 
-std::vector<IcoEntry> ReadIcoEntries(IconSource& src)
-{
-    const auto count = Need(src.U16(4), "the icon directory is truncated");
-    std::vector<IcoEntry> entries;
-    for (std::uint64_t i = 0; i < count; ++i) {
-        std::array<std::uint8_t, 16> raw {};
-        if (!src.Read(6 + i * 16, raw))
-            break; // a directory cut short keeps the entries that are there
-        const ResourceSpan image { Le32(&raw[12]), Le32(&raw[8]) };
-        if (image.size == 0 || image.size > kMaxIconImageBytes
-            || !src.Contains(image.offset, image.size))
-            continue;
-        entries.push_back({ { raw[0], raw[1], 0 }, image, raw[2], Le16(&raw[6]) });
-    }
-    return entries;
-}
-
-int CountGroups(IconSource& src, IconFileKind kind)
-{
-    auto module = OpenModule(src, kind);
-    long count = 0;
-    try {
-        module->ForEach(ResourceType::GroupIcon, [&](ResourceSpan span, long) {
-            if (UsableGroup(span))
-                ++count;
-            return count < INT_MAX;
-        });
-    } catch (const IconFormatError&) {
-        // Damage after some groups: those before it are counted. Extraction walks in the
-        // same order and stops at its group, so it reaches exactly these.
-        if (count == 0)
-            throw;
-    }
-    return int(count);
-}
-
-std::optional<std::vector<std::uint8_t>> ReadGroupImage(
-    IconSource& src, IconFileKind kind, int index)
-{
-    auto module = OpenModule(src, kind);
-    std::optional<ResourceSpan> group;
-    long seen = 0;
-    module->ForEach(ResourceType::GroupIcon, [&](ResourceSpan span, long) {
-        if (UsableGroup(span) && seen++ == index) {
-            group = span;
-            return false;
-        }
-        return true;
-    });
-    if (!group)
-        Fail("there is no icon of that index");
-
-    std::array<std::uint8_t, 6> head {};
-    if (!src.Read(group->offset, head))
-        Fail("the icon group cannot be read");
-    const std::uint64_t count = std::min<std::uint64_t>(Le16(&head[4]), (group->size - 6) / 14);
-    struct Wanted {
-        std::array<std::uint8_t, 14> raw;
-        std::optional<ResourceSpan> image;
-    };
-    std::vector<Wanted> wanted(static_cast<std::size_t>(count));
-    for (std::uint64_t i = 0; i < count; ++i) {
-        if (!src.Read(group->offset + 6 + i * 14, wanted[std::size_t(i)].raw))
-            Fail("the icon group cannot be read");
-    }
-    // Entries by id, so a huge group over a huge icon list stays a sorted lookup per icon.
-    std::vector<std::pair<long, std::size_t>> byId;
-    byId.reserve(wanted.size());
-    for (std::size_t i = 0; i < wanted.size(); ++i)
-        byId.emplace_back(Le16(&wanted[i].raw[12]), i);
-    std::sort(byId.begin(), byId.end());
-    std::size_t missing = wanted.size();
-    if (missing > 0) {
-        module->ForEach(ResourceType::Icon, [&](ResourceSpan span, long id) {
-            auto it
-                = std::lower_bound(byId.begin(), byId.end(), std::pair<long, std::size_t>(id, 0));
-            for (; it != byId.end() && it->first == id; ++it) {
-                auto& w = wanted[it->second];
-                if (!w.image) {
-                    w.image = span;
-                    --missing;
-                }
-            }
-            return missing > 0;
-        });
-    }
-
-    std::vector<Candidate> candidates;
-    for (const auto& w : wanted) {
-        if (!w.image || w.image->size == 0)
-            continue;
-        ResourceSpan image = *w.image;
-        // The entry's size is exact; the resource may be padded to the alignment.
-        const std::uint32_t declared = Le32(&w.raw[8]);
-        if (declared > 0 && declared <= image.size)
-            image.size = declared;
-        if (image.size > kMaxIconImageBytes)
-            continue;
-        const int bits = EntryBits(src, Le16(&w.raw[6]), w.raw[2], image);
-        candidates.push_back({ { w.raw[0], w.raw[1], bits }, image });
-    }
-    return ReadChosen(src, candidates);
-}
-
-std::optional<std::vector<std::uint8_t>> ReadIcoImage(IconSource& src, int index)
-{
-    if (index != 0)
-        Fail("an icon file holds one icon");
-    std::vector<Candidate> candidates;
-    for (const auto& e : ReadIcoEntries(src)) {
-        IconCandidate shape = e.shape;
-        shape.bitCount = EntryBits(src, e.bitCount, e.colours, e.image);
-        candidates.push_back({ shape, e.image });
-    }
-    return ReadChosen(src, candidates);
-}
+constexpr std::uint64_t kGroupHeader = binary::kRecordSize<IconDirHeader>;
+constexpr std::uint64_t kGroupEntry = binary::kRecordSize<GroupIconEntry>;
 
 const char* NotIconsText()
 {
     return "the file is neither an icon file nor a Windows module";
 }
 
-} // namespace
-
-// --- IconSource ----------------------------------------------------------------------------
-
-IconSource::IconSource(std::span<const std::uint8_t> bytes)
-    : bytes_(bytes)
-    , size_(bytes.size())
+std::optional<std::uint64_t> ModuleHeader(binary::Source& src)
 {
+    const auto mz = src.Get<MzHeader>(0);
+    if (!mz)
+        return std::nullopt;
+    return mz->newHeader;
 }
 
-IconSource::IconSource(DosFile& file)
-    : file_(&file)
-    , size_(file.Size())
+std::unique_ptr<ModuleResources> OpenModule(binary::Source& src, IconFileKind kind)
 {
+    const std::uint64_t header = IconNeed(ModuleHeader(src), "the MZ header is truncated");
+    if (kind == IconFileKind::NewExecutable)
+        return OpenNeResources(src, header);
+    return OpenPeResources(src, header);
 }
 
-bool IconSource::Read(std::uint64_t offset, std::span<std::uint8_t> out)
+// What a module's icons need, walked once: its usable groups in file order, and its icon
+// images by id (found when the first image is asked for).
+struct ParsedModule {
+    IconFileKind kind = IconFileKind::Unknown;
+    std::vector<ResourceSpan> groups;
+    std::string groupDamage; // damage met after the groups listed
+    bool iconsIndexed = false;
+    std::vector<std::pair<long, ResourceSpan>> icons; // sorted by id, first in file order wins
+    std::string iconDamage;
+};
+
+// A group's directory needs its header at least.
+bool UsableGroup(const ResourceSpan& span)
 {
-    if (!Contains(offset, out.size()))
-        return false;
-    if (!file_) {
-        std::memcpy(out.data(), bytes_.data() + offset, out.size());
-        return true;
-    }
+    return span.size >= kGroupHeader;
+}
+
+ParsedModule ParseModule(binary::Source& src, IconFileKind kind)
+{
+    ParsedModule parsed;
+    parsed.kind = kind;
+    auto module = OpenModule(src, kind);
     try {
-        if (out.size() > kPageBytes)
-            return ReadFile(offset, out);
-        // Direct-mapped: the tree's few streams of reads rarely share a slot.
-        pages_.resize(kPageSlots);
-        while (!out.empty()) {
-            const std::uint64_t number = offset / kPageBytes;
-            Page& page = pages_[std::size_t(number % kPageSlots)];
-            if (page.number != number) {
-                page.number = UINT64_MAX;
-                page.bytes.resize(
-                    std::size_t(std::min<std::uint64_t>(kPageBytes, size_ - number * kPageBytes)));
-                if (!ReadFile(number * kPageBytes, page.bytes))
-                    return false;
-                page.number = number;
-            }
-            const std::size_t at = std::size_t(offset - number * kPageBytes);
-            const std::size_t n = std::min(out.size(), page.bytes.size() - at);
-            if (n == 0)
-                return false;
-            std::memcpy(out.data(), page.bytes.data() + at, n);
-            out = out.subspan(n);
-            offset += n;
+        module->ForEach(ResourceType::GroupIcon, [&](ResourceSpan span, long) {
+            if (UsableGroup(span))
+                parsed.groups.push_back(span);
+            return parsed.groups.size() < std::size_t(INT_MAX);
+        });
+    } catch (const IconFormatError& e) {
+        // Damage after some groups: those before it are counted and can be extracted.
+        if (parsed.groups.empty())
+            throw;
+        parsed.groupDamage = e.what();
+    }
+    return parsed;
+}
+
+void IndexIcons(binary::Source& src, ParsedModule& parsed)
+{
+    if (parsed.iconsIndexed)
+        return;
+    auto module = OpenModule(src, parsed.kind);
+    try {
+        module->ForEach(ResourceType::Icon, [&](ResourceSpan span, long id) {
+            parsed.icons.emplace_back(id, span);
+            return true;
+        });
+    } catch (const IconFormatError& e) {
+        parsed.iconDamage = e.what(); // the icons before the damage are still found
+    }
+    std::stable_sort(parsed.icons.begin(), parsed.icons.end(),
+        [](const auto& a, const auto& b) { return a.first < b.first; });
+    parsed.iconsIndexed = true;
+}
+
+std::optional<ResourceSpan> FindIcon(const ParsedModule& parsed, long id)
+{
+    const auto it = std::lower_bound(parsed.icons.begin(), parsed.icons.end(), id,
+        [](const auto& entry, long wanted) { return entry.first < wanted; });
+    if (it != parsed.icons.end() && it->first == id)
+        return it->second;
+    if (!parsed.iconDamage.empty())
+        throw IconFormatError(parsed.iconDamage);
+    return std::nullopt;
+}
+
+std::vector<std::uint8_t> ReadGroupImage(binary::Source& src, ParsedModule& parsed, int index)
+{
+    if (std::size_t(index) >= parsed.groups.size()) {
+        if (!parsed.groupDamage.empty())
+            throw IconFormatError(parsed.groupDamage);
+        IconFail("there is no icon of that index");
+    }
+    const ResourceSpan group = parsed.groups[std::size_t(index)];
+    const auto header
+        = IconNeed(src.Get<IconDirHeader>(group.offset), "the icon group cannot be read");
+    const std::uint64_t count
+        = std::min<std::uint64_t>(header.count, (group.size - kGroupHeader) / kGroupEntry);
+    std::vector<GroupIconEntry> entries;
+    entries.reserve(std::size_t(count));
+    for (std::uint64_t i = 0; i < count; ++i)
+        entries.push_back(
+            IconNeed(src.Get<GroupIconEntry>(group.offset + kGroupHeader + i * kGroupEntry),
+                "the icon group cannot be read"));
+    if (!entries.empty())
+        IndexIcons(src, parsed);
+
+    std::vector<IconImageEntry> images;
+    for (const auto& e : entries) {
+        const auto found = FindIcon(parsed, e.id);
+        if (!found || found->size == 0)
+            continue;
+        ResourceSpan image = *found;
+        // The entry's size is exact; the resource may be padded to the alignment.
+        if (e.bytesInRes > 0 && e.bytesInRes <= image.size)
+            image.size = e.bytesInRes;
+        if (image.size > kMaxIconImageBytes)
+            continue;
+        const int bits = IconEntryBits(src, e.bitCount, e.colours, image.offset, image.size);
+        images.push_back({ { e.width, e.height, bits }, image.offset, image.size });
+    }
+    const int chosen = ChooseIconEntry(images);
+    if (chosen < 0)
+        IconFail("the icon has no image inside the file");
+    const IconImageEntry& e = images[std::size_t(chosen)];
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(e.size));
+    if (!src.Read(e.offset, bytes))
+        IconFail("the icon image cannot be read");
+    return bytes;
+}
+
+// --- Parsed modules by file ------------------------------------------------------------------
+// The icon list box asks for one icon per painted cell; walking the module's directories
+// again for each would make showing every icon quadratic in their number. A module is parsed
+// once per version of its file (path, size and modification time).
+
+struct ModuleKey {
+    std::filesystem::path host;
+    std::uint64_t size = 0;
+    std::filesystem::file_time_type modified;
+    bool operator==(const ModuleKey&) const = default;
+};
+
+class ModuleCache {
+public:
+    static ModuleCache& Instance()
+    {
+        static ModuleCache cache;
+        return cache;
+    }
+
+    // Runs `use` on the module parsed for `key`, parsing it first when it is not kept.
+    template <class Use>
+    auto With(const ModuleKey& key, binary::Source& src, IconFileKind kind, Use use)
+    {
+        std::lock_guard lock(mutex_);
+        auto it = std::find_if(
+            entries_.begin(), entries_.end(), [&](const auto& e) { return e.first == key; });
+        if (it == entries_.end()) {
+            qCDebug(lcIcons) << "parsing module" << key.host.c_str();
+            entries_.emplace_front(key, ParseModule(src, kind));
+            if (entries_.size() > kKept)
+                entries_.pop_back();
+            it = entries_.begin();
+        } else if (it != entries_.begin()) {
+            entries_.splice(entries_.begin(), entries_, it);
+            it = entries_.begin();
         }
-        return true;
-    } catch (const std::exception&) {
-        return false;
+        return use(it->second);
     }
-}
 
-bool IconSource::ReadFile(std::uint64_t offset, std::span<std::uint8_t> out)
-{
-    file_->Seek(offset);
-    std::size_t done = 0;
-    while (done < out.size()) {
-        const std::size_t n = file_->Read(std::as_writable_bytes(out.subspan(done)));
-        if (n == 0)
-            return false; // the file shrank under us
-        done += n;
+    void Clear()
+    {
+        std::lock_guard lock(mutex_);
+        entries_.clear();
     }
-    return true;
+
+private:
+    static constexpr std::size_t kKept = 4;
+    std::mutex mutex_;
+    std::list<std::pair<ModuleKey, ParsedModule>> entries_;
+};
+
+// The version of a file, taken before it is opened: a file replaced in between is then parsed
+// under the key of the one it replaced, which no later look-up asks for again.
+std::optional<ModuleKey> KeyOf(const std::string& dosName)
+{
+    const auto host = DosNamespace::Instance().ToHost(dosName);
+    if (!host)
+        return std::nullopt;
+    std::error_code ec;
+    const auto modified = std::filesystem::last_write_time(*host, ec);
+    const auto size = std::filesystem::file_size(*host, ec);
+    if (ec)
+        return std::nullopt;
+    return ModuleKey { *host, size, modified };
 }
 
-std::optional<std::uint16_t> IconSource::U16(std::uint64_t offset)
+// The key when it still fits the file that was opened; none means parse without keeping.
+std::optional<ModuleKey> Checked(std::optional<ModuleKey> key, const IconSource& source)
 {
-    std::array<std::uint8_t, 2> b {};
-    if (!Read(offset, b))
+    if (key && key->size != source.Size())
         return std::nullopt;
-    return Le16(b.data());
+    return key;
 }
 
-std::optional<std::uint32_t> IconSource::U32(std::uint64_t offset)
-{
-    std::array<std::uint8_t, 4> b {};
-    if (!Read(offset, b))
-        return std::nullopt;
-    return Le32(b.data());
-}
+} // namespace
 
 // --- Byte-level core -----------------------------------------------------------------------
 
 IconFileKind DetectIconFileKind(IconSource& source)
 {
-    std::array<std::uint8_t, 6> head {};
-    if (!source.Read(0, head))
+    const auto head = source.Get<IconDirHeader>(0);
+    if (!head)
         return IconFileKind::Unknown;
-    if (head[0] == 'M' && head[1] == 'Z') {
-        const auto header = source.U32(0x3C);
+    std::array<std::uint8_t, 2> magic {};
+    source.Read(0, magic);
+    if (magic[0] == 'M' && magic[1] == 'Z') {
+        const auto header = ModuleHeader(source);
         std::array<std::uint8_t, 4> sig {};
         if (!header || !source.Read(*header, sig))
             return IconFileKind::Unknown; // a DOS program, or a damaged one
@@ -590,12 +275,14 @@ IconFileKind DetectIconFileKind(IconSource& source)
             return IconFileKind::PortableExecutable;
         return IconFileKind::Unknown;
     }
-    if (Le16(&head[0]) == 0 && Le16(&head[2]) == 1)
+    if (head->reserved == 0 && head->type == 1)
         return IconFileKind::IconFile;
     return IconFileKind::Unknown;
 }
 
-IconCountResult CountIcons(IconSource& source)
+namespace {
+
+IconCountResult Count(IconSource& source, const std::function<int(IconFileKind)>& countModule)
 {
     IconCountResult result;
     try {
@@ -605,55 +292,85 @@ IconCountResult CountIcons(IconSource& source)
             result.problem = NotIconsText();
             break;
         case IconFileKind::IconFile:
-            result.count = ReadIcoEntries(source).empty() ? 0 : 1;
-            if (result.count == 0)
-                result.problem = "the icon file has no image inside the file";
+            result.count = CountIconFileIcons(source, result.problem);
             break;
         case IconFileKind::NewExecutable:
         case IconFileKind::PortableExecutable:
-            result.count = CountGroups(source, result.kind);
+            result.count = countModule(result.kind);
             break;
         }
     } catch (const IconFormatError& e) {
         result.count = 0;
         result.problem = e.what();
     }
+    if (!result.problem.empty())
+        qCDebug(lcIcons) << "no icons:" << result.problem.c_str();
     return result;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadIconImage(
-    IconSource& source, int index, std::string* problem)
+std::optional<std::vector<std::uint8_t>> Read(IconSource& source, int index, std::string* problem,
+    const std::function<std::vector<std::uint8_t>(IconFileKind)>& readModule)
 {
     try {
         if (index < 0)
-            Fail("there is no icon of that index");
+            IconFail("there is no icon of that index");
         const IconFileKind kind = DetectIconFileKind(source);
         if (kind == IconFileKind::IconFile)
-            return ReadIcoImage(source, index);
+            return ReadIconFileImage(source, index);
         if (kind == IconFileKind::Unknown)
-            Fail(NotIconsText());
-        return ReadGroupImage(source, kind, index);
+            IconFail(NotIconsText());
+        return readModule(kind);
     } catch (const IconFormatError& e) {
+        qCDebug(lcIcons) << "icon" << index << "not read:" << e.what();
         if (problem)
             *problem = e.what();
         return std::nullopt;
     }
 }
 
+int GroupCount(const ParsedModule& parsed)
+{
+    return int(std::min<std::size_t>(parsed.groups.size(), INT_MAX));
+}
+
+} // namespace
+
+IconCountResult CountIcons(IconSource& source)
+{
+    return Count(source, [&](IconFileKind kind) { return GroupCount(ParseModule(source, kind)); });
+}
+
+std::optional<std::vector<std::uint8_t>> ReadIconImage(
+    IconSource& source, int index, std::string* problem)
+{
+    return Read(source, index, problem, [&](IconFileKind kind) {
+        ParsedModule parsed = ParseModule(source, kind);
+        return ReadGroupImage(source, parsed, index);
+    });
+}
+
 // --- By DOS name ---------------------------------------------------------------------------
 
 IconCountResult CountIconsInFile(const std::string& dosName)
 {
+    const auto version = KeyOf(dosName);
     DosFile file;
     if (!file.Open(dosName, DosFile::Mode::Read)) {
         IconCountResult result;
         result.problem = dosName + ": the file cannot be opened";
+        qCDebug(lcIcons) << result.problem.c_str();
         return result;
     }
     IconCountResult result;
     try {
         IconSource source(file);
-        result = CountIcons(source);
+        const auto key = Checked(version, source);
+        result = Count(source, [&](IconFileKind kind) {
+            if (!key)
+                return GroupCount(ParseModule(source, kind));
+            return ModuleCache::Instance().With(
+                *key, source, kind, [](ParsedModule& parsed) { return GroupCount(parsed); });
+        });
     } catch (const std::exception& e) { // the file's size cannot be had
         result = {};
         result.problem = e.what();
@@ -670,15 +387,31 @@ int ExtractIconCount(const std::string& dosName)
 
 std::optional<std::vector<std::uint8_t>> ExtractIconImage(const std::string& dosName, int index)
 {
+    if (index < 0)
+        return std::nullopt;
+    const auto version = KeyOf(dosName);
     DosFile file;
-    if (index < 0 || !file.Open(dosName, DosFile::Mode::Read))
+    if (!file.Open(dosName, DosFile::Mode::Read))
         return std::nullopt;
     try {
         IconSource source(file);
-        return ReadIconImage(source, index);
+        const auto key = Checked(version, source);
+        return Read(source, index, nullptr, [&](IconFileKind kind) {
+            if (!key) {
+                ParsedModule parsed = ParseModule(source, kind);
+                return ReadGroupImage(source, parsed, index);
+            }
+            return ModuleCache::Instance().With(*key, source, kind,
+                [&](ParsedModule& parsed) { return ReadGroupImage(source, parsed, index); });
+        });
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+void ForgetParsedIconModules()
+{
+    ModuleCache::Instance().Clear();
 }
 
 std::unique_ptr<TIcon> ExtractIcon(const std::string& dosName, int index)
@@ -689,7 +422,9 @@ std::unique_ptr<TIcon> ExtractIcon(const std::string& dosName, int index)
     auto icon = std::make_unique<TIcon>();
     try {
         icon->LoadFromResourceImage(*image, dosName);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCDebug(lcIcons) << "icon" << index << "of" << dosName.c_str()
+                         << "not decoded:" << e.what();
         return nullptr; // the list box leaves the cell empty
     }
     return icon;

@@ -11,6 +11,9 @@
 // Nothing in the file is trusted: every offset, size and count is checked against the file's
 // real size before use, reads are capped, and each resource directory is walked at most once.
 
+#include "platform/binary/source.h"
+#include "platform/pictures/icon_directory.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -18,45 +21,10 @@
 #include <string>
 #include <vector>
 
-class DosFile;
 class TIcon;
 
-// Largest icon image handed out (a 256 x 256 image at 32 bits is about 270 KB).
-inline constexpr std::uint64_t kMaxIconImageBytes = 16u << 20;
-
-// A bounded random-access view of a file or of bytes in memory. Small reads of a file go
-// through a few cached pages, so that walking a resource tree, which hops between its
-// directories, its data entries and the data, costs few system calls.
-class IconSource {
-public:
-    explicit IconSource(std::span<const std::uint8_t> bytes);
-    explicit IconSource(DosFile& file); // the file stays open while the source is used
-    IconSource(const IconSource&) = delete;
-    IconSource& operator=(const IconSource&) = delete;
-
-    std::uint64_t Size() const { return size_; }
-    // Whether [offset, offset + length) lies inside the data (overflow-safe).
-    bool Contains(std::uint64_t offset, std::uint64_t length) const
-    {
-        return offset <= size_ && length <= size_ - offset;
-    }
-    // Copies the bytes at `offset` into `out`; false when they do not lie wholly inside the
-    // data or the file cannot be read.
-    bool Read(std::uint64_t offset, std::span<std::uint8_t> out);
-    std::optional<std::uint16_t> U16(std::uint64_t offset);
-    std::optional<std::uint32_t> U32(std::uint64_t offset);
-
-private:
-    std::span<const std::uint8_t> bytes_;
-    DosFile* file_ = nullptr;
-    std::uint64_t size_ = 0;
-    struct Page {
-        std::uint64_t number = UINT64_MAX;
-        std::vector<std::uint8_t> bytes;
-    };
-    bool ReadFile(std::uint64_t offset, std::span<std::uint8_t> out);
-    std::vector<Page> pages_;
-};
+// A bounded random-access view of a file or of bytes in memory.
+using IconSource = binary::Source;
 
 enum class IconFileKind { Unknown, IconFile, NewExecutable, PortableExecutable };
 
@@ -80,3 +48,7 @@ std::optional<std::vector<std::uint8_t>> ExtractIconImage(const std::string& dos
 // Icon `index` (0-based) as an icon object; nullptr when it cannot be had or decoded, and for
 // a negative index (the count is ExtractIconCount).
 std::unique_ptr<TIcon> ExtractIcon(const std::string& dosName, int index);
+
+// The by-name calls keep the directories of the last few modules they parsed, checked against
+// each file's size and modification time; this drops them (for measurements).
+void ForgetParsedIconModules();

@@ -1,8 +1,9 @@
 #include "platform/pictures/bmp_format.h"
 
+#include "platform/binary/writer.h"
 #include "platform/dos/dos_file.h"
 #include "platform/graphics/bitmap.h"
-#include "platform/pictures/byte_reader.h"
+#include "platform/pictures/picture_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -69,34 +70,42 @@ struct Channel {
     }
 };
 
-DibHeader ReadDibHeader(ByteReader& r, bool iconHeight)
+struct HeaderSize {
+    std::uint32_t size;
+    static constexpr auto kFields = std::tuple { &HeaderSize::size };
+};
+
+// A header of `size` bytes decoded as the record `T`, fields past its end zero.
+template <binary::Record T> T ReadPartial(PictureReader& r, std::size_t size)
 {
-    const std::size_t start = r.pos;
+    std::array<std::uint8_t, binary::kRecordSize<T>> raw {};
+    const auto bytes = r.Bytes(std::min(size, raw.size()), "bitmap header");
+    std::copy(bytes.begin(), bytes.end(), raw.begin());
+    return binary::DecodeRecord<T>(raw.data());
+}
+
+DibHeader ReadDibHeader(PictureReader& r, bool iconHeight)
+{
+    const std::size_t start = r.Position();
     DibHeader h;
-    h.headerSize = r.U32("bitmap header");
+    h.headerSize = r.ReadAt<HeaderSize>(start, "bitmap header").size;
     long long height = 0;
     if (h.headerSize == 12) {
+        const auto core = r.Read<BitmapCoreHeader>("bitmap header");
         h.core = true;
-        h.width = r.U16("bitmap header");
-        height = r.U16("bitmap header");
-        r.U16("bitmap header");
-        h.bitCount = r.U16("bitmap header");
+        h.width = core.width;
+        height = core.height;
+        h.bitCount = core.bitCount;
     } else if (h.headerSize >= 16 && h.headerSize <= kMaxHeaderSize) {
-        r.Need(h.headerSize - 4, "bitmap header");
-        const std::int32_t w = r.S32("bitmap header");
-        const std::int32_t hh = r.S32("bitmap header");
-        if (w <= 0)
-            r.Fail("bitmap width " + std::to_string(w) + " is not valid");
-        h.width = w;
-        height = hh;
-        r.U16("bitmap header");
-        h.bitCount = r.U16("bitmap header");
-        if (h.headerSize >= 20)
-            h.compression = r.U32("bitmap header");
-        if (h.headerSize >= 36) {
-            r.Skip(12, "bitmap header");
-            h.colorsUsed = r.U32("bitmap header");
-        }
+        r.Need(h.headerSize, "bitmap header");
+        const auto info = ReadPartial<BitmapInfoHeader>(r, h.headerSize);
+        if (info.width <= 0)
+            r.Fail("bitmap width " + std::to_string(info.width) + " is not valid");
+        h.width = info.width;
+        height = info.height;
+        h.bitCount = info.bitCount;
+        h.compression = info.compression;
+        h.colorsUsed = info.colorsUsed;
         // OS/2 2.x headers of 64 bytes carry other fields where later Windows headers keep
         // their masks, and their compression codes above 2 mean other schemes.
         const bool os2 = h.headerSize == 64 || (h.headerSize > 16 && h.headerSize < 40);
@@ -104,9 +113,9 @@ DibHeader ReadDibHeader(ByteReader& r, bool iconHeight)
             r.Fail(
                 "OS/2 bitmap compression " + std::to_string(h.compression) + " is not supported");
         if (!os2 && h.headerSize >= 52) {
-            r.Seek(start + 40, "bitmap header");
-            for (int i = 0; i < (h.headerSize >= 56 ? 4 : 3); ++i)
-                h.masks[std::size_t(i)] = r.U32("bitmap header");
+            r.Seek(start + binary::kRecordSize<BitmapInfoHeader>, "bitmap header");
+            const auto m = ReadPartial<BitmapMasks>(r, h.headerSize >= 56 ? 16 : 12);
+            h.masks = { m.red, m.green, m.blue, m.alpha };
             h.hasMasks = true;
         }
     } else {
@@ -114,9 +123,10 @@ DibHeader ReadDibHeader(ByteReader& r, bool iconHeight)
     }
     r.Seek(start + h.headerSize, "bitmap header");
     if (!h.hasMasks && (h.compression == BI_BITFIELDS || h.compression == BI_ALPHABITFIELDS)) {
-        const int n = h.compression == BI_ALPHABITFIELDS ? 4 : 3;
-        for (int i = 0; i < n; ++i)
-            h.masks[std::size_t(i)] = r.U32("bit field masks");
+        const std::size_t n = h.compression == BI_ALPHABITFIELDS ? 16 : 12;
+        r.Need(n, "bit field masks");
+        const auto m = ReadPartial<BitmapMasks>(r, n);
+        h.masks = { m.red, m.green, m.blue, m.alpha };
         h.hasMasks = true;
     }
 
@@ -136,7 +146,7 @@ DibHeader ReadDibHeader(ByteReader& r, bool iconHeight)
     h.rows = int(std::min<long long>(height, INT32_MAX));
     if (h.width == 0)
         r.Fail("bitmap width 0 is not valid");
-    CheckPictureSize(h.width, h.rows, r.name);
+    CheckPictureSize(h.width, h.rows, r.Name());
 
     switch (h.bitCount) {
     case 1:
@@ -175,7 +185,7 @@ DibHeader ReadDibHeader(ByteReader& r, bool iconHeight)
 }
 
 std::vector<QRgb> ReadColorTable(
-    ByteReader& r, const DibHeader& h, const DibOptions& options, std::size_t bitsOffset)
+    PictureReader& r, const DibHeader& h, const DibOptions& options, std::size_t bitsOffset)
 {
     std::vector<QRgb> table;
     std::uint64_t count = h.colorsUsed;
@@ -184,8 +194,8 @@ std::vector<QRgb> ReadColorTable(
         // Core headers always imply a full table, but writers store only what they use: the
         // offset of the bits tells how much is there.
         const std::size_t entry = h.core ? 3 : 4;
-        if (bitsOffset > r.pos && !options.paletteIndices)
-            count = std::min<std::uint64_t>(count, (bitsOffset - r.pos) / entry);
+        if (bitsOffset > r.Position() && !options.paletteIndices)
+            count = std::min<std::uint64_t>(count, (bitsOffset - r.Position()) / entry);
     }
     if (count == 0)
         return table;
@@ -204,8 +214,13 @@ std::vector<QRgb> ReadColorTable(
         r.Fail("colour count " + std::to_string(count) + " is larger than the data");
     table.reserve(std::size_t(count));
     for (std::uint64_t i = 0; i < count; ++i) {
-        const auto b = r.Bytes(entry, "colour table");
-        table.push_back(qRgb(b[2], b[1], b[0]));
+        if (h.core) {
+            const auto c = r.Read<RgbTriple>("colour table");
+            table.push_back(qRgb(c.red, c.green, c.blue));
+        } else {
+            const auto c = r.Read<RgbQuad>("colour table");
+            table.push_back(qRgb(c.red, c.green, c.blue));
+        }
     }
     return table;
 }
@@ -276,23 +291,14 @@ void CheckPictureSize(long long width, long long height, const std::string& name
             + std::to_string(height) + " is too large or not valid");
 }
 
-int DibBitCount(std::span<const std::uint8_t> dib)
-{
-    if (dib.size() >= 12 && dib[0] == 12)
-        return dib[10] | (dib[11] << 8);
-    if (dib.size() >= 16)
-        return dib[14] | (dib[15] << 8);
-    return 0;
-}
-
 DecodedDib DecodeDib(std::span<const std::uint8_t> dib, const std::string& nameForErrors,
     const DibOptions& options, std::size_t bitsOffset)
 {
-    ByteReader r(dib, nameForErrors);
+    PictureReader r(dib, nameForErrors);
     const DibHeader h = ReadDibHeader(r, options.iconHeight);
     const std::vector<QRgb> table = ReadColorTable(r, h, options, bitsOffset);
     // An offset inside the headers is a writer's slip; the bits then follow the table.
-    if (bitsOffset >= r.pos)
+    if (bitsOffset >= r.Position())
         r.Seek(bitsOffset, "pixel data");
 
     const int w = h.width;
@@ -312,7 +318,7 @@ DecodedDib DecodeDib(std::span<const std::uint8_t> dib, const std::string& nameF
 
     if (h.compression == BI_RLE4 || h.compression == BI_RLE8) {
         std::vector<std::uint8_t> indices(std::size_t(w) * std::size_t(rows), 0);
-        DecodeRle(h, dib.subspan(r.pos), indices);
+        DecodeRle(h, r.Rest(), indices);
         for (int y = 0; y < rows; ++y) {
             QRgb* d = dstRow(y);
             const std::uint8_t* s = indices.data() + std::size_t(y) * std::size_t(w);
@@ -329,9 +335,9 @@ DecodedDib DecodeDib(std::span<const std::uint8_t> dib, const std::string& nameF
     const std::uint64_t need = stride * std::uint64_t(rows - 1) + rowBytes;
     if (need > r.Remaining())
         r.Fail("pixel data runs past the end of the data");
-    const std::uint8_t* base = dib.data() + r.pos;
-    out.bitsEnd
-        = r.pos + std::size_t(std::min<std::uint64_t>(stride * std::uint64_t(rows), r.Remaining()));
+    const std::uint8_t* base = r.Rest().data();
+    out.bitsEnd = r.Position()
+        + std::size_t(std::min<std::uint64_t>(stride * std::uint64_t(rows), r.Remaining()));
 
     std::array<std::uint32_t, 4> masks = h.masks;
     const bool fields = h.compression == BI_BITFIELDS || h.compression == BI_ALPHABITFIELDS
@@ -402,19 +408,18 @@ DecodedDib DecodeDib(std::span<const std::uint8_t> dib, const std::string& nameF
 
 QImage DecodeBmp(std::span<const std::uint8_t> data, const std::string& nameForErrors)
 {
-    ByteReader r(data, nameForErrors);
+    PictureReader r(data, nameForErrors);
     if (data.size() < 2 || data[0] != 'B' || data[1] != 'M')
         r.Fail("not a bitmap file");
-    r.Skip(2, "bitmap file header");
-    r.U32("bitmap file header");
-    r.U32("bitmap file header");
-    const std::uint32_t offBits = r.U32("bitmap file header");
-    if (offBits > data.size())
-        r.Fail("pixel data offset " + std::to_string(offBits) + " lies past the end of the file");
-    const auto dib = data.subspan(14);
+    const auto file = r.Read<BitmapFileHeader>("bitmap file header");
+    if (file.bitsOffset > data.size())
+        r.Fail("pixel data offset " + std::to_string(file.bitsOffset)
+            + " lies past the end of the file");
     // An offset inside the headers is damage of the writer; the bits then follow the table.
-    const std::size_t bitsOffset = offBits > 14 ? offBits - 14 : 0;
-    return std::move(DecodeDib(dib, nameForErrors, {}, bitsOffset).image);
+    constexpr std::size_t kFileHeader = binary::kRecordSize<BitmapFileHeader>;
+    const std::size_t bitsOffset
+        = file.bitsOffset > kFileHeader ? file.bitsOffset - kFileHeader : 0;
+    return std::move(DecodeDib(r.Rest(), nameForErrors, {}, bitsOffset).image);
 }
 
 std::vector<std::uint8_t> EncodeBmp24(const QImage& source)
@@ -424,36 +429,25 @@ std::vector<std::uint8_t> EncodeBmp24(const QImage& source)
     const std::uint32_t h = std::uint32_t(image.height());
     const std::uint32_t stride = ((w * 24 + 31) / 32) * 4;
     const std::uint32_t bitsSize = stride * h;
-    ByteWriter out;
-    out.out.reserve(54 + bitsSize);
-    out.U8('B');
-    out.U8('M');
-    out.U32(54 + bitsSize);
-    out.U32(0);
-    out.U32(54);
-    out.U32(40);
-    out.U32(w);
-    out.U32(h);
-    out.U16(1);
-    out.U16(24);
-    out.U32(0);
-    out.U32(bitsSize);
-    out.U32(3780); // 96 pixels per inch
-    out.U32(3780);
-    out.U32(0);
-    out.U32(0);
-    const std::size_t start = out.out.size();
-    out.out.resize(start + bitsSize, 0);
+    constexpr std::uint32_t kHeaders
+        = binary::kRecordSize<BitmapFileHeader> + binary::kRecordSize<BitmapInfoHeader>;
+    binary::Writer out;
+    out.Reserve(kHeaders + bitsSize);
+    out.Write(BitmapFileHeader { { 'B', 'M' }, kHeaders + bitsSize, 0, 0, kHeaders });
+    constexpr std::int32_t k96Dpi = 3780; // pixels per metre
+    out.Write(BitmapInfoHeader { binary::kRecordSize<BitmapInfoHeader>, std::int32_t(w),
+        std::int32_t(h), 1, 24, BI_RGB, bitsSize, k96Dpi, k96Dpi, 0, 0 });
+    const auto bits = out.Grow(bitsSize);
     for (std::uint32_t y = 0; y < h; ++y) {
         const QRgb* s = reinterpret_cast<const QRgb*>(image.constScanLine(int(h - 1 - y)));
-        std::uint8_t* d = out.out.data() + start + std::size_t(stride) * y;
+        std::uint8_t* d = bits.data() + std::size_t(stride) * y;
         for (std::uint32_t x = 0; x < w; ++x) {
             *d++ = std::uint8_t(qBlue(s[x]));
             *d++ = std::uint8_t(qGreen(s[x]));
             *d++ = std::uint8_t(qRed(s[x]));
         }
     }
-    return std::move(out.out);
+    return out.Take();
 }
 
 std::vector<std::uint8_t> ReadPictureFile(const std::string& dosName)

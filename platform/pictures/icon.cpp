@@ -1,10 +1,11 @@
 #include "platform/pictures/icon.h"
 
+#include "platform/binary/writer.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/types.h"
 #include "platform/pictures/bmp_format.h"
-#include "platform/pictures/byte_reader.h"
-#include "platform/pictures/icon_choice.h"
+#include "platform/pictures/icon_directory.h"
+#include "platform/pictures/picture_reader.h"
 
 #include <array>
 #include <vector>
@@ -35,20 +36,17 @@ constexpr std::array<QRgb, 16> kVgaPalette = {
 
 bool IsPng(std::span<const std::uint8_t> d)
 {
-    static constexpr std::uint8_t sig[8] = { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A };
-    return d.size() >= 8 && std::equal(sig, sig + 8, d.begin());
+    return d.size() >= kPngSignature.size()
+        && std::equal(kPngSignature.begin(), kPngSignature.end(), d.begin());
 }
 
 QImage DecodePng(std::span<const std::uint8_t> d, const std::string& name)
 {
     // The IHDR size first, so a huge declared image is refused before Qt allocates it.
-    if (d.size() < 24)
+    if (d.size() < binary::kRecordSize<PngHead>)
         throw EInvalidGraphic(name + ": PNG icon image is truncated");
-    auto be32 = [&](std::size_t at) {
-        return (std::uint32_t(d[at]) << 24) | (std::uint32_t(d[at + 1]) << 16)
-            | (std::uint32_t(d[at + 2]) << 8) | d[at + 3];
-    };
-    CheckPictureSize(be32(16), be32(20), name);
+    const auto head = PictureReader(d, name).Read<PngHead>("PNG header");
+    CheckPictureSize(BigEndian32(head.width), BigEndian32(head.height), name);
     QImage image;
     if (!image.loadFromData(d.data(), int(std::min<std::size_t>(d.size(), INT32_MAX)), "PNG")
         || image.isNull())
@@ -141,44 +139,13 @@ void TIcon::LoadFromResourceImage(std::span<const std::uint8_t> data, const std:
 
 void TIcon::LoadFromIcoData(std::span<const std::uint8_t> data, const std::string& name)
 {
-    ByteReader r(data, name);
-    const std::uint16_t reserved = r.U16("icon header");
-    const std::uint16_t type = r.U16("icon header");
-    const std::uint16_t count = r.U16("icon header");
-    if (reserved != 0 || type != 1)
-        r.Fail("not an icon file");
-    if (count == 0)
-        r.Fail("icon file holds no images");
-    if (std::size_t(count) * 16 > r.Remaining())
-        r.Fail("image count " + std::to_string(count) + " is larger than the file");
-    struct Entry {
-        std::uint32_t size, offset;
-    };
-    std::vector<Entry> entries;
-    std::vector<IconCandidate> candidates;
-    for (unsigned i = 0; i < count; ++i) {
-        IconCandidate c;
-        c.width = r.U8("icon directory");
-        c.height = r.U8("icon directory");
-        const int colours = r.U8("icon directory");
-        r.U8("icon directory");
-        r.U16("icon directory");
-        c.bitCount = r.U16("icon directory");
-        const Entry e { r.U32("icon directory"), r.U32("icon directory") };
-        if (e.offset > data.size() || e.size > data.size() - e.offset)
-            r.Fail("icon image " + std::to_string(i + 1) + " lies past the end of the file");
-        const auto image = data.subspan(e.offset, e.size);
-        // Directory bit counts are often 0; the image header knows better.
-        if (c.bitCount == 0)
-            c.bitCount = IsPng(image) ? 32 : DibBitCount(image);
-        if (c.bitCount == 0 && colours != 0)
-            c.bitCount = colours <= 2 ? 1 : colours <= 16 ? 4 : 8;
-        entries.push_back(e);
-        candidates.push_back(c);
-    }
-    const int chosen = ChooseIconImage(candidates, kIconSide, kIconSide);
-    const Entry& e = entries[std::size_t(chosen)];
-    LoadFromResourceImage(data.subspan(e.offset, e.size), name);
+    binary::Source source(data);
+    const IconDirectory dir = ReadIconDirectory(source);
+    const int chosen = ChooseIconEntry(dir.images);
+    if (chosen < 0)
+        throw EInvalidGraphic(name + ": " + dir.problem);
+    const IconImageEntry& e = dir.images[std::size_t(chosen)];
+    LoadFromResourceImage(data.subspan(std::size_t(e.offset), std::size_t(e.size)), name);
 }
 
 void TIcon::LoadFromFile(const std::string& dosName)
@@ -198,38 +165,22 @@ std::vector<std::uint8_t> TIcon::SaveToIcoData() const
             + " is too large for an icon file");
     const std::uint32_t xorStride = ((std::uint32_t(w) * 4 + 31) / 32) * 4;
     const std::uint32_t andStride = ((std::uint32_t(w) + 31) / 32) * 4;
-    const std::uint32_t imageSize = 40 + 16 * 4 + (xorStride + andStride) * std::uint32_t(h);
+    const std::uint32_t imageSize
+        = binary::kRecordSize<
+              BitmapInfoHeader> + 16 * binary::kRecordSize<RgbQuad> + (xorStride + andStride) * std::uint32_t(h);
 
-    ByteWriter out;
-    out.U16(0);
-    out.U16(1);
-    out.U16(1);
-    out.U8(w == 256 ? 0 : unsigned(w));
-    out.U8(h == 256 ? 0 : unsigned(h));
-    out.U8(16);
-    out.U8(0);
-    out.U16(1);
-    out.U16(4);
-    out.U32(imageSize);
-    out.U32(22);
-
-    out.U32(40);
-    out.U32(std::uint32_t(w));
-    out.U32(std::uint32_t(h) * 2);
-    out.U16(1);
-    out.U16(4);
-    out.U32(0);
-    out.U32((xorStride + andStride) * std::uint32_t(h));
-    out.U32(0);
-    out.U32(0);
-    out.U32(16);
-    out.U32(0);
-    for (QRgb c : kVgaPalette) {
-        out.U8(unsigned(qBlue(c)));
-        out.U8(unsigned(qGreen(c)));
-        out.U8(unsigned(qRed(c)));
-        out.U8(0);
-    }
+    constexpr std::uint32_t kImageAt
+        = binary::kRecordSize<IconDirHeader> + binary::kRecordSize<IconDirEntry>;
+    binary::Writer out;
+    out.Write(IconDirHeader { 0, 1, 1 });
+    out.Write(IconDirEntry { std::uint8_t(w == 256 ? 0 : w), std::uint8_t(h == 256 ? 0 : h), 16, 0,
+        1, 4, imageSize, kImageAt });
+    // The image's height counts the colour bits and the mask.
+    out.Write(BitmapInfoHeader { binary::kRecordSize<BitmapInfoHeader>, w, h * 2, 1, 4, 0,
+        (xorStride + andStride) * std::uint32_t(h), 0, 0, 16, 0 });
+    for (QRgb c : kVgaPalette)
+        out.Write(
+            RgbQuad { std::uint8_t(qBlue(c)), std::uint8_t(qGreen(c)), std::uint8_t(qRed(c)), 0 });
     const QImage img = image_.convertToFormat(QImage::Format_ARGB32);
     std::vector<std::uint8_t> xorBits(std::size_t(xorStride) * std::size_t(h), 0);
     std::vector<std::uint8_t> andBits(std::size_t(andStride) * std::size_t(h), 0);
@@ -248,7 +199,7 @@ std::vector<std::uint8_t> TIcon::SaveToIcoData() const
     }
     out.Bytes(xorBits);
     out.Bytes(andBits);
-    return std::move(out.out);
+    return out.Take();
 }
 
 void TIcon::SaveToFile(const std::string& dosName) const

@@ -2,8 +2,9 @@
 #include "platform/pictures/icon.h"
 #include "tests/fixtures/icon_fixtures.h"
 #include "tests/support/temp_drives.h"
+#include "tests/support/test_data.h"
 
-#include <cstdlib>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -141,6 +142,25 @@ TEST(ExtractIconFile, EntriesWithoutDepthTakeItFromTheImage)
     const auto image = ImageOf(ico, 0);
     ASSERT_TRUE(image);
     EXPECT_TRUE(*image == eight.data);
+}
+
+TEST(ExtractIconFile, PictureLoaderAndExtractorChooseTheSameImage)
+{
+    // Two 32 x 32 entries without a bit count: the first claims 2 colours but holds an 8-bit
+    // image, the second says nothing and holds a 4-bit one. The image header decides.
+    Image eight = Dib(32, 32, 8, 1), four = Dib(32, 32, 4, 2);
+    Bytes ico = BuildIco({ eight, four });
+    for (std::size_t e = 0; e < 2; ++e)
+        ico[6 + 16 * e + 6] = 0;
+    ico[6 + 2] = 2;
+    ico[6 + 16 + 2] = 0;
+    const auto image = ImageOf(ico, 0);
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(*image == eight.data);
+    TIcon loaded, extracted;
+    loaded.LoadFromIcoData(ico, "TWO.ICO");
+    extracted.LoadFromResourceImage(*image);
+    EXPECT_EQ(loaded.Image(), extracted.Image());
 }
 
 TEST(ExtractIconFile, OtherFilesHaveNoIcons)
@@ -297,6 +317,27 @@ TEST_F(ExtractIconByName, ReadingTheFileGivesWhatReadingTheBytesGives)
     EXPECT_EQ(ExtractIconCount("c:\\module.icl"), 5);
 }
 
+TEST_F(ExtractIconByName, AModuleChangedOnDiskIsReadAgain)
+{
+    const Sample s;
+    const std::string name = Put("CHANGING.DLL", BuildPe(s.groups, false));
+    ASSERT_EQ(ExtractIconCount(name), 4);
+    ASSERT_TRUE(ExtractIconImage(name, 3));
+
+    // Fewer groups: another size.
+    Put("CHANGING.DLL", BuildPe({ s.groups[2] }, false));
+    EXPECT_EQ(ExtractIconCount(name), 1);
+    EXPECT_TRUE(*ExtractIconImage(name, 0) == *s.expected[2]);
+    EXPECT_FALSE(ExtractIconImage(name, 3));
+
+    // The same size, other images: only the time tells.
+    const auto host = drives.Host('C') / "CHANGING.DLL";
+    const auto stamp = std::filesystem::last_write_time(host);
+    Put("CHANGING.DLL", BuildPe({ { Dib(16, 16, 1, 0x11) } }, false));
+    std::filesystem::last_write_time(host, stamp - std::chrono::seconds(5));
+    EXPECT_TRUE(*ExtractIconImage(name, 0) == Dib(16, 16, 1, 0x11).data);
+}
+
 TEST_F(ExtractIconByName, ExtractIconGivesDecodedIcons)
 {
     const Sample s;
@@ -335,11 +376,7 @@ TEST_F(ExtractIconByName, UnreadableAndUndecodableGiveNothing)
 
 TEST_F(ExtractIconByName, RealMultiSizeIconFile)
 {
-    const char* data = std::getenv("VELMORA_TEST_DATA");
-    const std::filesystem::path path
-        = data ? std::filesystem::path(data) / "ico" / "multi-size.ico" : "";
-    if (!data || !std::filesystem::exists(path))
-        GTEST_SKIP() << "multi-size.ico is not in the test data";
+    const std::filesystem::path path = TestDataPath("ico/multi-size.ico");
     std::ifstream in(path, std::ios::binary);
     const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string name = Put("MULTI.ICO", bytes);

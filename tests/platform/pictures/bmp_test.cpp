@@ -274,9 +274,9 @@ TEST(BitmapFile, FailedWriteLeavesTheOldFile)
     drives.Write('T', "OUT.BMP", "old");
     TBitmap bitmap;
     bitmap.SetSize(64, 64);
-    DosNamespace::Instance().FailWritesAfter('T', 100);
+    drives.FailWritesAfter('T', 100);
     EXPECT_ANY_THROW(bitmap.SaveToFile("T:\\OUT.BMP"));
-    DosNamespace::Instance().FailWritesAfter('T', std::nullopt);
+    drives.FailWritesAfter('T', std::nullopt);
     EXPECT_EQ(drives.Read(drives.Host('T') / "OUT.BMP"), "old");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(drives.Host('T')), {}), 1);
 }

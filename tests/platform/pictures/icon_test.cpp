@@ -1,5 +1,6 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/pictures/icon.h"
+#include "platform/pictures/icon_directory.h"
 #include "tests/platform/pictures/picture_builders.h"
 #include "tests/support/temp_drives.h"
 
@@ -208,4 +209,44 @@ TEST(IconLoad, EveryIconOfTheTestData)
         ++files;
     }
     EXPECT_GT(files, 0);
+}
+
+TEST(IconDirectory, ColourCountGivesTheSmallestStandardDepthThatHoldsIt)
+{
+    const std::pair<unsigned, int> cases[]
+        = { { 0, 0 }, { 1, 1 }, { 2, 1 }, { 3, 4 }, { 16, 4 }, { 17, 8 }, { 255, 8 } };
+    for (const auto& [colours, bits] : cases)
+        EXPECT_EQ(BitsForColourCount(colours), bits) << colours << " colours";
+}
+
+TEST(IconDirectory, EntryDepthComesFromTheEntryThenTheImageThenTheColourCount)
+{
+    const Bytes image = Icon32x4();
+    binary::Source source(image);
+    struct Case {
+        const char* what;
+        std::uint16_t bitCount;
+        std::uint8_t colours;
+        std::uint64_t imageSize;
+        int bits;
+    };
+    const Case cases[] = {
+        { "entry's bit count", 8, 3, image.size(), 8 },
+        { "image header over the colour count", 0, 3, image.size(), 4 },
+        { "colour count when the image says nothing", 0, 3, 10, 4 },
+        { "nothing tells", 0, 0, 10, 0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IconEntryBits(source, c.bitCount, c.colours, 0, c.imageSize), c.bits) << c.what;
+}
+
+TEST(IconDirectory, ImagesOutsideTheFileAreLeftOutWhileAnotherIsGood)
+{
+    Bytes ico = Ico({ { 16, 16, 1, Icon16x1() }, { 32, 32, 4, Icon32x4() } });
+    Set32(ico, 6 + 16 + 12, 0x7FFFFFF0); // the 32 x 32 image lies past the end
+    TIcon icon;
+    icon.LoadFromIcoData(ico, "CUT.ICO");
+    EXPECT_EQ(icon.Width(), 16);
+    Set32(ico, 6 + 12, 0x7FFFFFF0);
+    EXPECT_EQ(Fault(ico), "BAD.ICO: icon image 1 lies past the end of the file");
 }

@@ -2,6 +2,8 @@
 // Builders of small picture files for the tests: Windows metafiles record by record, DIBs
 // and BMP files, icon files.
 
+#include "tests/support/test_data.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <cstdint>
@@ -185,14 +187,8 @@ inline Bytes Png(const QImage& image)
     return Bytes(bytes.begin(), bytes.end());
 }
 
-// tests/data: from VELMORA_TEST_DATA, else found beside this file (CTest runs may lack it).
-inline std::filesystem::path TestDataDir()
-{
-    const QByteArray env = qgetenv("VELMORA_TEST_DATA");
-    if (!env.isEmpty())
-        return std::filesystem::path(env.toStdString());
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data";
-}
+// The shared test-data folder (throws when it is missing, so the test fails).
+using ::TestDataDir;
 
 inline std::string AsString(const Bytes& b)
 {
