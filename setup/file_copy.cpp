@@ -2,6 +2,7 @@
 
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_namespace.h"
+#include "platform/dos/file_time.h"
 #include "platform/lz/lzexpand.h"
 #include "platform/text/text.h"
 #include "platform/ui/application.h"
@@ -222,14 +223,15 @@ bool CopyWinFiles(SetupRun& run)
         const std::string& dir = i < run.WinFileDirs.size() ? run.WinFileDirs[i] : std::string();
         return std::optional(Cut255(WithBackslash(ExpandPath(run, dir)) + expanded));
     };
-    // An installed copy newer than the disk's stays; equal stamps are copied again.
+    // An installed copy newer than the disk's stays; equal stamps are copied again. The
+    // stamps are compared as finely as both files carry them, not in two-second DOS steps,
+    // so an installed copy one second newer is kept.
     const auto installedIsNewer = [](const std::string& source, const std::string& target) {
-        DosNamespace& dos = DosNamespace::Instance();
-        if (!dos.FileExists(target))
+        if (!DosNamespace::Instance().FileExists(target))
             return false;
-        const auto sourceStamp = dos.GetFileDateTime(source);
-        const auto targetStamp = dos.GetFileDateTime(target);
-        return sourceStamp && targetStamp && *sourceStamp < *targetStamp;
+        const auto sourceTime = GetHostFileTime(source);
+        const auto targetTime = GetHostFileTime(target);
+        return sourceTime && targetTime && CompareFileTimes(*sourceTime, *targetTime) < 0;
     };
     return CopyPass(run, run.WinFileNames, targetOf, installedIsNewer);
 }

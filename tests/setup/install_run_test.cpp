@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QWindow>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace install_test {
 namespace {
@@ -294,26 +296,39 @@ TEST_F(InstallRun, WinFilesPassBeyondTheGaugeLeavesTheBar)
 
 TEST_F(InstallRun, WinFilesKeepANewerInstalledCopy)
 {
-    const std::uint32_t diskStamp = ToDosDateTime(1700000000); // an even second
+    // Host times: T and offsets from it in nanoseconds. A stamp with no fraction carries
+    // whole seconds only, so it is compared to the second.
+    constexpr std::int64_t T = 1700000000; // an even second
+    constexpr std::int64_t kSecond = 1'000'000'000;
     struct Case {
         const char* what;
-        std::uint32_t installedStamp;
+        std::int64_t disk;
+        std::int64_t installed;
         bool replaced;
     } cases[] = {
-        { "same stamp", diskStamp, true },
-        // Packed stamps count two seconds a step: this is the next later one.
-        { "one stamp later", diskStamp + 1, false },
-        { "older", diskStamp - 1, true },
+        { "same stamp", 0, 0, true },
+        { "installed one second later", 0, kSecond, false },
+        { "installed one second earlier", 0, -kSecond, true },
+        { "disk one second later", kSecond, 0, true },
+        { "installed two seconds later", 0, 2 * kSecond, false },
+        { "installed later within the disk's whole second", 0, kSecond / 2, true },
+        { "installed later, both to the nanosecond", kSecond / 5 + 1, kSecond * 7 / 10 + 1, false },
+    };
+    const auto setHostTime = [](const fs::path& p, std::int64_t offset) {
+        timespec times[2] {};
+        times[0].tv_nsec = UTIME_OMIT;
+        times[1].tv_sec = static_cast<time_t>(T + offset / kSecond - (offset % kSecond < 0));
+        times[1].tv_nsec = static_cast<long>((offset % kSecond + kSecond) % kSecond);
+        ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, 0), 0) << p;
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         MakeDisks({ { { "SETUP.LST", Lst("[FileList]\r\n[WinFiles]\r\nSHARED.DAT=%S\r\n") },
             { "SHARED.DAT", "the disk's copy of the shared file" } } });
         fs::remove_all(drives.Host('C') / "APP");
-        ASSERT_TRUE(DosNamespace::Instance().SetFileDateTime("A:\\SHARED.DAT", diskStamp));
         drives.Write('C', "WINDOWS/SYSTEM/SHARED.DAT", "installed copy");
-        ASSERT_TRUE(DosNamespace::Instance().SetFileDateTime(
-            "C:\\WINDOWS\\SYSTEM\\SHARED.DAT", c.installedStamp));
+        setHostTime(drives.Disk('A', 0) / "SHARED.DAT", c.disk);
+        setHostTime(drives.Host('C') / "WINDOWS" / "SYSTEM" / "SHARED.DAT", c.installed);
         ExpectDestination("C:\\APP");
         ui.ExpectBox(mrOk);
         ui.ExpectBox(mrOk, [&](const MessageBoxRequest& box) {
