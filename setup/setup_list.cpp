@@ -1,5 +1,6 @@
 #include "setup/setup_list.h"
 
+#include "platform/dos/dos_file.h"
 #include "platform/dos/dos_namespace.h"
 #include "platform/profile/ini_file.h"
 #include "platform/profile/profile.h"
@@ -114,6 +115,13 @@ bool ReadSetupList(SetupRun& run)
     // drive: started from elsewhere, the list is not found.
     if (!DosNamespace::Instance().FileExists("setup.lst"))
         return false;
+    // A list that is there but cannot be read (too large, refused, damaged medium) must not
+    // pass for an empty one, which would install nothing and report success.
+    try {
+        CheckProfileReadable(SetupListName());
+    } catch (const EInOutError&) {
+        return false;
+    }
     run.InsertAlias = IsTrue(ReadSetupValue("Options", "InsertAlias", "False"));
     run.SpawnTasks = IsTrue(ReadSetupValue("Options", "SpawnTasks", "False"));
     run.IniFiles = IsTrue(ReadSetupValue("Options", "IniFiles", "False"));

@@ -21,7 +21,7 @@ std::string ReadSetupValue(
 bool IsTrue(const std::string& Value);
 
 // Fills the flags and lists of the run; false when "setup.lst" is not in the current
-// directory (nothing is read then).
+// directory or cannot be read (nothing is read then).
 bool ReadSetupList(SetupRun& run);
 
 // One section each, appended to the run's list(s).

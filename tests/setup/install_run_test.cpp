@@ -1,6 +1,7 @@
 // Whole setup runs, from the setup list to the closing box, through the scripted UI.
 
 #include "platform/lz/lzexpand.h"
+#include "setup/command_line.h"
 #include "setup/file_copy.h"
 #include "setup/install.h"
 #include "setup/silent_ui.h"
@@ -259,15 +260,23 @@ TEST_F(InstallRun, SubdirsThatCannotBeMadeEndTheRunAsAFailureNotACancel)
     }
 }
 
-TEST_F(InstallRun, MissingSetupListGivesEntry3)
+TEST_F(InstallRun, MissingOrUnreadableSetupListGivesEntry3)
 {
-    MakeDisks({ { { "OTHER.TXT", "not a setup list" } } });
-    ui.ExpectBox(mrCancel, [&](const MessageBoxRequest& box) {
-        EXPECT_EQ(box.text, run.MsgTable[Msg::NoSetupList]);
-        EXPECT_EQ(box.kind, TMsgDlgType::mtWarning);
-    });
-    StartSetup(run);
-    EXPECT_EQ(run.RunOutcome, SetupOutcome::InitError);
+    // Missing, and larger than the profile reader takes: neither may read as an empty list.
+    for (const bool present : { false, true }) {
+        SCOPED_TRACE(present ? "too large" : "missing");
+        MakeDisks({ { { present ? "SETUP.LST" : "OTHER.TXT", Lst("[FileList]\r\n") } } });
+        if (present)
+            fs::resize_file(drives.Disk('A', 0) / "SETUP.LST", (16u << 20) + 1);
+        ui.ExpectBox(mrCancel, [&](const MessageBoxRequest& box) {
+            EXPECT_EQ(box.text, run.MsgTable[Msg::NoSetupList]);
+            EXPECT_EQ(box.kind, TMsgDlgType::mtWarning);
+        });
+        StartSetup(run);
+        EXPECT_EQ(run.RunOutcome, SetupOutcome::InitError);
+        EXPECT_EQ(ExitStatus(run.RunOutcome), 3);
+        NewRun();
+    }
 }
 
 TEST_F(InstallRun, WinFilesPassBeyondTheGaugeLeavesTheBar)
