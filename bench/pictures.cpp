@@ -1,6 +1,6 @@
 // Playing a large metafile and loading a large bitmap.
 #include "platform/dos/dos_namespace.h"
-#include "platform/graphics/bitmap.h"
+#include "platform/pictures/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/pictures/bmp_format.h"
 #include "platform/pictures/metafile.h"

@@ -1,6 +1,6 @@
 #include "controls/offscreen_paint.h"
 
-#include "platform/graphics/bitmap.h"
+#include "platform/pictures/bitmap.h"
 
 void PaintOffscreen(
     QPaintDevice* screen, int width, int height, const std::function<void(TCanvas&)>& draw)

@@ -3,7 +3,7 @@
 // left, like floor tiles; the last row and column are cut. Also home of BlendColor, the
 // colour shading the knob and the LED radio button share.
 
-#include "platform/graphics/bitmap.h"
+#include "platform/pictures/bitmap.h"
 #include "platform/graphics/color.h"
 #include "platform/graphics/types.h"
 

@@ -1,7 +1,7 @@
 #include "viewer/conversion.h"
 
 #include "platform/dos/dos_namespace.h"
-#include "platform/graphics/bitmap.h"
+#include "platform/pictures/bitmap.h"
 #include "platform/pictures/picture.h"
 
 #include <exception>

@@ -1,7 +1,7 @@
 #include "viewer/icons_command.h"
 
 #include "platform/dos/dos_namespace.h"
-#include "platform/graphics/bitmap.h"
+#include "platform/pictures/bitmap.h"
 #include "platform/icons/extract_icon.h"
 #include "platform/pictures/icon.h"
 #include "platform/pictures/picture.h"

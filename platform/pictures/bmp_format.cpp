@@ -2,7 +2,7 @@
 
 #include "platform/binary/writer.h"
 #include "platform/dos/dos_file.h"
-#include "platform/graphics/bitmap.h"
+#include "platform/pictures/bitmap.h"
 #include "platform/pictures/picture_reader.h"
 
 #include <algorithm>

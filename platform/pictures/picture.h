@@ -1,7 +1,7 @@
 #pragma once
 // A picture of any kind, chosen by the file's extension: .WMF metafile, .BMP bitmap, .ICO icon.
 
-#include "platform/graphics/bitmap.h"
+#include "platform/pictures/bitmap.h"
 #include "platform/pictures/icon.h"
 #include "platform/pictures/metafile.h"
 

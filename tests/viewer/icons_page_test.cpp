@@ -1,6 +1,6 @@
 #include "controls/icon_list_box.h"
 #include "platform/dos/dos_namespace.h"
-#include "platform/graphics/bitmap.h"
+#include "platform/pictures/bitmap.h"
 #include "platform/pictures/icon.h"
 #include "platform/widgets/panel.h"
 #include "tests/support/scripted_ui.h"

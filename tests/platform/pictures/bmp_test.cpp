@@ -1,5 +1,5 @@
 #include "platform/dos/dos_namespace.h"
-#include "platform/graphics/bitmap.h"
+#include "platform/pictures/bitmap.h"
 #include "platform/pictures/bmp_format.h"
 #include "tests/platform/pictures/picture_builders.h"
 #include "tests/support/temp_drives.h"

@@ -1,4 +1,4 @@
-#include "platform/graphics/bitmap.h"
+#include "platform/pictures/bitmap.h"
 #include "platform/pictures/icon.h"
 #include "platform/pictures/icon_directory.h"
 #include "tests/platform/pictures/picture_builders.h"

@@ -1,4 +1,4 @@
-#include "platform/graphics/bitmap.h"
+#include "platform/pictures/bitmap.h"
 #include "platform/pictures/picture.h"
 #include "tests/platform/pictures/picture_builders.h"
 #include "tests/support/temp_drives.h"

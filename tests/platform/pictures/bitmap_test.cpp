@@ -1,4 +1,4 @@
-#include "platform/graphics/bitmap.h"
+#include "platform/pictures/bitmap.h"
 
 #include <gtest/gtest.h>
 

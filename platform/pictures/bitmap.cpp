@@ -1,4 +1,6 @@
-#include "platform/graphics/bitmap.h"
+#include "platform/pictures/bitmap.h"
+
+#include "platform/pictures/bmp_format.h"
 
 #include <string>
 
@@ -146,4 +148,16 @@ void TBitmap::Draw(TCanvas& canvas, const TRect& rect) const
         return;
     }
     canvas.CopyImage(rect, Image(), Rect(0, 0, width_, height_));
+}
+
+void TBitmap::LoadFromFile(const std::string& dosName)
+{
+    const auto bytes = ReadPictureFile(dosName);
+    Assign(DecodeBmp(bytes, dosName));
+}
+
+void TBitmap::SaveToFile(const std::string& dosName) const
+{
+    const auto bytes = EncodeBmp24(Image());
+    WritePictureFile(dosName, bytes);
 }

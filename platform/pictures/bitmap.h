@@ -1,6 +1,6 @@
 #pragma once
 // A device-dependent bitmap: an off-screen image of screen depth (24 bits), white when
-// created or enlarged, with its own canvas.
+// created or enlarged, with its own canvas, read from and written to BMP files.
 
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/graphic.h"
