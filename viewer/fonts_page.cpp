@@ -1,10 +1,277 @@
-// The Fonts page: heading strip and the Exit button; the font list, knob, LED and style
-// buttons build on these.
+// The Fonts page: the font list, the size knob with its LED display, the style buttons and
+// the page's buttons.
 
-#include "viewer/main_window.h"
+#include "viewer/fonts_page.h"
+
+#include "controls/led_label.h"
+#include "controls/led_radio_button.h"
+#include "controls/rotary_knob.h"
+#include "platform/ui/application.h"
 #include "platform/widgets/panel.h"
+#include "viewer/main_window.h"
+#include "viewer/owner_draw_list_box.h"
 
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QPushButton>
+#include <unordered_map>
+
+namespace {
+
+constexpr const char* kClickDisplay = "Click on Display fonts button";
+constexpr const char* kNoFontSelected = "No font selected";
+
+TFont fonts_Arial(int height, TColor color)
+{
+    TFont f;
+    f.Name = "Arial";
+    f.Height = height;
+    f.Style = fsBold;
+    f.Color = color;
+    return f;
+}
+
+// Heights by face, size and style: fonts do not change while the program runs, so a face
+// is opened for measuring once however often the list is filled.
+int fonts_CachedTextHeight(TCanvas& canvas, const TFont& font)
+{
+    static std::unordered_map<std::string, int> cache;
+    std::string key = font.Name;
+    key += '\0';
+    key += std::to_string(font.Height) + '/' + std::to_string(font.Style);
+    const auto it = cache.find(key);
+    if (it != cache.end())
+        return it->second;
+    canvas.Font = font;
+    const int height = canvas.TextHeight("A");
+    cache.emplace(std::move(key), height);
+    return height;
+}
+
+QPushButton* fonts_Button(TPanel* panel, const char* name, const char* text, int y)
+{
+    auto* button = new QPushButton(text, panel);
+    button->setObjectName(name);
+    button->setGeometry(23, y, 129, 33);
+    SetButtonFont(button);
+    return button;
+}
+
+}
+
+const std::vector<std::string>& ScreenFonts()
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (const QString& family : QFontDatabase::families())
+            if (!QFontDatabase::isPrivateFamily(family))
+                out.push_back(family.toStdString());
+        return out;
+    }();
+    return names;
+}
+
+TFontsPage::TFontsPage(QWidget* page, TPanel* panel)
+    : QObject(page)
+    , Fonts(ScreenFonts())
+{
+    setObjectName("fontspage");
+    fontlist = new TOwnerDrawListBox(page);
+    fontlist->setObjectName("fontlist");
+    fontlist->setGeometry(18, 66, 336, 243);
+    fontlist->FontColor = clBlack;
+
+    fontpanel = new TPanel(page);
+    fontpanel->setObjectName("fontpanel");
+    fontpanel->setGeometry(18, 328, 336, 41);
+    fontpanel->SetFont(fonts_Arial(-16, clMaroon));
+    fontpanel->SetCaption(kClickDisplay);
+
+    const TFont buttonFont = fonts_Arial(-13, clBlack);
+    auto styleButton = [&](TLEDRadioButton*& button, const char* name, const char* text, int y) {
+        button = new TLEDRadioButton(panel);
+        button->setObjectName(name);
+        button->setGeometry(41, y, 91, 17);
+        button->SetCaption(text);
+        button->SetFont(buttonFont);
+        button->SetLitColor(clLime);
+    };
+    styleButton(normal, "normal", "Normal", 10);
+    styleButton(bold, "bold", "Bold", 30);
+    styleButton(Italic, "Italic", "Italic", 49);
+    styleButton(bolditalic, "bolditalic", "Bold italic", 69);
+    normal->SetChecked(true);
+
+    // Made after the buttons so that it lies over them.
+    Label1 = new QLabel("Click on Display fonts to show the new font size", panel);
+    Label1->setObjectName("Label1");
+    Label1->setGeometry(37, 12, 101, 76);
+    Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Label1->setWordWrap(true);
+    Label1->setFont(fonts_Arial(-16, clMaroon).ToQFont());
+    QPalette maroon = Label1->palette();
+    maroon.setColor(QPalette::WindowText, QColor(128, 0, 0));
+    Label1->setPalette(maroon);
+    Label1->hide();
+
+    rotary1 = new TRotaryKnob(panel);
+    rotary1->setObjectName("rotary1");
+    rotary1->setGeometry(46, 113, 30, 30);
+    rotary1->SetMin(8);
+    rotary1->SetMax(24);
+    rotary1->SetPosition(14);
+    rotary1->SetColor(clSilver);
+    rotary1->setCursor(Qt::ArrowCursor);
+
+    LEDLabel1 = new TLEDLabel(panel);
+    LEDLabel1->setObjectName("LEDLabel1");
+    LEDLabel1->move(93, 113);
+    LEDLabel1->SetColumns(2);
+    LEDLabel1->SetUnlitColor(clBlack);
+    LEDLabel1->SetCaption("14");
+
+    fontredraw = fonts_Button(panel, "fontredraw", "Display fonts", 152);
+    helpfont = fonts_Button(panel, "helpfont", "Help", 221);
+
+    // Last, so that it lies over the list while the fonts are read.
+    fontinfo = new TPanel(page);
+    fontinfo->setObjectName("fontinfo");
+    fontinfo->setGeometry(208, 160, 209, 57);
+    fontinfo->SetFont(fonts_Arial(-13, clMaroon));
+    fontinfo->SetCaption("Reading fonts - please wait");
+    fontinfo->hide();
+
+    auto guarded = [this](void (TFontsPage::*handler)()) {
+        return [this, handler](auto&&...) { Application::Guard([&] { (this->*handler)(); }); };
+    };
+    fontlist->OnMeasureItem = [this](TOwnerDrawListBox*, int index, int& height) {
+        fontlistMeasureItem(index, height);
+    };
+    fontlist->OnDrawItem = [this](TOwnerDrawListBox*, int index, const TRect& r, unsigned state) {
+        fontlistDrawItem(index, r, state);
+    };
+    fontlist->OnClick = guarded(&TFontsPage::fontlistClick);
+    normal->OnClick = guarded(&TFontsPage::normalClick);
+    bold->OnClick = guarded(&TFontsPage::boldClick);
+    Italic->OnClick = guarded(&TFontsPage::ItalicClick);
+    bolditalic->OnClick = guarded(&TFontsPage::bolditalicClick);
+    rotary1->OnChange = guarded(&TFontsPage::rotary1Change);
+    connect(fontredraw, &QPushButton::clicked, this, guarded(&TFontsPage::fontredrawClick));
+    connect(helpfont, &QPushButton::clicked, this, guarded(&TFontsPage::helpfontClick));
+}
+
+unsigned TFontsPage::CheckedStyle() const
+{
+    unsigned style = canvasStyle_;
+    if (normal->GetChecked())
+        style = 0;
+    if (bold->GetChecked())
+        style = fsBold;
+    if (Italic->GetChecked())
+        style = fsItalic;
+    if (bolditalic->GetChecked())
+        style = fsBold | fsItalic;
+    return style;
+}
+
+void TFontsPage::ShowStyleButtons(bool show)
+{
+    for (TLEDRadioButton* b : { normal, bold, Italic, bolditalic })
+        b->setVisible(show);
+    Label1->setVisible(!show);
+}
+
+void TFontsPage::fontredrawClick()
+{
+    fontinfo->show();
+    fontinfo->window()->repaint();
+    const int remembered = fontlist->ItemIndex();
+    measureSize_ = rotary1->GetPosition();
+    measureStyle_ = canvasStyle_;
+    fontlist->SetItems(Fonts);
+    ShowStyleButtons(true);
+    fontlist->SetItemIndex(remembered);
+    fontinfo->hide();
+    fontlist->setFocus();
+    if (fontpanel->Caption() == kClickDisplay)
+        fontpanel->SetCaption(kNoFontSelected);
+}
+
+void TFontsPage::fontlistMeasureItem(int index, int& height)
+{
+    TFont font = fontlist->Canvas().Font;
+    font.Name = fontlist->Items()[std::size_t(index)];
+    font.SetSize(measureSize_);
+    font.Style = measureStyle_;
+    height = fonts_CachedTextHeight(fontlist->Canvas(), font) + 1;
+}
+
+void TFontsPage::fontlistDrawItem(int index, const TRect& rect, unsigned)
+{
+    TCanvas& canvas = fontlist->Canvas();
+    canvas.FillRect(rect);
+    const std::string& name = fontlist->Items()[std::size_t(index)];
+    canvas.Font.Name = name;
+    canvas.Font.SetSize(rotary1->GetPosition());
+    canvas.Font.Style = CheckedStyle();
+    canvasStyle_ = canvas.Font.Style;
+    // A symbol face draws its own glyphs, not a substitute's letters.
+    QFont face = canvas.Font.ToQFont();
+    face.setStyleStrategy(QFont::StyleStrategy(face.styleStrategy() | QFont::NoFontMerging));
+    const TColor colour = ColorToRGB(canvas.Font.Color);
+    QPainter& painter = canvas.Painter();
+    painter.setFont(face);
+    painter.setPen(QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
+    painter.drawText(
+        rect.Left, rect.Top + QFontMetrics(face).ascent(), QString::fromStdString(name));
+}
+
+void TFontsPage::fontlistClick()
+{
+    const int index = fontlist->ItemIndex();
+    if (index >= 0)
+        fontpanel->SetCaption(fontlist->Items()[std::size_t(index)]);
+}
+
+void TFontsPage::StyleClick()
+{
+    fontlist->repaint();
+    fontlist->setFocus();
+}
+
+void TFontsPage::normalClick()
+{
+    StyleClick();
+}
+
+void TFontsPage::boldClick()
+{
+    StyleClick();
+}
+
+void TFontsPage::ItalicClick()
+{
+    StyleClick();
+}
+
+void TFontsPage::bolditalicClick()
+{
+    StyleClick();
+}
+
+void TFontsPage::rotary1Change()
+{
+    const int size = rotary1->GetPosition();
+    LEDLabel1->SetCaption(size > 9 ? std::to_string(size) : "0" + std::to_string(size));
+    ShowStyleButtons(false);
+}
+
+void TFontsPage::helpfontClick()
+{
+    if (OnHelp)
+        OnHelp();
+}
 
 void Tmain::BuildFontsPage()
 {
@@ -12,6 +279,8 @@ void Tmain::BuildFontsPage()
 
     Panel3 = new TPanel(FontsPage);
     Panel3->setGeometry(432, 66, 176, 303);
+
+    new TFontsPage(FontsPage, Panel3);
 
     exitfont = new QPushButton("Exit", Panel3);
     exitfont->setObjectName("exitfont");

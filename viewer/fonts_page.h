@@ -1,0 +1,73 @@
+#pragma once
+// The Fonts page: the installed faces listed by name, each drawn in its own face at the size
+// the knob chooses and in the style the LED buttons choose.
+
+#include "platform/graphics/canvas.h"
+
+#include <QObject>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+class TLEDLabel;
+class TLEDRadioButton;
+class TOwnerDrawListBox;
+class TPanel;
+class TRotaryKnob;
+
+// The face names the desktop's font configuration offers, read once on first use (at start,
+// when the page is built) and kept: fonts installed later appear after a restart.
+const std::vector<std::string>& ScreenFonts();
+
+// The page's own controls and handlers. `page` holds the list and the status panels, `panel`
+// (Panel3) the style buttons, the knob and its display, and the buttons.
+class TFontsPage : public QObject {
+public:
+    TFontsPage(QWidget* page, TPanel* panel);
+
+    TOwnerDrawListBox* fontlist = nullptr;
+    TPanel* fontpanel = nullptr;
+    TPanel* fontinfo = nullptr;
+    TLEDRadioButton* normal = nullptr;
+    TLEDRadioButton* bold = nullptr;
+    TLEDRadioButton* Italic = nullptr;
+    TLEDRadioButton* bolditalic = nullptr;
+    QLabel* Label1 = nullptr;
+    TRotaryKnob* rotary1 = nullptr;
+    TLEDLabel* LEDLabel1 = nullptr;
+    QPushButton* fontredraw = nullptr;
+    QPushButton* helpfont = nullptr;
+
+    // The names "Display fonts" lists; ScreenFonts() unless a caller puts others here.
+    std::vector<std::string> Fonts;
+
+    void fontredrawClick();
+    void fontlistMeasureItem(int index, int& height);
+    void fontlistDrawItem(int index, const TRect& rect, unsigned state);
+    void fontlistClick();
+    void normalClick();
+    void boldClick();
+    void ItalicClick();
+    void bolditalicClick();
+    void rotary1Change();
+    // The Help button: shows the Fonts help window through OnHelp, which the window sets.
+    void helpfontClick();
+    std::function<void()> OnHelp;
+
+    // The font style of the checked style button.
+    unsigned CheckedStyle() const;
+
+private:
+    void StyleClick();
+    void ShowStyleButtons(bool show);
+
+    // Heights are measured when first needed, with the size and style in force when the
+    // items were added, so a lazy measure gives what an eager one would have.
+    int measureSize_ = 14;
+    unsigned measureStyle_ = 0;
+    // The style the last drawn item left on the canvas, which measuring keeps.
+    unsigned canvasStyle_ = 0;
+};

@@ -1,0 +1,304 @@
+#include "viewer/owner_draw_list_box.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QString>
+#include <QWheelEvent>
+#include <algorithm>
+
+namespace {
+
+constexpr int kScrollBarWidth = 17;
+
+bool listbox_Less(const std::string& a, const std::string& b)
+{
+    const QString qa = QString::fromStdString(a), qb = QString::fromStdString(b);
+    const int folded = qa.compare(qb, Qt::CaseInsensitive);
+    return folded != 0 ? folded < 0 : qa < qb;
+}
+
+}
+
+TOwnerDrawListBox::TOwnerDrawListBox(QWidget* parent)
+    : QWidget(parent)
+    , measureImage_(1, 1, QImage::Format_RGB32)
+    , measureCanvas_(std::make_unique<TCanvas>(&measureImage_))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    scrollBar_ = new QScrollBar(Qt::Vertical, this);
+    scrollBar_->hide();
+    connect(scrollBar_, &QScrollBar::valueChanged, this, [this](int value) {
+        if (value != topIndex_) {
+            topIndex_ = value;
+            update();
+        }
+    });
+}
+
+TOwnerDrawListBox::~TOwnerDrawListBox() = default;
+
+TCanvas& TOwnerDrawListBox::Canvas()
+{
+    return paintCanvas_ != nullptr ? *paintCanvas_ : *measureCanvas_;
+}
+
+void TOwnerDrawListBox::SetItems(std::vector<std::string> items)
+{
+    std::stable_sort(items.begin(), items.end(), listbox_Less);
+    items_ = std::move(items);
+    heights_.assign(items_.size(), 0);
+    measured_ = 0;
+    itemIndex_ = -1;
+    topIndex_ = 0;
+    UpdateScrollBar();
+    update();
+}
+
+int TOwnerDrawListBox::ItemHeight(int index)
+{
+    if (index < 0 || index >= Count())
+        return 0;
+    int& height = heights_[std::size_t(index)];
+    if (height == 0) {
+        int measuredHeight = 16;
+        if (OnMeasureItem)
+            OnMeasureItem(this, index, measuredHeight);
+        height = std::max(1, measuredHeight);
+        ++measured_;
+    }
+    return height;
+}
+
+TRect TOwnerDrawListBox::ClientArea() const
+{
+    const int right = width() - kBorder - (scrollBar_->isVisible() ? kScrollBarWidth : 0);
+    return Rect(kBorder, kBorder, std::max(kBorder, right), std::max(kBorder, height() - kBorder));
+}
+
+TRect TOwnerDrawListBox::ItemRect(int index)
+{
+    const TRect area = ClientArea();
+    if (index < topIndex_ || index >= Count())
+        return {};
+    int y = area.Top;
+    for (int i = topIndex_; i < index; ++i) {
+        y += ItemHeight(i);
+        if (y >= area.Bottom)
+            return {};
+    }
+    return Rect(area.Left, y, area.Right, y + ItemHeight(index));
+}
+
+int TOwnerDrawListBox::ItemAt(int y)
+{
+    const TRect area = ClientArea();
+    int top = area.Top;
+    for (int i = topIndex_; i < Count() && top < area.Bottom; ++i) {
+        const int bottom = top + ItemHeight(i);
+        if (y >= top && y < bottom)
+            return i;
+        top = bottom;
+    }
+    return -1;
+}
+
+int TOwnerDrawListBox::MaxTopIndex()
+{
+    const int view = ClientArea().Height();
+    int total = 0;
+    for (int i = Count() - 1; i >= 0; --i) {
+        total += ItemHeight(i);
+        if (total > view)
+            return std::min(Count() - 1, i + 1);
+    }
+    return 0;
+}
+
+void TOwnerDrawListBox::UpdateScrollBar()
+{
+    const int maxTop = MaxTopIndex();
+    const QSignalBlocker quiet(scrollBar_);
+    scrollBar_->setGeometry(width() - kBorder - kScrollBarWidth, kBorder, kScrollBarWidth,
+        std::max(0, height() - 2 * kBorder));
+    scrollBar_->setRange(0, maxTop);
+    scrollBar_->setPageStep(std::max(1, ClientArea().Height() / 16));
+    scrollBar_->setVisible(maxTop > 0);
+    topIndex_ = std::clamp(topIndex_, 0, maxTop);
+    scrollBar_->setValue(topIndex_);
+}
+
+void TOwnerDrawListBox::SetTopIndex(int index)
+{
+    const int top = std::clamp(index, 0, MaxTopIndex());
+    if (top == topIndex_)
+        return;
+    topIndex_ = top;
+    const QSignalBlocker quiet(scrollBar_);
+    scrollBar_->setValue(top);
+    update();
+}
+
+void TOwnerDrawListBox::EnsureVisible(int index)
+{
+    if (index < 0 || index >= Count())
+        return;
+    if (index < topIndex_) {
+        SetTopIndex(index);
+        return;
+    }
+    const TRect area = ClientArea();
+    int top = topIndex_;
+    // Move the top down until the item's bottom is inside the view.
+    for (;;) {
+        int y = area.Top;
+        for (int i = top; i <= index; ++i)
+            y += ItemHeight(i);
+        if (y <= area.Bottom || top == index)
+            break;
+        ++top;
+    }
+    SetTopIndex(top);
+}
+
+void TOwnerDrawListBox::SetItemIndex(int index)
+{
+    if (index < 0 || index >= Count())
+        index = -1;
+    itemIndex_ = index;
+    EnsureVisible(index);
+    update();
+}
+
+void TOwnerDrawListBox::SelectByUser(int index)
+{
+    if (Count() == 0)
+        return;
+    index = std::clamp(index, 0, Count() - 1);
+    SetItemIndex(index);
+    if (OnClick)
+        OnClick(this);
+}
+
+void TOwnerDrawListBox::paintEvent(QPaintEvent*)
+{
+    TCanvas canvas(this);
+    paintCanvas_ = &canvas;
+    const int w = width(), h = height();
+    // A sunken frame: shadow and black outside the top and left, light and face below.
+    canvas.Brush.Style = TBrushStyle::bsSolid;
+    canvas.Brush.Color = clBtnShadow;
+    canvas.FillRect(Rect(0, 0, w, 1));
+    canvas.FillRect(Rect(0, 0, 1, h));
+    canvas.Brush.Color = clBtnHighlight;
+    canvas.FillRect(Rect(0, h - 1, w, h));
+    canvas.FillRect(Rect(w - 1, 0, w, h));
+    canvas.Brush.Color = clBlack;
+    canvas.FillRect(Rect(1, 1, w - 1, 2));
+    canvas.FillRect(Rect(1, 1, 2, h - 1));
+    canvas.Brush.Color = clBtnFace;
+    canvas.FillRect(Rect(1, h - 2, w - 1, h - 1));
+    canvas.FillRect(Rect(w - 2, 1, w - 1, h - 1));
+
+    const TRect area = ClientArea();
+    // Names larger than their rows spill over the next rows, never over the frame.
+    canvas.Painter().setClipRect(area.ToQRect());
+    int y = area.Top;
+    for (int i = topIndex_; i < Count() && y < area.Bottom; ++i) {
+        const TRect r = Rect(area.Left, y, area.Right, y + ItemHeight(i));
+        const bool selected = i == itemIndex_;
+        canvas.Brush.Style = TBrushStyle::bsSolid;
+        canvas.Brush.Color = selected ? clHighlight : clWindow;
+        canvas.Font.Color = selected ? clHighlightText : FontColor;
+        unsigned state = selected ? odSelected : 0u;
+        if (selected && hasFocus())
+            state |= odFocused;
+        if (OnDrawItem) {
+            OnDrawItem(this, i, r, state);
+        } else {
+            canvas.FillRect(r);
+            canvas.TextOut(r.Left, r.Top, items_[std::size_t(i)]);
+        }
+        if ((state & odFocused) != 0)
+            canvas.DrawFocusRect(r);
+        y = r.Bottom;
+    }
+    if (y < area.Bottom) {
+        canvas.Brush.Style = TBrushStyle::bsSolid;
+        canvas.Brush.Color = clWindow;
+        canvas.FillRect(Rect(area.Left, y, area.Right, area.Bottom));
+    }
+    paintCanvas_ = nullptr;
+}
+
+void TOwnerDrawListBox::resizeEvent(QResizeEvent*)
+{
+    UpdateScrollBar();
+}
+
+void TOwnerDrawListBox::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    setFocus(Qt::MouseFocusReason);
+    const int index = ItemAt(event->position().toPoint().y());
+    if (index >= 0)
+        SelectByUser(index);
+}
+
+void TOwnerDrawListBox::keyPressEvent(QKeyEvent* event)
+{
+    if (Count() == 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int current = itemIndex_;
+    // A page is what is on the screen from the current top.
+    int page = 0;
+    for (int i = topIndex_, y = 0; i < Count() && y + ItemHeight(i) <= ClientArea().Height(); ++i) {
+        y += ItemHeight(i);
+        ++page;
+    }
+    page = std::max(1, page - 1);
+    switch (event->key()) {
+    case Qt::Key_Up:
+        SelectByUser(current < 0 ? 0 : current - 1);
+        break;
+    case Qt::Key_Down:
+        SelectByUser(current + 1);
+        break;
+    case Qt::Key_PageUp:
+        SelectByUser(current - page);
+        break;
+    case Qt::Key_PageDown:
+        SelectByUser(std::max(current, 0) + page);
+        break;
+    case Qt::Key_Home:
+        SelectByUser(0);
+        break;
+    case Qt::Key_End:
+        SelectByUser(Count() - 1);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+}
+
+void TOwnerDrawListBox::wheelEvent(QWheelEvent* event)
+{
+    const int steps = event->angleDelta().y() / 120;
+    if (steps != 0)
+        SetTopIndex(topIndex_ - 3 * steps);
+}
+
+void TOwnerDrawListBox::focusInEvent(QFocusEvent*)
+{
+    update();
+}
+
+void TOwnerDrawListBox::focusOutEvent(QFocusEvent*)
+{
+    update();
+}
