@@ -1,6 +1,7 @@
 #include "platform/lz/lzexpand.h"
 
 #include "platform/dos/dos_file.h"
+#include "platform/lz/lz_log.h"
 
 #include <algorithm>
 #include <array>
@@ -62,26 +63,34 @@ struct LzCopy {
     DosFile* in = nullptr;
     DosFile* out = nullptr;
     std::uint64_t expected = 0; // the header's expanded length
-    std::uint64_t written = 0;
+    std::uint64_t written = 0; // bytes handed to `out`
     bool readFailed = false;
     bool writeFailed = false;
     bool overrun = false; // more output than the header promised: damaged data
-    // The decompressor hands out small pieces; they are gathered into whole blocks.
-    std::vector<std::byte>* pending = nullptr;
-    std::size_t pendingUsed = 0;
+    // The decompressor hands out its output a byte at a time; the bytes are gathered into
+    // whole blocks, and every check is made once a block, when it is written.
+    std::byte* block = nullptr;
+    std::size_t blockSize = 0;
+    std::size_t used = 0;
 
     bool FlushPending()
     {
-        if (pendingUsed == 0 || writeFailed)
-            return !writeFailed;
+        if (writeFailed || overrun)
+            return false;
+        if (used == 0)
+            return true;
+        if (written + used > expected) {
+            overrun = true;
+            return false;
+        }
         try {
-            std::size_t n = out->Write(std::span(*pending).first(pendingUsed));
-            if (n != pendingUsed)
+            if (out->Write(std::span(block, used)) != used)
                 writeFailed = true;
         } catch (const EInOutError&) {
             writeFailed = true;
         }
-        pendingUsed = 0;
+        written += used;
+        used = 0;
         return !writeFailed;
     }
 };
@@ -133,29 +142,33 @@ int lz_Read(mspack_file* handle, void* buffer, int bytes)
     }
 }
 
-int lz_Write(mspack_file* handle, void* buffer, int bytes)
+// Pieces that do not fit the block's room, and the block's flush; off the per-byte path.
+int lz_WriteSlow(LzCopy& copy, const std::byte* from, int bytes)
 {
-    auto* file = reinterpret_cast<LzFile*>(handle);
-    LzCopy& copy = *file->copy;
-    if (!file->output || bytes < 0 || copy.writeFailed)
+    if (bytes < 0)
         return -1;
-    if (copy.written + std::uint64_t(bytes) > copy.expected) {
-        copy.overrun = true;
-        return -1;
-    }
-    const auto* from = static_cast<const std::byte*>(buffer);
     std::size_t left = std::size_t(bytes);
     while (left > 0) {
-        if (copy.pendingUsed == copy.pending->size() && !copy.FlushPending())
+        if (copy.used == copy.blockSize && !copy.FlushPending())
             return -1;
-        std::size_t n = std::min(left, copy.pending->size() - copy.pendingUsed);
-        std::memcpy(copy.pending->data() + copy.pendingUsed, from, n);
-        copy.pendingUsed += n;
+        const std::size_t n = std::min(left, copy.blockSize - copy.used);
+        std::memcpy(copy.block + copy.used, from, n);
+        copy.used += n;
         from += n;
         left -= n;
     }
-    copy.written += std::uint64_t(bytes);
     return bytes;
+}
+
+int lz_Write(mspack_file* handle, void* buffer, int bytes)
+{
+    // Only the output is opened for writing. The decoder writes one byte per call: append it.
+    LzCopy& copy = *reinterpret_cast<LzFile*>(handle)->copy;
+    if (bytes == 1 && copy.used < copy.blockSize) [[likely]] {
+        copy.block[copy.used++] = *static_cast<const std::byte*>(buffer);
+        return 1;
+    }
+    return lz_WriteSlow(copy, static_cast<const std::byte*>(buffer), bytes);
 }
 
 int lz_Seek(mspack_file* handle, off_t offset, int mode)
@@ -271,7 +284,8 @@ long lz_Expand(LzEngine& engine, const SzddHeader& header, DosFile& source, DosF
     copy.in = &source;
     copy.out = &target;
     copy.expected = header.length;
-    copy.pending = &engine.block;
+    copy.block = engine.block.data();
+    copy.blockSize = engine.block.size();
     engine.system.copy = &copy;
     int err = MSPACK_ERR_OK;
     msszddd_header* opened = engine.szdd->open(engine.szdd, "in");
@@ -286,8 +300,10 @@ long lz_Expand(LzEngine& engine, const SzddHeader& header, DosFile& source, DosF
     engine.system.copy = nullptr;
     if (copy.writeFailed)
         return LZERROR_WRITE;
-    if (copy.readFailed || copy.overrun)
+    if (copy.readFailed || copy.overrun) {
+        qCDebug(lcLz) << "damaged compressed data in" << source.Name().c_str();
         return LZERROR_READ;
+    }
     if (err == MSPACK_ERR_NOMEMORY)
         return LZERROR_GLOBALLOC;
     if (err == MSPACK_ERR_WRITE)
@@ -295,8 +311,11 @@ long lz_Expand(LzEngine& engine, const SzddHeader& header, DosFile& source, DosF
     if (err != MSPACK_ERR_OK)
         return LZERROR_READ;
     // A truncated file decodes to fewer bytes than its header promised.
-    if (copy.written != copy.expected)
+    if (copy.written != copy.expected) {
+        qCDebug(lcLz) << source.Name().c_str() << "expands to" << copy.written << "bytes of"
+                      << copy.expected;
         return LZERROR_READ;
+    }
     return long(copy.written);
 }
 
