@@ -1,13 +1,18 @@
 // The copy box's engine against a plain read/write loop over the same files, in one run:
 // 1 GiB in 100 files, and 10,000 files of 4 KiB. Data is made once in a temporary folder, and
-// the targets already exist, as when a set is copied again.
+// the targets already exist, as when a set is copied again. 10,000 files of 392 bytes go
+// through the engine alone and through the copy box with its progress form, whose drawing
+// must not be what the copy waits for.
 //
 //   bench_copy --benchmark_filter=Large     (about 2 x 3 GiB of writes)
+//   xvfb-run bench_copy --benchmark_filter=Tiny     (the form on a real X server)
 
+#include "dialogs/copy_box.h"
 #include "dialogs/copy_engine.h"
 #include "platform/dos/dos_namespace.h"
 #include "platform/ui/ui_service.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <benchmark/benchmark.h>
 #include <cerrno>
@@ -34,7 +39,8 @@ public:
     int ShowModal(QDialog&) override { return mrCancel; }
     std::optional<std::string> SelectDirectory(const std::string&) override { return {}; }
     std::optional<std::string> ChooseFile(const FileDialogRequest&) override { return {}; }
-    void ProcessMessages() override { }
+    // The copy box's own message processing, so the window route draws as it would for real.
+    void ProcessMessages() override { QCoreApplication::processEvents(); }
 };
 
 struct bench_Set {
@@ -86,6 +92,7 @@ bench_Set bench_MakeSet(char letter, const char* name, std::size_t count, std::s
     fs::create_directories(set.source);
     fs::create_directories(set.target / "ENGINE");
     fs::create_directories(set.target / "PLAIN");
+    fs::create_directories(set.target / "WINDOW");
     for (std::size_t i = 0; i < count; ++i) {
         char file[16];
         std::snprintf(file, sizeof file, "F%05zu.BIN", i);
@@ -94,6 +101,7 @@ bench_Set bench_MakeSet(char letter, const char* name, std::size_t count, std::s
         // Both loops replace files already there, so every timed iteration does the same work.
         fs::copy_file(set.source / file, set.target / "ENGINE" / file);
         fs::copy_file(set.source / file, set.target / "PLAIN" / file);
+        fs::copy_file(set.source / file, set.target / "WINDOW" / file);
     }
     auto& ns = DosNamespace::Instance();
     ns.MapDrive(letter, set.source, DRIVE_FIXED);
@@ -113,6 +121,12 @@ const bench_Set& bench_Small()
     return set;
 }
 
+const bench_Set& bench_Tiny()
+{
+    static const bench_Set set = bench_MakeSet('W', "tiny", 10000, 392);
+    return set;
+}
+
 void bench_Engine(benchmark::State& state, const bench_Set& set)
 {
     TCopyEngine engine;
@@ -123,6 +137,24 @@ void bench_Engine(benchmark::State& state, const bench_Set& set)
     std::uint64_t bytes = 0;
     for (auto _ : state) {
         if (engine.Run(progress) != TCopyResult::Completed)
+            state.SkipWithError("the run did not complete");
+        for (const std::string& n : set.names)
+            bytes += fs::file_size(set.source / n);
+    }
+    state.SetBytesProcessed(std::int64_t(bytes));
+}
+
+// The copy box as the Clipart page runs it: the progress form shown and drawn, messages
+// processed between files.
+void bench_Window(benchmark::State& state, const bench_Set& set)
+{
+    TCCopyBoxDlg box;
+    box.SourceDir = std::string(1, set.letter) + ":\\";
+    box.TargetDir = std::string(1, char(set.letter + 1)) + ":\\WINDOW";
+    box.FileList = set.names;
+    std::uint64_t bytes = 0;
+    for (auto _ : state) {
+        if (box.Execute() != TCopyResult::Completed)
             state.SkipWithError("the run did not complete");
         for (const std::string& n : set.names)
             bytes += fs::file_size(set.source / n);
@@ -173,6 +205,14 @@ void BM_CopySmall_Plain(benchmark::State& state)
 {
     bench_Plain(state, bench_Small());
 }
+void BM_CopyTiny_Engine(benchmark::State& state)
+{
+    bench_Engine(state, bench_Tiny());
+}
+void BM_CopyTiny_Window(benchmark::State& state)
+{
+    bench_Window(state, bench_Tiny());
+}
 
 } // namespace
 
@@ -180,9 +220,15 @@ BENCHMARK(BM_CopyLarge_Plain)->Iterations(3)->Unit(benchmark::kMillisecond)->Use
 BENCHMARK(BM_CopyLarge_Engine)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopySmall_Plain)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopySmall_Engine)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyTiny_Engine)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyTiny_Window)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
+    // The window route needs a display; without one Qt's offscreen platform stands in.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -19,11 +19,6 @@
 
 namespace {
 
-void copy_Warning(const std::string& text)
-{
-    MessageDlg(text, TMsgDlgType::mtWarning, { TMsgDlgBtn::mbOK });
-}
-
 // The drive letter of a path, upper-cased; none when it is not a to z.
 std::optional<char> copy_DriveLetter(const std::string& path)
 {
@@ -89,6 +84,19 @@ std::string CopyDateText(std::uint32_t dosDateTime)
     return text.toStdString();
 }
 
+int TCopyEngine::Ask(const std::string& text, TMsgDlgType kind, const TMsgDlgButtons& buttons)
+{
+    // A box comes over a progress form that shows where the run stands.
+    if (progress_)
+        progress_->Flush();
+    return MessageDlg(text, kind, buttons);
+}
+
+void TCopyEngine::Warning(const std::string& text)
+{
+    Ask(text, TMsgDlgType::mtWarning, { TMsgDlgBtn::mbOK });
+}
+
 TCopyResult TCopyEngine::Run(TCopyProgress& progress)
 {
     progress_ = &progress;
@@ -128,7 +136,7 @@ bool TCopyEngine::CheckDirectory(const std::string& dir)
 {
     const std::optional<char> letter = copy_DriveLetter(dir);
     if (!letter) {
-        copy_Warning("Invalid drive ID");
+        Warning("Invalid drive ID");
         return false;
     }
     auto& ns = DosNamespace::Instance();
@@ -143,7 +151,7 @@ bool TCopyEngine::CheckDirectory(const std::string& dir)
     } else if (ns.DirectoryExists(dir)) {
         result = true;
     } else {
-        copy_Warning("\"" + dir + "\" Directory not found");
+        Warning("\"" + dir + "\" Directory not found");
         result = false;
     }
     if (!ns.DiskSize(*letter))
@@ -155,7 +163,7 @@ bool TCopyEngine::CheckDisk(int drive)
 {
     const char letter = static_cast<char>('A' + drive - 1);
     if (!DosNamespace::Instance().DiskSize(letter)) {
-        MessageDlg("Please insert a floppy disk into the floppy drive", TMsgDlgType::mtInformation,
+        Ask("Please insert a floppy disk into the floppy drive", TMsgDlgType::mtInformation,
             { TMsgDlgBtn::mbOK });
         return false;
     }
@@ -169,7 +177,7 @@ TFileInfo TCopyEngine::GetFileInfo(const std::string& path)
         return info;
     DosFile file;
     if (!file.Open(path, DosFile::Mode::Read)) {
-        copy_Warning("Could not open: " + path);
+        Warning("Could not open: " + path);
         return info;
     }
     info.Size = file.Size();
@@ -181,7 +189,7 @@ std::uint64_t TCopyEngine::SpaceFor(const std::string& path)
 {
     const std::optional<char> letter = copy_DriveLetter(path);
     if (!letter) {
-        copy_Warning("Invalid drive ID");
+        Warning("Invalid drive ID");
         return 0;
     }
     auto& ns = DosNamespace::Instance();
@@ -197,7 +205,7 @@ TCopyResult TCopyEngine::CopyFiles()
     if (!CheckDirectory(SourceDir) || !CheckDirectory(TargetDir))
         return TCopyResult::Refused;
     if (SameDirectory(SourceDir, TargetDir)) {
-        copy_Warning("Can not overwrite source files.");
+        Warning("Can not overwrite source files.");
         return TCopyResult::Refused;
     }
     if (FileList.empty())
@@ -218,11 +226,11 @@ TCopyResult TCopyEngine::CopyFiles()
     }
 
     if (ns.DiskSize(TargetDir).value_or(0) < total) {
-        copy_Warning("Insufficient space on target for all of the selected files");
+        Warning("Insufficient space on target for all of the selected files");
         return TCopyResult::Refused;
     }
     if (total > ns.DiskFree(TargetDir).value_or(0) + freed) {
-        copy_Warning("Insufficient free space on target for selected files");
+        Warning("Insufficient free space on target for selected files");
         return TCopyResult::Refused;
     }
 
@@ -233,7 +241,7 @@ TCopyResult TCopyEngine::CopyFiles()
 
         Application::ProcessMessages();
         if (progress_->CancelRequested()) {
-            if (MessageDlg("Do you really want to interrupt the copy process?",
+            if (Ask("Do you really want to interrupt the copy process?",
                     TMsgDlgType::mtConfirmation, { TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo })
                 == mrYes) {
                 Cancelled = true;
@@ -256,7 +264,7 @@ TCopyResult TCopyEngine::CopyFiles()
                     + " bytes  Date:" + CopyDateText(targetInfo.Time) + "\r\n\r\n"
                     + "with: " + sourcePath + "\r\n" + "Size: " + std::to_string(sourceInfo.Size)
                     + " bytes  Date:" + CopyDateText(sourceInfo.Time) + "\r\n\r\n";
-                const int answer = MessageDlg(question, TMsgDlgType::mtConfirmation,
+                const int answer = Ask(question, TMsgDlgType::mtConfirmation,
                     { TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbAll });
                 if (answer == mrAll)
                     OverwriteAll = true;
@@ -280,7 +288,7 @@ void TCopyEngine::CopyOneFile(const std::string& sourcePath, const std::string& 
 
     DosFile source;
     if (!source.Open(sourcePath, DosFile::Mode::Read)) {
-        copy_Warning("Could not open: " + sourcePath);
+        Warning("Could not open: " + sourcePath);
         return;
     }
     const std::uint32_t dateTime = source.GetDateTime();
@@ -289,7 +297,7 @@ void TCopyEngine::CopyOneFile(const std::string& sourcePath, const std::string& 
     // The copy needs strictly more room than the file's size.
     if (length >= SpaceFor(targetPath)) {
         source.Close();
-        if (MessageDlg("There is insufficient space on the target drive\r\nfor: " + sourcePath
+        if (Ask("There is insufficient space on the target drive\r\nfor: " + sourcePath
                     + "\r\n\r\nDo you wish to cancel the copy process?",
                 TMsgDlgType::mtConfirmation, { TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo })
             == mrYes)
@@ -316,7 +324,7 @@ void TCopyEngine::CopyOneFile(const std::string& sourcePath, const std::string& 
     }
     if (!creatable) {
         source.Close();
-        copy_Warning("Could not create: " + targetPath);
+        Warning("Could not create: " + targetPath);
         return;
     }
 

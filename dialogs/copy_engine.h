@@ -3,6 +3,8 @@
 // checks, overwrite questions and the block copy. The copy box (copy_box.h) puts its progress
 // form in front of it; the benchmark drives it with no window at all.
 
+#include "platform/ui/ui_service.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +29,8 @@ public:
     // Names the file being copied and puts the gauge back to 0.
     virtual void ShowFile(const std::string& source, const std::string& target) = 0;
     virtual void SetProgress(int percent) = 0;
+    // Shows at once what the last calls said; a form may draw them later otherwise.
+    virtual void Flush() { }
     virtual bool CancelRequested() const = 0;
     virtual void ResetCancel() = 0;
 };
@@ -64,6 +68,9 @@ public:
     std::string Overwrite;
 
 protected:
+    // The run's boxes; the progress form is brought up to date first.
+    int Ask(const std::string& text, TMsgDlgType kind, const TMsgDlgButtons& buttons);
+    void Warning(const std::string& text);
     void Prepare(const std::string& source, const std::string& target, bool confirm);
     std::string NormalizeDir(const std::string& dir);
     bool CheckDirectory(const std::string& dir);

@@ -1,12 +1,12 @@
 #include "dialogs/copy_progress.h"
 
 #include "platform/graphics/canvas.h"
+#include "platform/widgets/gauge.h"
 
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -55,12 +55,8 @@ TCCopyBox::TCCopyBox(QWidget* owner)
     TargetLabel->setWordWrap(true);
     TargetLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    Gauge = new QProgressBar(Panel1);
+    Gauge = new TGauge(Panel1);
     Gauge->setGeometry(24, 56, 285, 21);
-    Gauge->setRange(0, 100);
-    Gauge->setValue(0);
-    Gauge->setTextVisible(true);
-    Gauge->setAlignment(Qt::AlignCenter);
 
     BitBtn1 = new QPushButton(
         style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Cancel"), this);
@@ -81,15 +77,43 @@ void TCCopyBox::BitBtn1Click()
 
 void TCCopyBox::ShowFile(const std::string& source, const std::string& target)
 {
-    Gauge->setValue(0);
-    SourceLabel->setText(QString::fromStdString(source));
-    TargetLabel->setText(QString::fromStdString(target));
+    source_ = source;
+    target_ = target;
+    percent_ = 0;
+    pending_ = true;
+    DrawWhenDue();
 }
 
 void TCCopyBox::SetProgress(int percent)
 {
-    // QProgressBar repaints itself at once when the shown value changes.
-    Gauge->setValue(percent);
+    if (percent == percent_)
+        return;
+    percent_ = percent;
+    pending_ = true;
+    DrawWhenDue();
+}
+
+void TCCopyBox::DrawWhenDue()
+{
+    if (!sinceDraw_.isValid() || sinceDraw_.elapsed() >= kDrawInterval)
+        Flush();
+}
+
+void TCCopyBox::Flush()
+{
+    if (!pending_)
+        return;
+    pending_ = false;
+    sinceDraw_.start();
+    const QString source = QString::fromStdString(source_);
+    const QString target = QString::fromStdString(target_);
+    if (SourceLabel->text() != source)
+        SourceLabel->setText(source);
+    if (TargetLabel->text() != target)
+        TargetLabel->setText(target);
+    Gauge->SetProgress(percent_);
+    // Painted now: within a file no messages are processed until its last block.
+    Panel1->repaint();
 }
 
 void TCCopyBox::reject()

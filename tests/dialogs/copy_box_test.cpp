@@ -2,15 +2,18 @@
 #include "dialogs/copy_progress.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_namespace.h"
+#include "platform/widgets/gauge.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_drives.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLocale>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTime>
 #include <algorithm>
@@ -140,7 +143,7 @@ TEST_F(CopyBoxTest, EmptySourceGivesEmptyTargetAndFullGauge)
     // shows the empty file's end.
     ui.ExpectBox(mrNo, [&](const MessageBoxRequest&) {
         ASSERT_NE(dlg.CopyBox(), nullptr);
-        EXPECT_EQ(dlg.CopyBox()->Gauge->value(), 100);
+        EXPECT_EQ(dlg.CopyBox()->Gauge->Progress(), 100);
     });
     EXPECT_EQ(dlg.Execute(), TCopyResult::Completed);
     EXPECT_TRUE(OutExists("EMPTY.WMF"));
@@ -441,6 +444,55 @@ TEST_F(CopyBoxTest, EmptyListChecksTheDirectoriesAndCopiesNothing)
     EXPECT_EQ(dlg.TargetDir, "D:\\NOPE"); // not normalised without files
 }
 
+// Counts the paints of the source label, whatever file it names.
+class SourceLabelPaints : public QObject {
+public:
+    SourceLabelPaints() { qApp->installEventFilter(this); }
+    ~SourceLabelPaints() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            if (auto* label = qobject_cast<QLabel*>(watched))
+                if (label->text().startsWith("C:\\PICS\\"))
+                    ++count;
+        return false;
+    }
+    int count = 0;
+};
+
+TEST_F(CopyBoxTest, ManySmallFilesAreNotDrawnOneByOne)
+{
+    constexpr int kFiles = 400;
+    std::vector<std::string> names;
+    for (int i = 0; i < kFiles; ++i) {
+        names.push_back("F" + std::to_string(1000 + i) + ".WMF");
+        drives.Write('C', "PICS/" + names.back(), "x");
+    }
+    Target(names.back(), "old");
+    dlg.FileList = names;
+    dlg.Overwrite = "No";
+    SourceLabelPaints paints;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 elapsed = 0;
+    int painted = 0;
+    // The question about the last file comes over a form brought up to date: it names the
+    // file before, copied whole.
+    ui.ExpectBox(mrNo, [&](const MessageBoxRequest&) {
+        elapsed = clock.elapsed();
+        painted = paints.count;
+        EXPECT_EQ(
+            dlg.CopyBox()->SourceLabel->text().toStdString(), "C:\\PICS\\" + names[kFiles - 2]);
+        EXPECT_EQ(
+            dlg.CopyBox()->TargetLabel->text().toStdString(), "D:\\OUT\\" + names[kFiles - 2]);
+        EXPECT_EQ(dlg.CopyBox()->Gauge->Progress(), 100);
+    });
+    EXPECT_EQ(dlg.Execute(), TCopyResult::Completed);
+    EXPECT_EQ(OutNames().size(), std::size_t(kFiles));
+    EXPECT_GE(painted, 1);
+    EXPECT_LE(painted, elapsed / TCCopyBox::kDrawInterval + 3) << "in " << elapsed << " ms";
+}
+
 TEST(CopyBoxForm, Layout)
 {
     TCCopyBox box;
@@ -450,8 +502,8 @@ TEST(CopyBoxForm, Layout)
     EXPECT_EQ(box.SourceLabel->geometry(), QRect(68, 12, 249, 13));
     EXPECT_EQ(box.TargetLabel->geometry(), QRect(68, 28, 249, 13));
     EXPECT_EQ(box.Gauge->geometry(), QRect(24, 56, 285, 21));
-    EXPECT_EQ(box.Gauge->minimum(), 0);
-    EXPECT_EQ(box.Gauge->maximum(), 100);
+    EXPECT_EQ(box.Gauge->MinValue(), 0);
+    EXPECT_EQ(box.Gauge->MaxValue(), 100);
     EXPECT_EQ(box.BitBtn1->geometry(), QRect(134, 112, 89, 29));
     EXPECT_EQ(box.BitBtn1->text(), "Cancel");
     EXPECT_FALSE(box.windowFlags() & Qt::WindowCloseButtonHint);
