@@ -84,7 +84,8 @@ std::string UsageText()
            "Exit status: 0 installation successful, 3 error initializing setup (no\n"
            "usable SETUP.LST), 4 the destination or its subdirectories could not be\n"
            "made, 5 error during installation, 6 error in an external task,\n"
-           "10 cancelled, 1 anything else (including a wrong command line).\n";
+           "10 cancelled, 1 anything else (including a wrong command line);\n"
+           "stopped by SIGHUP, SIGINT or SIGTERM: 128 + the signal number.\n";
 }
 
 namespace {

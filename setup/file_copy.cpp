@@ -3,6 +3,7 @@
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_namespace.h"
 #include "platform/dos/file_time.h"
+#include "platform/dos/interrupt.h"
 #include "platform/lz/lzexpand.h"
 #include "platform/text/text.h"
 #include "platform/ui/application.h"
@@ -13,7 +14,9 @@
 #include "setup/progress_dialog.h"
 #include "setup/setup_run.h"
 
+#include <algorithm>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -56,6 +59,36 @@ bool StartFailed(const SetupRun& run)
     return false;
 }
 
+// A temporary file that an earlier, stopped copy left beside its target: the writer names
+// them after the target with ".~tmp" and eight hex digits.
+bool IsLeftoverTempName(const std::string& name)
+{
+    constexpr std::string_view kMark = ".~tmp";
+    constexpr std::size_t kDigits = 8;
+    if (name.size() <= kMark.size() + kDigits)
+        return false;
+    const std::size_t mark = name.size() - kDigits - kMark.size();
+    if (name.compare(mark, kMark.size(), kMark) != 0)
+        return false;
+    return std::all_of(name.end() - kDigits, name.end(),
+        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Removes those leftovers from the folder of `target`, once a folder per pass.
+void RemoveLeftovers(const std::string& target, std::set<std::string>& swept)
+{
+    const std::size_t cut = target.find_last_of('\\');
+    if (cut == std::string::npos)
+        return;
+    const std::string folder = target.substr(0, cut + 1);
+    if (!swept.insert(UpperAscii(folder)).second)
+        return;
+    DosNamespace& dos = DosNamespace::Instance();
+    for (const DosDirEntry& entry : dos.ListDirectory(folder))
+        if (!entry.isDirectory && IsLeftoverTempName(entry.name))
+            dos.DeleteFile(folder + entry.name);
+}
+
 // One list entry that the disk check found: where it comes from and the name it is
 // installed under.
 struct FoundEntry {
@@ -87,6 +120,7 @@ bool CopyPass(
     EngineForPass engine;
     if (!engine.Started())
         return StartFailed(run);
+    std::set<std::string> swept;
     for (std::size_t i = 0; i < names.size(); ++i) {
         FoundEntry entry;
         const TFindResult found = BeginEntry(run, names[i], i, entry);
@@ -100,6 +134,7 @@ bool CopyPass(
             CopyFailed(run);
             return false;
         }
+        RemoveLeftovers(*target, swept);
         if (keepInstalled(entry.source, *target))
             continue;
         if (!ExpandCopy(run, entry.source, *target))
@@ -188,6 +223,8 @@ bool ExpandCopy(const SetupRun& run, const std::string& Source, const std::strin
             // The expanded bytes go to a temporary file beside the target, which replaces
             // the target only when complete; on any failure the writer removes it.
             AtomicFileWriter writer(Target);
+            // Stopped by a signal now, the process removes the temporary file first.
+            const InterruptCleanupScope cleanup(writer.TempName());
             ok = CopyLZFile(source, writer.File()) >= 0;
             if (ok)
                 writer.Commit(std::nullopt, AtomicFileWriter::Durability::NoSync);

@@ -1,3 +1,4 @@
+#include "platform/dos/interrupt.h"
 #include "platform/ui/application.h"
 #include "platform/ui/ui_service.h"
 #include "setup/backdrop.h"
@@ -29,6 +30,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     TApplication app(argc, argv);
+    // Stopped by a signal, the install removes the file it is writing and exits 128 + N.
+    InstallInterruptCleanup();
     Application::SetTitle("Zorvane Setup Program");
 
     std::string error;

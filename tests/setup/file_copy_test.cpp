@@ -1,7 +1,11 @@
 // The copy step and the name rules of the copy passes.
 
+#include "platform/dos/drive_hooks.h"
+#include "platform/dos/interrupt.h"
 #include "setup/file_copy.h"
 #include "tests/setup/install_fixture.h"
+
+#include <csignal>
 
 namespace install_test {
 namespace {
@@ -48,6 +52,43 @@ TEST_F(ExpandCopyTest, TargetIsReplacedOnlyByAWholeFile)
         EXPECT_EQ(FilesBelow(target.parent_path()), std::vector<std::string> { "FILE.DAT" });
     }
     EXPECT_TRUE(ReadHost(target) == plain);
+}
+
+// Delivers a signal at the first write of the copy, as a kill in the middle of it would.
+struct SignalAtFirstWrite : DriveHooks {
+    explicit SignalAtFirstWrite(int s)
+        : signal(s)
+    {
+    }
+    std::optional<std::uint64_t> FreeBytes(char, const fs::path&) override { return std::nullopt; }
+    std::optional<std::uint64_t> Capacity(char, const fs::path&) override { return std::nullopt; }
+    std::uint64_t GrantWrite(char, std::uint64_t bytes) override
+    {
+        std::raise(signal);
+        return bytes;
+    }
+    int signal;
+};
+
+TEST_F(ExpandCopyTest, StoppedBySignalRemovesTheTemporaryFile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    UseExampleDisks();
+    const fs::path app = drives.Host('C') / "APP";
+    for (const int signal : { SIGTERM, SIGINT, SIGHUP }) {
+        SCOPED_TRACE(signal);
+        drives.Write('C', "APP/README.TXT", "the installed version");
+        EXPECT_EXIT(
+            {
+                InstallInterruptCleanup();
+                SignalAtFirstWrite hooks(signal);
+                InstallDriveHooks(&hooks);
+                ExpandCopy(run, "A:\\README.TXT", "C:\\APP\\README.TXT");
+            },
+            ::testing::ExitedWithCode(128 + signal), "");
+        EXPECT_EQ(FilesBelow(app), std::vector<std::string> { "README.TXT" });
+        EXPECT_EQ(ReadHost(app / "README.TXT"), "the installed version");
+    }
 }
 
 TEST_F(ExpandCopyTest, FailuresShowEntry9)

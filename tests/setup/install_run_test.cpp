@@ -68,6 +68,30 @@ TEST_F(InstallRun, ExampleSetInstallsByteForByte)
         == ReadHost(kSourceDir + "VELSHR.DAT"));
 }
 
+TEST_F(InstallRun, LeftoversOfAStoppedInstallAreRemoved)
+{
+    UseExampleDisks();
+    const fs::path app = drives.Host('C') / "VELDEMO";
+    fs::create_directories(app / "SAMPLES");
+    for (const char* leftover : { "README.TXT.~tmp0123abcd", "SAMPLES/SAMPLE1.DAT.~tmpdeadbeef" })
+        std::ofstream(app / leftover) << "part of an earlier copy";
+    // Names that only look alike are the user's.
+    for (const char* kept : { "NOTES.~tmp", "DATA.~tmp0123", "X.~tmpDEADBEEF", "Y.~tmp0123abcdZ" })
+        std::ofstream(app / kept) << "user file";
+    ExpectDestination("C:\\VELDEMO");
+    ui.ExpectBox(mrYes); // the directory exists: use it
+    ui.ExpectBox(mrOk);
+    ui.ExpectBox(
+        mrOk, [&](const MessageBoxRequest&) { DosNamespace::Instance().InsertDisk('A', 1); });
+    ui.ExpectBox(mrOk);
+    StartSetup(run);
+    EXPECT_EQ(run.RunOutcome, SetupOutcome::Success);
+    EXPECT_EQ(FilesBelow(app),
+        (std::vector<std::string> { "DATA.~tmp0123", "NOTES.TX_", "NOTES.~tmp", "README.TXT",
+            "SAMPLES/SAMPLE1.DAT", "SAMPLES/SAMPLE2.DAT", "VELDEMO.HLP", "VELDEMO.INI",
+            "X.~tmpDEADBEEF", "Y.~tmp0123abcdZ" }));
+}
+
 TEST_F(InstallRun, SilentModeInstallsTheExampleSet)
 {
     UseExampleDisks();
