@@ -2,12 +2,15 @@
 
 #include "platform/binary/writer.h"
 #include "platform/dos/dos_file.h"
+#include "platform/dos/dos_namespace.h"
 #include "platform/pictures/bitmap.h"
 #include "platform/pictures/picture_reader.h"
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -470,8 +473,33 @@ std::vector<std::uint8_t> ReadPictureFile(const std::string& dosName)
     return bytes;
 }
 
+namespace {
+
+// The writer renames its temporary file over the target, which would replace a read-only
+// file; the old platform refused to create over one. A file without any write permission
+// is read-only even to a superuser, and one we cannot open for writing is refused as well.
+void picture_RefuseReadOnlyTarget(const std::string& dosName)
+{
+    auto& ns = DosNamespace::Instance();
+    if (!ns.FileExists(dosName))
+        return;
+    const auto host = ns.ToHost(ns.FullPath(dosName));
+    std::error_code ec;
+    const auto perms
+        = host ? std::filesystem::status(*host, ec).permissions() : std::filesystem::perms::unknown;
+    constexpr auto kWrite = std::filesystem::perms::owner_write
+        | std::filesystem::perms::group_write | std::filesystem::perms::others_write;
+    DosFile existing;
+    if ((!ec && (perms & kWrite) == std::filesystem::perms::none)
+        || !existing.Open(dosName, DosFile::Mode::ReadWrite))
+        throw EInOutError("Cannot create " + dosName + ": " + std::strerror(EACCES), 5);
+}
+
+} // namespace
+
 void WritePictureFile(const std::string& dosName, std::span<const std::uint8_t> bytes)
 {
+    picture_RefuseReadOnlyTarget(dosName);
     AtomicFileWriter writer(dosName);
     const auto data = std::as_bytes(bytes);
     std::size_t done = 0;

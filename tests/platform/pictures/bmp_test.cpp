@@ -1,12 +1,15 @@
+#include "platform/dos/dos_file.h"
 #include "platform/dos/dos_namespace.h"
 #include "platform/pictures/bitmap.h"
 #include "platform/pictures/bmp_format.h"
+#include "platform/pictures/icon.h"
 #include "tests/platform/pictures/picture_builders.h"
 #include "tests/support/temp_drives.h"
 
 #include <QImage>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace testpic;
@@ -279,6 +282,41 @@ TEST(BitmapFile, FailedWriteLeavesTheOldFile)
     drives.FailWritesAfter('T', std::nullopt);
     EXPECT_EQ(drives.Read(drives.Host('T') / "OUT.BMP"), "old");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(drives.Host('T')), {}), 1);
+}
+
+TEST(PictureFile, ReadOnlyTargetIsRefusedAndKept)
+{
+    TempDrives drives;
+    drives.Map('T', DRIVE_FIXED, std::nullopt, false);
+    TBitmap bitmap;
+    bitmap.SetSize(8, 8);
+    TIcon icon;
+    icon.Assign(bitmap.Image());
+    const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> writers
+        = { { "bitmap", [&](const std::string& n) { bitmap.SaveToFile(n); } },
+              { "icon", [&](const std::string& n) { icon.SaveToFile(n); } } };
+    for (const auto& [what, save] : writers) {
+        SCOPED_TRACE(what);
+        drives.Write('T', "LOCKED.PIC", "old");
+        const auto host = drives.Host('T') / "LOCKED.PIC";
+        std::filesystem::permissions(host,
+            std::filesystem::perms::owner_read | std::filesystem::perms::group_read
+                | std::filesystem::perms::others_read);
+        try {
+            save("T:\\locked.pic");
+            ADD_FAILURE() << "no error";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Cannot create T:\\locked.pic", 0), 0u)
+                << e.what();
+        }
+        EXPECT_EQ(drives.Read(host), "old");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(drives.Host('T')), {}), 1);
+        std::filesystem::permissions(
+            host, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+        save("T:\\locked.pic");
+        EXPECT_NE(drives.Read(host), "old");
+        std::filesystem::remove(host);
+    }
 }
 
 TEST(BitmapFile, MissingFileNamesIt)
