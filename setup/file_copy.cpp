@@ -74,14 +74,18 @@ bool IsLeftoverTempName(const std::string& name)
         [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
+// The folder part of a DOS path, with its trailing "\\"; empty when there is none.
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t cut = path.find_last_of('\\');
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
 // Removes those leftovers from the folder of `target`, once a folder per pass.
 void RemoveLeftovers(const std::string& target, std::set<std::string>& swept)
 {
-    const std::size_t cut = target.find_last_of('\\');
-    if (cut == std::string::npos)
-        return;
-    const std::string folder = target.substr(0, cut + 1);
-    if (!swept.insert(UpperAscii(folder)).second)
+    const std::string folder = FolderOf(target);
+    if (folder.empty() || !swept.insert(UpperAscii(folder)).second)
         return;
     DosNamespace& dos = DosNamespace::Instance();
     for (const DosDirEntry& entry : dos.ListDirectory(folder))
@@ -137,6 +141,7 @@ bool CopyPass(
         RemoveLeftovers(*target, swept);
         if (keepInstalled(entry.source, *target))
             continue;
+        run.CopiedFolders.insert(FolderOf(*target));
         if (!ExpandCopy(run, entry.source, *target))
             return false;
     }

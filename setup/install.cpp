@@ -1,5 +1,6 @@
 #include "setup/install.h"
 
+#include "platform/dos/sync.h"
 #include "platform/ui/ui_service.h"
 #include "setup/backdrop.h"
 #include "setup/destination_dialog.h"
@@ -89,7 +90,11 @@ void RunInstall(SetupRun& run)
         return;
     }
     ShowProgressDialog(run);
-    if (!CopyFileList(run) || !CopyWinFiles(run)) {
+    const bool copied = CopyFileList(run) && CopyWinFiles(run);
+    // The copies skip the per-file flush; what they installed is made durable here, once per
+    // file system, before any closing box says how it went.
+    SyncFileSystems({ run.CopiedFolders.begin(), run.CopiedFolders.end() });
+    if (!copied) {
         CloseInstall(run, kInstallFailed);
         return;
     }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,9 @@ struct SetupRun {
     std::function<void(std::uintptr_t)> OnRestoreProgMan;
 
     TMessageTable MsgTable;
+
+    // The folders the copy passes wrote into (DOS paths ending in "\\"), flushed at the end.
+    std::set<std::string> CopiedFolders;
 
     // The three windows of the program; null where one does not exist (tests).
     TfrmMain* frmMain = nullptr;

@@ -1,5 +1,6 @@
 // Whole setup runs, from the setup list to the closing box, through the scripted UI.
 
+#include "platform/dos/sync.h"
 #include "platform/lz/lzexpand.h"
 #include "setup/command_line.h"
 #include "setup/file_copy.h"
@@ -66,6 +67,13 @@ TEST_F(InstallRun, ExampleSetInstallsByteForByte)
     EXPECT_EQ(ReadHost(app / "README.TXT"), ReadHost(drives.Disk('A', 0) / "README.TXT"));
     EXPECT_TRUE(ReadHost(drives.Host('C') / "WINDOWS" / "SYSTEM" / "VELSHR.DAT")
         == ReadHost(kSourceDir + "VELSHR.DAT"));
+    // The folders written into are flushed together: all three lie on one file system.
+    const std::vector<std::string> folders(run.CopiedFolders.begin(), run.CopiedFolders.end());
+    EXPECT_EQ(folders,
+        (std::vector<std::string> {
+            "C:\\VELDEMO\\", "C:\\VELDEMO\\SAMPLES\\", "C:\\WINDOWS\\SYSTEM\\" }));
+    EXPECT_EQ(SyncFileSystems(folders), 1u);
+    EXPECT_EQ(SyncFileSystems({ "Q:\\NOWHERE\\" }), 0u);
 }
 
 TEST_F(InstallRun, LeftoversOfAStoppedInstallAreRemoved)
