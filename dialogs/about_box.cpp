@@ -161,11 +161,28 @@ void TAboutBox::Button1Click()
 void TAboutBox::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
+    if (!event->spontaneous())
+        CenterOnScreen();
+}
+
+bool TAboutBox::event(QEvent* event)
+{
+    // A window manager frames the box after it is shown (known by its activation); centre
+    // the framed box again.
+    const bool handled = QDialog::event(event);
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Move || type == QEvent::WindowActivate) && isVisible()
+        && frameGeometry().size() != centredFrame_)
+        CenterOnScreen();
+    return handled;
+}
+
+void TAboutBox::CenterOnScreen()
+{
+    QRect frame = frameGeometry();
+    centredFrame_ = frame.size();
     if (const QScreen* screen
         = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
         frame.moveCenter(screen->geometry().center());
         move(frame.topLeft());
     }

@@ -47,6 +47,12 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void CenterOnScreen();
+
+    QSize centredFrame_;
 };
 
 class TAboutBoxDlg : public QObject {

@@ -111,12 +111,27 @@ void THelpForm::Button1Click()
 void THelpForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (event->spontaneous())
-        return;
-    // The designed size is the outer frame's; once a window manager has framed the window,
-    // the client gives up what the frame takes.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    resize(outerSize_ - frame);
+    if (!event->spontaneous())
+        FitFrame();
+}
+
+bool THelpForm::event(QEvent* event)
+{
+    // A window manager frames the window after it is shown; the frame is known by the time
+    // the window is activated.
+    const bool handled = QDialog::event(event);
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Move || type == QEvent::WindowActivate) && isVisible()
+        && frameGeometry().size() - geometry().size() != fittedFrame_)
+        FitFrame();
+    return handled;
+}
+
+void THelpForm::FitFrame()
+{
+    // The designed size is the outer frame's: the client gives up what the frame takes.
+    fittedFrame_ = frameGeometry().size() - geometry().size();
+    resize(outerSize_ - fittedFrame_);
     if (const QScreen* screen
         = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
         QRect outer(QPoint(0, 0), outerSize_);
