@@ -1,5 +1,7 @@
 #include "platform/tasks/command_line.h"
 
+#include "platform/dos/dos_namespace.h"
+
 namespace {
 bool cmdline_IsBlank(char c)
 {
@@ -100,4 +102,15 @@ std::string ToWinePath(const std::filesystem::path& host)
     if (s.empty() || s.front() != '\\')
         s.insert(s.begin(), '\\');
     return "Z:" + s;
+}
+
+std::string HostFormOfArgument(const std::string& word, bool wineForm)
+{
+    DosNamespace& dos = DosNamespace::Instance();
+    if (!IsFullDosPath(word) || !dos.IsMapped(word[0]))
+        return word;
+    const auto host = dos.ToHost(word);
+    if (!host)
+        return word;
+    return wineForm ? ToWinePath(*host) : host->string();
 }

@@ -18,5 +18,9 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 // Is `text` a full DOS path ("C:\..." or "C:/...")? The drive need not be mapped.
 bool IsFullDosPath(std::string_view text);
 
+// An argument as a started program receives it: a full DOS path on a mapped drive becomes its
+// host path (in Wine's form when `wineForm`); anything else stays as written.
+std::string HostFormOfArgument(const std::string& word, bool wineForm);
+
 // Wine's name for a host path: Z: is the host root ("/opt/a b/X.EXE" gives "Z:\opt\a b\X.EXE").
 std::string ToWinePath(const std::filesystem::path& host);

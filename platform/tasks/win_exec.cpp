@@ -250,17 +250,8 @@ ExecPlan PlanExec(const std::string& commandLine)
     } else {
         plan.argv.push_back(program.host.string());
     }
-    DosNamespace& dos = DosNamespace::Instance();
-    for (std::size_t i = 1; i < words.size(); ++i) {
-        const std::string& word = words[i];
-        std::optional<fs::path> host;
-        if (IsFullDosPath(word) && dos.IsMapped(word[0]))
-            host = dos.ToHost(word);
-        if (!host)
-            plan.argv.push_back(word);
-        else
-            plan.argv.push_back(windows ? ToWinePath(*host) : host->string());
-    }
+    for (std::size_t i = 1; i < words.size(); ++i)
+        plan.argv.push_back(HostFormOfArgument(words[i], windows));
     return plan;
 }
 

@@ -8,20 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <sys/resource.h>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadHost(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A script that writes its arguments, one a line, to `out`.
 fs::path WriteArgsScript(const fs::path& script, const fs::path& out)
@@ -95,7 +86,7 @@ TEST_F(WinExecTest, NativeProgramGetsItsArgumentsAsWrittenWithoutAShell)
     ASSERT_GE(RunToEnd(line), 32u);
     const std::string host = (drives.Host('C') / "DATA" / "F.TXT").string();
     const std::string newHost = (drives.Host('C') / "DATA" / "NEW.TXT").string();
-    EXPECT_EQ(ReadHost(out), "a b;touch PWNED\n$(id)\n" + host + "\n" + newHost + "\nrel\\x\n");
+    EXPECT_EQ(drives.Read(out), "a b;touch PWNED\n$(id)\n" + host + "\n" + newHost + "\nrel\\x\n");
     EXPECT_FALSE(fs::exists(drives.Host('C') / "PWNED"));
 }
 
@@ -105,7 +96,7 @@ TEST_F(WinExecTest, BareNameIsLookedUpInTheWindowsDirectoryThenThePath)
     // The .EXE extension is added to a name without one, as the old look-up did.
     WriteArgsScript(drives.Host('C') / "WINDOWS" / "TOOL.EXE", out);
     ASSERT_GE(RunToEnd("tool one"), 32u);
-    EXPECT_EQ(ReadHost(out), "one\n");
+    EXPECT_EQ(drives.Read(out), "one\n");
 
     const FoundProgram sleep = FindProgram("sleep");
     EXPECT_EQ(sleep.error, 0u);
@@ -119,7 +110,7 @@ TEST_F(WinExecTest, WindowsProgramRunsThroughWineWithZPaths)
     const fs::path exe = drives.Write('C', "APP/PROG.EXE", std::string("MZ\0\0", 4));
     drives.Write('C', "APP/README.TXT", "text");
     ASSERT_GE(RunToEnd(R"(C:\APP\PROG.EXE C:\APP\README.TXT /s)"), 32u);
-    EXPECT_EQ(ReadHost(out),
+    EXPECT_EQ(drives.Read(out),
         ToWinePath(exe) + "\n" + ToWinePath(drives.Host('C') / "APP" / "README.TXT") + "\n/s\n");
 }
 

@@ -1,0 +1,3 @@
+#include "platform/idapi/idapi_log.h"
+
+Q_LOGGING_CATEGORY(lcIdapi, "velmora.idapi", QtWarningMsg)
