@@ -79,11 +79,28 @@ bool TIcon::Empty() const
 }
 int TIcon::Width() const
 {
-    return image_.isNull() ? kIconSide : image_.width();
+    return kIconSide;
 }
 int TIcon::Height() const
 {
-    return image_.isNull() ? kIconSide : image_.height();
+    return kIconSide;
+}
+
+void TIcon::SetImage(QImage image)
+{
+    image_ = std::move(image);
+    if (image_.isNull() || (image_.width() == kIconSide && image_.height() == kIconSide)) {
+        sized_ = image_;
+    } else {
+        // Shrinking averages, so fine detail is not lost to dropped pixels; enlarging repeats
+        // pixels, so a 16-pixel icon stays crisp as the old platform drew it.
+        const bool shrinking = image_.width() > kIconSide || image_.height() > kIconSide;
+        sized_ = image_.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                     .scaled(kIconSide, kIconSide, Qt::IgnoreAspectRatio,
+                         shrinking ? Qt::SmoothTransformation : Qt::FastTransformation)
+                     .convertToFormat(QImage::Format_ARGB32);
+    }
+    Changed();
 }
 
 void TIcon::Draw(TCanvas& canvas, const TRect& rect) const
@@ -93,7 +110,7 @@ void TIcon::Draw(TCanvas& canvas, const TRect& rect) const
     QPainter& p = canvas.Painter();
     p.save();
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.drawImage(QPoint(rect.Left, rect.Top), image_);
+    p.drawImage(QPoint(rect.Left, rect.Top), sized_);
     p.restore();
 }
 
@@ -105,8 +122,7 @@ void TIcon::LoadFromResourceImage(std::span<const std::uint8_t> image)
 void TIcon::LoadFromResourceImage(std::span<const std::uint8_t> data, const std::string& name)
 {
     if (IsPng(data)) {
-        image_ = DecodePng(data, name);
-        Changed();
+        SetImage(DecodePng(data, name));
         return;
     }
     DibOptions options;
@@ -133,8 +149,7 @@ void TIcon::LoadFromResourceImage(std::span<const std::uint8_t> data, const std:
             }
         }
     }
-    image_ = std::move(image);
-    Changed();
+    SetImage(std::move(image));
 }
 
 void TIcon::LoadFromIcoData(std::span<const std::uint8_t> data, const std::string& name)
@@ -158,16 +173,13 @@ std::vector<std::uint8_t> TIcon::SaveToIcoData() const
 {
     if (image_.isNull())
         throw EInvalidGraphic("Cannot save an empty icon");
-    const int w = image_.width();
-    const int h = image_.height();
-    if (w > 256 || h > 256)
-        throw EInvalidGraphic("An icon of " + std::to_string(w) + " x " + std::to_string(h)
-            + " is too large for an icon file");
+    const int w = sized_.width();
+    const int h = sized_.height();
     const std::uint32_t xorStride = ((std::uint32_t(w) * 4 + 31) / 32) * 4;
     const std::uint32_t andStride = ((std::uint32_t(w) + 31) / 32) * 4;
-    const std::uint32_t imageSize
-        = binary::kRecordSize<
-              BitmapInfoHeader> + 16 * binary::kRecordSize<RgbQuad> + (xorStride + andStride) * std::uint32_t(h);
+    constexpr std::uint32_t kHeaderAndPalette
+        = binary::kRecordSize<BitmapInfoHeader> + 16 * binary::kRecordSize<RgbQuad>;
+    const std::uint32_t imageSize = kHeaderAndPalette + (xorStride + andStride) * std::uint32_t(h);
 
     constexpr std::uint32_t kImageAt
         = binary::kRecordSize<IconDirHeader> + binary::kRecordSize<IconDirEntry>;
@@ -181,7 +193,7 @@ std::vector<std::uint8_t> TIcon::SaveToIcoData() const
     for (QRgb c : kVgaPalette)
         out.Write(
             RgbQuad { std::uint8_t(qBlue(c)), std::uint8_t(qGreen(c)), std::uint8_t(qRed(c)), 0 });
-    const QImage img = image_.convertToFormat(QImage::Format_ARGB32);
+    const QImage& img = sized_;
     std::vector<std::uint8_t> xorBits(std::size_t(xorStride) * std::size_t(h), 0);
     std::vector<std::uint8_t> andBits(std::size_t(andStride) * std::size_t(h), 0);
     for (int y = 0; y < h; ++y) {
@@ -212,12 +224,10 @@ void TIcon::Assign(const TIcon& other)
 {
     if (&other == this)
         return;
-    image_ = other.image_;
-    Changed();
+    SetImage(other.image_);
 }
 
 void TIcon::Assign(const QImage& image)
 {
-    image_ = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_ARGB32);
-    Changed();
+    SetImage(image.isNull() ? QImage() : image.convertToFormat(QImage::Format_ARGB32));
 }

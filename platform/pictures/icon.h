@@ -1,5 +1,8 @@
 #pragma once
 // An icon: one image with its transparency, as loaded from an .ICO file or an icon resource.
+// Like the old platform's icons it is the system icon size (32 x 32) whatever the size of the
+// image it was made from: drawing, saving and its width and height all use the image scaled
+// to that size.
 
 #include "platform/graphics/graphic.h"
 
@@ -16,10 +19,10 @@ public:
     TIcon& operator=(const TIcon&) = delete;
 
     bool Empty() const override;
-    // The image's size; the system icon size (32) while empty.
+    // The system icon size (32), loaded or empty.
     int Width() const override;
     int Height() const override;
-    // At its own size at rect's top left; transparent pixels leave the canvas showing.
+    // At the system icon size at rect's top left; transparent pixels leave the canvas showing.
     void Draw(TCanvas& canvas, const TRect& rect) const override;
 
     // An .ICO file: the image for the system icon size (else the nearest, richest colours).
@@ -31,15 +34,21 @@ public:
     void LoadFromResourceImage(
         std::span<const std::uint8_t> image, const std::string& nameForErrors);
 
-    // A standard .ICO of one image of the icon's size, 16 colours (4 bits, VGA palette) and
-    // its AND mask, written atomically.
+    // A standard .ICO of one image of the icon's size (32 x 32), 16 colours (4 bits, VGA
+    // palette) and its AND mask, written atomically.
     void SaveToFile(const std::string& dosName) const override;
     std::vector<std::uint8_t> SaveToIcoData() const;
 
     void Assign(const TIcon& other); // raises OnChange
     void Assign(const QImage& image); // converted to ARGB32
-    const QImage& Image() const { return image_; } // Format_ARGB32, null while empty
+    // The image as loaded, at its own size; Format_ARGB32, null while empty.
+    const QImage& Image() const { return image_; }
+    // The image at the system icon size, as it is drawn and saved; null while empty.
+    const QImage& SizedImage() const { return sized_; }
 
 private:
+    void SetImage(QImage image);
+
     QImage image_;
+    QImage sized_;
 };

@@ -88,7 +88,7 @@ TEST(IconLoad, ResourceImageWithAlphaChannel)
     bits.insert(bits.end(), { 0xC0, 0, 0, 0, 0xC0, 0, 0, 0 }); // a mask that says "clear"
     TIcon icon;
     icon.LoadFromResourceImage(Dib(2, 4, 32, {}, bits));
-    ASSERT_EQ(icon.Width(), 2);
+    ASSERT_EQ(icon.Image().width(), 2);
     // The alpha channel rules over the mask when it is present.
     EXPECT_EQ(icon.Image().pixel(0, 1), qRgba(0, 0, 255, 0x80));
     EXPECT_EQ(icon.Image().pixel(1, 0), qRgba(0, 0, 255, 0xFF));
@@ -153,6 +153,43 @@ TEST(IconDraw, TransparentPartsLeaveTheBackground)
     EXPECT_EQ(bitmap.Image().pixel(24, 7), 0xFFFF0000u);
     EXPECT_EQ(bitmap.Image().pixel(35, 35), 0xFF0000FFu);
     EXPECT_EQ(bitmap.Image().pixel(37, 37), 0xFFFFFFFFu);
+}
+
+TEST(IconDraw, EveryIconIsDrawnAndSavedAtTheSystemIconSize)
+{
+    // Left half red, right half blue, the top row of pixels transparent.
+    auto source = [](int side) {
+        QImage image(side, side, QImage::Format_ARGB32);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                image.setPixel(x, y, y == 0 ? 0u : x < side / 2 ? 0xFFFF0000u : 0xFF0000FFu);
+        return image;
+    };
+    for (int side : { 16, 32, 48, 256 }) {
+        SCOPED_TRACE(side);
+        TIcon icon;
+        icon.Assign(source(side));
+        EXPECT_EQ(icon.Width(), 32);
+        EXPECT_EQ(icon.Height(), 32);
+        EXPECT_EQ(icon.Image().width(), side);
+        TBitmap bitmap;
+        bitmap.SetSize(40, 40);
+        icon.Draw(bitmap.Canvas(), Rect(0, 0, 32, 32));
+        bitmap.ReleaseCanvas();
+        const QImage& drawn = bitmap.Image();
+        EXPECT_EQ(drawn.pixel(8, 16), 0xFFFF0000u);
+        EXPECT_EQ(drawn.pixel(24, 16), 0xFF0000FFu);
+        EXPECT_EQ(drawn.pixel(31, 31), 0xFF0000FFu);
+        EXPECT_EQ(drawn.pixel(32, 20), 0xFFFFFFFFu);
+        EXPECT_EQ(drawn.pixel(20, 32), 0xFFFFFFFFu);
+        EXPECT_EQ(drawn.pixel(20, 0) | 0xFF000000u, side <= 32 ? 0xFFFFFFFFu : drawn.pixel(20, 0));
+
+        TIcon back;
+        back.LoadFromIcoData(icon.SaveToIcoData(), "BACK.ICO");
+        EXPECT_EQ(back.Image().size(), QSize(32, 32));
+        EXPECT_EQ(back.Image().pixel(8, 16), 0xFFFF0000u);
+        EXPECT_EQ(back.Image().pixel(24, 16), 0xFF0000FFu);
+    }
 }
 
 TEST(IconSave, SixteenColourIconReadsBackThroughQt)
@@ -246,7 +283,7 @@ TEST(IconDirectory, ImagesOutsideTheFileAreLeftOutWhileAnotherIsGood)
     Set32(ico, 6 + 16 + 12, 0x7FFFFFF0); // the 32 x 32 image lies past the end
     TIcon icon;
     icon.LoadFromIcoData(ico, "CUT.ICO");
-    EXPECT_EQ(icon.Width(), 16);
+    EXPECT_EQ(icon.Image().width(), 16);
     Set32(ico, 6 + 12, 0x7FFFFFF0);
     EXPECT_EQ(Fault(ico), "BAD.ICO: icon image 1 lies past the end of the file");
 }

@@ -43,8 +43,9 @@ TEST(Picture, KindFollowsTheExtensionWhateverItsCase)
     EXPECT_EQ(picture.Width(), 50);
     EXPECT_EQ(picture.Height(), 20);
     picture.LoadFromFile("T:\\B.ICO");
-    EXPECT_NE(picture.Icon(), nullptr);
-    EXPECT_EQ(picture.Width(), 16);
+    ASSERT_NE(picture.Icon(), nullptr);
+    EXPECT_EQ(picture.Width(), 32); // an icon is the system icon size, whatever its image
+    EXPECT_EQ(picture.Icon()->Image().width(), 16);
     picture.LoadFromFile("T:\\C.BMP");
     ASSERT_NE(picture.Bitmap(), nullptr);
     EXPECT_EQ(picture.Width(), 3);
@@ -89,7 +90,7 @@ TEST(Picture, AssignCopiesDeeply)
     other.fill(Qt::blue);
     icon.Assign(other); // the picture keeps its own copy
     ASSERT_NE(picture.Icon(), nullptr);
-    EXPECT_EQ(picture.Width(), 16);
+    EXPECT_EQ(picture.Icon()->Image().width(), 16);
     EXPECT_EQ(picture.Icon()->Image().pixel(3, 3), 0xFFFF0000u);
 
     TPicture copy;
