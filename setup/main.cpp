@@ -26,8 +26,10 @@ int main(int argc, char** argv)
         return 1;
     }
     // Unattended runs draw nothing, whatever display there is.
-    if (options.silent)
+    if (options.silent) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        SilenceQtMessages();
+    }
 
     TApplication app(argc, argv);
     // Stopped by a signal, the install removes the file it is writing and exits 128 + N.

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <array>
+#include <cstdio>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -53,6 +55,30 @@ int positiveAnswer(const TMsgDlgButtons& buttons)
     }
     return mrCancel;
 }
+}
+
+namespace {
+QtMessageHandler previousHandler = nullptr;
+
+void silentMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    const bool ours
+        = context.category && std::string_view(context.category).starts_with("velmora.");
+    if (!ours)
+        return;
+    if (previousHandler)
+        previousHandler(type, context, text);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+}
+}
+
+QtMessageHandler SilenceQtMessages()
+{
+    const QtMessageHandler replaced = qInstallMessageHandler(silentMessageHandler);
+    if (replaced != silentMessageHandler)
+        previousHandler = replaced;
+    return replaced;
 }
 
 SilentUi::SilentUi(std::ostream& log, std::optional<std::string> destination)

@@ -3,9 +3,15 @@
 
 #include "platform/ui/ui_service.h"
 
+#include <QtGlobal>
 #include <optional>
 #include <ostream>
 #include <string>
+
+// Drops what Qt itself would print (plugin notes, warnings of the offscreen platform), so an
+// unattended run writes only its own lines; the program's own trace categories ("velmora.*")
+// still pass. Returns the handler it replaces.
+QtMessageHandler SilenceQtMessages();
 
 class SilentUi : public UiService {
 public:

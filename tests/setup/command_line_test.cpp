@@ -4,13 +4,17 @@
 #include "setup/silent_ui.h"
 #include "setup_fixture.h"
 
+#include <QLoggingCategory>
 #include <sstream>
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
+Q_LOGGING_CATEGORY(lcSetupTest, "velmora.setuptest", QtWarningMsg)
+
 TEST(ParseCommandLine, DisksSilentModeAndErrors)
 {
     SetupOptions o = ParseCommandLine({ "/d/DISK1", "--disk", "/d/X", "--disk", "/d/Y" });
@@ -164,5 +168,17 @@ TEST_F(SilentUiTest, DestinationDialogTakesTheGivenDirectory)
     // Not a person's Cancel: the destination could not be made.
     EXPECT_EQ(run.RunOutcome, SetupOutcome::DestinationError);
     run.frmDirSelect = nullptr;
+}
+
+TEST(SilenceQtMessages, QtsOwnLinesAreDroppedOursPass)
+{
+    const QtMessageHandler previous = SilenceQtMessages();
+    ::testing::internal::CaptureStderr();
+    qWarning("This plugin does not support raise()");
+    qCWarning(lcSetupTest) << "our own trace";
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    qInstallMessageHandler(previous);
+    EXPECT_THAT(printed, Not(HasSubstr("raise()")));
+    EXPECT_THAT(printed, HasSubstr("our own trace"));
 }
 }
