@@ -136,6 +136,8 @@ std::optional<DosNamespace::Impl::Resolved> DosNamespace::Impl::Resolve(
                 continue;
             }
             if (auto real = folders.LookUp(r.host, part)) {
+                qCDebug(lcDos) << part.c_str() << "found as" << real->c_str() << "in"
+                               << r.host.c_str();
                 r.host /= *real;
                 r.parts.push_back(*real);
                 continue;
