@@ -170,17 +170,26 @@ std::vector<fs::path> FindNumberedDisks(const fs::path& firstDisk)
         return { firstDisk };
     const std::string stem = name.substr(0, digits);
     const fs::path parent = disk.parent_path();
-    // Sibling names by their case-blind key, so that disk2 is found beside DISK1.
+    // Sibling names by their case-blind key, so that disk2 is found beside DISK1; of names
+    // differing only in case the one spelt like the first disk wins, else the smallest.
     std::unordered_map<std::string, std::string> siblings;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(parent, ec)) {
-        if (e.is_directory(ec))
-            siblings.emplace(
-                DosCaseKey(e.path().filename().string()), e.path().filename().string());
+        if (!e.is_directory(ec))
+            continue;
+        const std::string sibling = e.path().filename().string();
+        auto [it, inserted] = siblings.try_emplace(DosCaseKey(sibling), sibling);
+        if (!inserted && sibling < it->second)
+            it->second = sibling;
     }
     std::vector<fs::path> disks { disk };
     for (int n = std::stoi(name.substr(digits)) + 1; n < 1000; ++n) {
-        const auto it = siblings.find(DosCaseKey(stem + std::to_string(n)));
+        const std::string wanted = stem + std::to_string(n);
+        if (fs::is_directory(parent / wanted, ec)) {
+            disks.push_back(parent / wanted);
+            continue;
+        }
+        const auto it = siblings.find(DosCaseKey(wanted));
         if (it == siblings.end())
             break;
         disks.push_back(parent / it->second);

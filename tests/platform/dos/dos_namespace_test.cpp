@@ -313,6 +313,12 @@ TEST(DosDrives, NumberedSiblingsMakeADiskSet)
     EXPECT_EQ(FindNumberedDisks(set / "DISK1"),
         (std::vector<fs::path> { set / "DISK1", set / "disk2", set / "DISK3" }));
     EXPECT_EQ(FindNumberedDisks(set / "OTHER"), (std::vector<fs::path> { set / "OTHER" }));
+    // Beside twins, the one spelt like the first disk.
+    for (const char* name : { "disk1", "Disk2", "disk2", "DISK2" })
+        fs::create_directories(drives.Base() / "twins" / name);
+    EXPECT_EQ(FindNumberedDisks(drives.Base() / "twins" / "disk1"),
+        (std::vector<fs::path> {
+            drives.Base() / "twins" / "disk1", drives.Base() / "twins" / "disk2" }));
 }
 
 TEST(DosDrives, FreeSpaceAndCapacityAndOverrides)
