@@ -13,22 +13,28 @@
 namespace {
 struct ButtonFace {
     TMsgDlgBtn button;
-    const char* caption;
+    std::string ButtonCaptions::*caption;
     int result;
 };
 
-// The old dialog's order and captions.
-constexpr ButtonFace kButtons[] = {
-    { TMsgDlgBtn::mbYes, "&Yes", mrYes },
-    { TMsgDlgBtn::mbNo, "&No", mrNo },
-    { TMsgDlgBtn::mbOK, "OK", mrOk },
-    { TMsgDlgBtn::mbCancel, "Cancel", mrCancel },
-    { TMsgDlgBtn::mbAbort, "&Abort", mrAbort },
-    { TMsgDlgBtn::mbRetry, "&Retry", mrRetry },
-    { TMsgDlgBtn::mbIgnore, "&Ignore", mrIgnore },
-    { TMsgDlgBtn::mbAll, "&All", mrAll },
-    { TMsgDlgBtn::mbHelp, "&Help", mrNone },
+// The old dialog's order.
+const ButtonFace kButtons[] = {
+    { TMsgDlgBtn::mbYes, &ButtonCaptions::Yes, mrYes },
+    { TMsgDlgBtn::mbNo, &ButtonCaptions::No, mrNo },
+    { TMsgDlgBtn::mbOK, &ButtonCaptions::OK, mrOk },
+    { TMsgDlgBtn::mbCancel, &ButtonCaptions::Cancel, mrCancel },
+    { TMsgDlgBtn::mbAbort, &ButtonCaptions::Abort, mrAbort },
+    { TMsgDlgBtn::mbRetry, &ButtonCaptions::Retry, mrRetry },
+    { TMsgDlgBtn::mbIgnore, &ButtonCaptions::Ignore, mrIgnore },
+    { TMsgDlgBtn::mbAll, &ButtonCaptions::All, mrAll },
+    { TMsgDlgBtn::mbHelp, &ButtonCaptions::Help, mrNone },
 };
+
+ButtonCaptions& ui_Captions()
+{
+    static ButtonCaptions captions;
+    return captions;
+}
 
 QMessageBox::Icon ui_Icon(TMsgDlgType kind)
 {
@@ -101,8 +107,8 @@ public:
             if (!buttons.contains(face.button))
                 continue;
             // One role for all keeps the old left-to-right order on every desktop.
-            QPushButton* b
-                = box.addButton(QString::fromUtf8(face.caption), QMessageBox::ActionRole);
+            QPushButton* b = box.addButton(
+                QString::fromStdString(ui_Captions().*face.caption), QMessageBox::ActionRole);
             faces.emplace_back(b, &face);
             if (face.button == TMsgDlgBtn::mbHelp)
                 help = b;
@@ -205,6 +211,19 @@ void SetSelectDirectoryDialog(SelectDirectoryFn fn)
 void SetChooseFileDialog(ChooseFileFn fn)
 {
     ui_ChooseFileHook() = std::move(fn);
+}
+
+void SetButtonCaptions(const ButtonCaptions& captions)
+{
+    ui_Captions() = captions;
+}
+
+const std::string& ButtonCaption(TMsgDlgBtn button)
+{
+    for (const ButtonFace& face : kButtons)
+        if (face.button == button)
+            return ui_Captions().*face.caption;
+    return ui_Captions().OK;
 }
 
 int MessageDlg(

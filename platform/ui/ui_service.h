@@ -79,6 +79,15 @@ using ChooseFileFn = std::function<std::optional<std::string>(const FileDialogRe
 void SetSelectDirectoryDialog(SelectDirectoryFn fn);
 void SetChooseFileDialog(ChooseFileFn fn);
 
+// Captions of the standard buttons. The old platform drew them in its own language; a program
+// whose texts are in another one sets the matching captions once at start (default English).
+struct ButtonCaptions {
+    std::string Yes = "&Yes", No = "&No", OK = "OK", Cancel = "Cancel", Abort = "&Abort",
+                Retry = "&Retry", Ignore = "&Ignore", All = "&All", Help = "&Help";
+};
+void SetButtonCaptions(const ButtonCaptions& captions);
+const std::string& ButtonCaption(TMsgDlgBtn button);
+
 // The old platform's calls over the service.
 int MessageDlg(
     const std::string& text, TMsgDlgType kind, const TMsgDlgButtons& buttons, int helpContext = 0);
