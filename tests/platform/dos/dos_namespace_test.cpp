@@ -5,6 +5,7 @@
 #include <ctime>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -260,6 +261,32 @@ TEST(DosDrives, NoMapGivesCAndTheHostRootAsZ)
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     EXPECT_EQ(Ns().CurrentDrive(), 'Z');
     EXPECT_EQ(Ns().ToHost(Ns().CurrentDir()), fs::path(cwd));
+}
+
+// A service account may have no HOME: the default C: then lives under the system's
+// temporary folder ($TMPDIR) rather than a fixed path.
+TEST(DosDrives, WithoutAHomeTheDefaultCIsUnderTheTemporaryFolder)
+{
+    TempDrives drives;
+    const fs::path tmp = drives.Base() / "tmp";
+    fs::create_directories(tmp);
+    std::map<std::string, std::optional<std::string>> saved;
+    for (const char* name : { "HOME", "TMPDIR" }) {
+        const char* v = std::getenv(name);
+        saved[name] = v ? std::optional<std::string>(v) : std::nullopt;
+    }
+    unsetenv("HOME");
+    unsetenv("XDG_DATA_HOME");
+    setenv("TMPDIR", tmp.c_str(), 1);
+    Ns().Reload();
+    EXPECT_EQ(Ns().DriveRoot('C'), tmp / ".local/share/velmora/drive_c");
+    EXPECT_TRUE(fs::is_regular_file(tmp / ".local/share/velmora/drive_c/WINDOWS/WIN.INI"));
+    for (const auto& [name, value] : saved) {
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
 }
 
 TEST(DosDrives, RemovableDriveWithoutItsDisk)
