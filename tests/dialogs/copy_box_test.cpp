@@ -268,6 +268,20 @@ TEST_F(CopyBoxTest, FileAsLargeAsItsRoomIsRefused)
     }
 }
 
+// D: has room, but D:\OUT is a small file system mounted below its root: its figures count.
+TEST_F(CopyBoxTest, SpaceIsThatOfTheFileSystemHoldingTheTarget)
+{
+    Source("A.WMF", std::string(100, 'a'));
+    dlg.FileList = { "A.WMF" };
+    drives.SetSpace('D', GiB, 2 * GiB);
+    drives.SetFolderSpace(drives.Host('D') / "OUT", 50, 1000);
+    ui.ExpectBox(mrOk, [](const MessageBoxRequest& box) {
+        EXPECT_EQ(box.text, "Insufficient free space on target for selected files");
+    });
+    EXPECT_EQ(dlg.Execute(), TCopyResult::Refused);
+    EXPECT_TRUE(OutNames().empty());
+}
+
 TEST_F(CopyBoxTest, DateTextUsesShortDateAndLongTimeButNotAtMidnight)
 {
     const QLocale locale = QLocale::system();
