@@ -12,7 +12,20 @@ namespace wmf {
 
 namespace {
 constexpr double kMaxFontPixels = 4096;
+
+// The average character width a requested font width is matched against: the weighted mean
+// of the lower-case letters and the space that the older TrueType tables record. Newer faces
+// record a plain mean over all their glyphs, which is much wider.
+double AverageCharWidth(const QFontMetricsF& fm)
+{
+    static constexpr int kWeights[26] = { 64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6, 35, 20, 56, 56,
+        17, 4, 49, 56, 71, 31, 10, 18, 3, 18, 2 };
+    double sum = 166 * fm.horizontalAdvance(QChar(' '));
+    for (int i = 0; i < 26; ++i)
+        sum += kWeights[i] * fm.horizontalAdvance(QChar('a' + i));
+    return sum / 1000;
 }
+} // namespace
 
 void MetafilePlayer::Draw(std::uint16_t fn, Reader& r)
 {
@@ -272,8 +285,8 @@ void MetafilePlayer::Text(double x, double y, std::span<const std::uint8_t> byte
                                 : QString::fromStdString(Windows1252ToUtf8(std::string_view(
                                     reinterpret_cast<const char*>(bytes.data()), bytes.size())));
     QFont font;
-    if (symbol)
-        font.setFamily("DejaVu Sans");
+    if (symbol) // a serif face like the Symbol font's, holding its Greek and operators
+        font.setFamilies({ "DejaVu Serif", "DejaVu Sans" });
     else if (!f.face.empty())
         font.setFamily(QString::fromStdString(Windows1252ToUtf8(f.face)));
     switch (f.pitchAndFamily & 0xF0) {
@@ -309,6 +322,14 @@ void MetafilePlayer::Text(double x, double y, std::span<const std::uint8_t> byte
     font.setUnderline(f.underline);
     font.setStrikeOut(f.strikeOut);
     font.setStyleStrategy(QFont::NoAntialias);
+    if (f.width != 0) {
+        // The width asks for an average character width: narrow or widen the face to it, or
+        // tall brackets drawn at their natural width run into the characters beside them.
+        const double natural = AverageCharWidth(QFontMetricsF(font));
+        const double wanted = std::abs(f.width * sx_);
+        if (natural > 0 && wanted > 0)
+            font.setStretch(std::clamp(int(std::lround(100 * wanted / natural)), 1, 4000));
+    }
     const QFontMetricsF fm(font);
 
     const bool updateCp = dc_.textAlign & 1;

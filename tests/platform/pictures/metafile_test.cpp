@@ -2,9 +2,11 @@
 #include "platform/pictures/metafile.h"
 #include "tests/platform/pictures/picture_builders.h"
 #include "tests/support/temp_drives.h"
+#include "tests/support/test_data.h"
 
 #include <QImage>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
@@ -573,6 +575,38 @@ TEST(MetafilePlay, TextLandsAtItsAlignedPlace)
     EXPECT_NEAR(maxY, 59, 2);
 }
 
+TEST(MetafilePlay, FontWidthNarrowsTheFace)
+{
+    // Tall Symbol brackets of a formula ask for a narrow face; drawn at their natural width
+    // they ran into the superscripts beside them.
+    auto inkRight = [](int width, int charset) {
+        Wmf w;
+        w.objects++;
+        Bytes font = Words({ -90, width, 0, 0, 400 });
+        font.insert(font.end(), { 0, 0, 0, std::uint8_t(charset), 0, 0, 0, 0 });
+        for (char c : std::string(charset == 2 ? "Symbol" : "Liberation Serif"))
+            font.push_back(std::uint8_t(c));
+        font.push_back(0);
+        w.RecBytes(0x02FB, font).Select(0).Rec(0x0102, { 1 });
+        w.RecBytes(0x0521, Concat({ Words({ 2 }), Bytes { '(', 'M' }, Words({ 0, 0 }) }));
+        const QImage img = Play100(w);
+        int right = -1;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x)
+                if ((img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF)
+                    right = std::max(right, x);
+        return right;
+    };
+    for (int charset : { 0, 2 }) {
+        SCOPED_TRACE(charset);
+        const int natural = inkRight(0, charset);
+        const int narrow = inkRight(15, charset);
+        ASSERT_GT(natural, 20) << "no text drawn";
+        EXPECT_LT(narrow, natural * 0.7);
+        EXPECT_GT(narrow, natural * 0.2);
+    }
+}
+
 TEST(MetafileLoad, DamageGivesAClearError)
 {
     Wmf w;
@@ -651,6 +685,36 @@ TEST(MetafileLoad, EveryMetafileOfTheTestDataLoadsAndDraws)
         ++files;
     }
     EXPECT_EQ(files, 17);
+}
+
+TEST(MetafilePlay, ChartKeepsTheFramesOfItsPlots)
+{
+    // Each plot of this chart is framed by four one-pixel lines under a clip rectangle.
+    std::ifstream in(TestDataPath("wmf/cell.wmf"), std::ios::binary);
+    const Bytes bytes((std::istreambuf_iterator<char>(in)), {});
+    TMetafile mf;
+    mf.LoadFromData(bytes, "CELL.WMF");
+    for (int width : { 330, 660, mf.Width() }) {
+        SCOPED_TRACE(width);
+        const double f = double(width) / mf.Width();
+        const QImage img = Play(mf, width, int(std::lround(mf.Height() * f)));
+        // The top edge of each plot, at full size: its row and the columns it spans.
+        struct Edge {
+            int y, left, right;
+        };
+        for (const Edge& e :
+            { Edge { 97, 70, 480 }, Edge { 334, 565, 755 }, Edge { 334, 815, 1005 } }) {
+            double best = 0;
+            for (int y = int(e.y * f) - 3; y <= int(e.y * f) + 3; ++y) {
+                int dark = 0;
+                const int left = int(e.left * f), right = int(e.right * f);
+                for (int x = left; x < right; ++x)
+                    dark += qGray(img.pixel(x, y)) < 128;
+                best = std::max(best, double(dark) / (right - left));
+            }
+            EXPECT_GT(best, 0.95) << "plot edge at " << e.left << "," << e.y;
+        }
+    }
 }
 
 TEST(MetafileLoad, WithoutAnySizeRecordSizedByWhatItDraws)
