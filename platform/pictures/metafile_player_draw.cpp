@@ -5,6 +5,7 @@
 #include "platform/pictures/wmf_records.h"
 #include "platform/text/text.h"
 
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPainterPath>
 
@@ -281,14 +282,22 @@ void MetafilePlayer::Text(double x, double y, std::span<const std::uint8_t> byte
 {
     const WFont& f = dc_.font;
     const bool symbol = f.charset == 2;
-    const QString text = symbol ? SymbolToUnicode(bytes)
-                                : QString::fromStdString(Windows1252ToUtf8(std::string_view(
-                                    reinterpret_cast<const char*>(bytes.data()), bytes.size())));
     QFont font;
-    if (symbol) // a serif face like the Symbol font's, holding its Greek and operators
-        font.setFamilies({ "DejaVu Serif", "DejaVu Sans" });
-    else if (!f.face.empty())
+    // A Symbol face (or its metric clone) takes the codes as they are and draws its own
+    // Greek, brackets and operators; without one the codes become Unicode in a serif face.
+    bool symbolFace = false;
+    if (symbol) {
+        font.setFamily("Symbol");
+        symbolFace = QFontInfo(font).family().contains("Symbol", Qt::CaseInsensitive);
+        if (!symbolFace)
+            font.setFamilies({ "DejaVu Serif", "DejaVu Sans" });
+    } else if (!f.face.empty()) {
         font.setFamily(QString::fromStdString(Windows1252ToUtf8(f.face)));
+    }
+    const std::string_view chars(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const QString text = symbolFace ? QString::fromLatin1(chars.data(), qsizetype(chars.size()))
+        : symbol                    ? SymbolToUnicode(bytes)
+                                    : QString::fromStdString(Windows1252ToUtf8(chars));
     switch (f.pitchAndFamily & 0xF0) {
     case 0x10:
         font.setStyleHint(QFont::Serif);
