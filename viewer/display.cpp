@@ -1,11 +1,11 @@
 #include "viewer/display.h"
 
 #include "platform/graphics/canvas.h"
+#include "platform/widgets/frame_fit.h"
 #include "platform/widgets/image.h"
 
-#include <QGuiApplication>
 #include <QMenuBar>
-#include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 Tdisplay::Tdisplay(QWidget* owner)
@@ -22,17 +22,24 @@ Tdisplay::Tdisplay(QWidget* owner)
     Exit1 = File2->addAction("Close");
     connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(); });
 
-    Image2 = new TImage(this);
+    Scroller = new QScrollArea(this);
+    Scroller->setFrameShape(QFrame::NoFrame);
+    Scroller->setWidgetResizable(true);
+    Image2 = new TImage;
     Image2->SetCenter(true);
+    Scroller->setWidget(Image2);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->setMenuBar(MainMenu1);
-    layout->addWidget(Image2);
+    layout->addWidget(Scroller);
     // The picture decides the size, not the menu bar.
     layout->setSizeConstraint(QLayout::SetNoConstraint);
     setMinimumSize(1, 1);
-    FitFrame();
+    frameFit_ = new TFrameFit(this, QSize(199, 143));
+    frameFit_->Center = false;
+    frameFit_->KeepInWorkArea = true;
+    frameFit_->Apply();
 }
 
 void Tdisplay::Exit1Click()
@@ -42,30 +49,24 @@ void Tdisplay::Exit1Click()
 
 void Tdisplay::SetOuterSize(QSize outer)
 {
-    outer_ = outer;
-    FitFrame();
+    frameFit_->SetOuterSize(outer);
 }
 
-void Tdisplay::FitFrame()
+QSize Tdisplay::OuterSize() const
 {
-    const QSize frame = frameGeometry().size() - geometry().size();
-    resize(outer_ - frame);
+    return frameFit_->OuterSize();
 }
 
 void Tdisplay::CenterOnScreen()
 {
-    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect frame(QPoint(0, 0), outer_);
-    frame.moveCenter(screen->geometry().center());
-    move(frame.topLeft());
+    // From now on every fit, also the one once the frame is known, centres the window.
+    frameFit_->Center = true;
+    frameFit_->Apply();
 }
 
 void Tdisplay::showEvent(QShowEvent* event)
 {
+    // Below its own size the picture scrolls; above it, it is centred.
+    Image2->setMinimumSize(Image2->Picture().Width(), Image2->Picture().Height());
     QDialog::showEvent(event);
-    // The frame is known only once the window is on the screen.
-    FitFrame();
-    CenterOnScreen();
 }

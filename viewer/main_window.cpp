@@ -8,16 +8,15 @@
 #include "platform/widgets/drive_combo_box.h"
 #include "platform/widgets/file_list_box.h"
 #include "platform/widgets/filter_combo_box.h"
+#include "platform/widgets/frame_fit.h"
 #include "platform/widgets/image.h"
 #include "platform/widgets/panel.h"
 #include "platform/widgets/rz_label.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTabBar>
 #include <QTabWidget>
@@ -128,6 +127,7 @@ Tmain::Tmain(QWidget* parent)
 
     resize(kOuterSize);
     move(144, 116);
+    frameFit_ = new TFrameFit(this, kOuterSize);
     FormCreate();
 }
 
@@ -171,7 +171,6 @@ void Tmain::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (event->spontaneous())
         return;
-    FitFrame();
     Application::Guard([this] { FormShow(); });
 }
 
@@ -182,18 +181,6 @@ void Tmain::closeEvent(QCloseEvent* event)
         return;
     }
     QMainWindow::closeEvent(event);
-}
-
-void Tmain::FitFrame()
-{
-    const QSize frame = frameGeometry().size() - geometry().size();
-    resize(kOuterSize - frame);
-    if (const QScreen* screen
-        = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
-        QRect outer(QPoint(0, 0), kOuterSize);
-        outer.moveCenter(screen->geometry().center());
-        move(outer.topLeft());
-    }
 }
 
 void Tmain::TabbedNotebook1Click()

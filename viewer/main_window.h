@@ -18,6 +18,7 @@ class TCCopyBoxDlg;
 class TDirectoryListBox;
 class TDriveComboBox;
 class TFileListBox;
+class TFrameFit;
 class TFilterComboBox;
 class TIconListBox;
 class TOpenDialog;
@@ -140,8 +141,8 @@ private:
     // A heading strip at the top of a page.
     TPanel* MakeHeading(
         QWidget* page, const char* text, int x, int y, int w, int h, TRzLabel*& label);
-    // Sizes the window so that its outer frame is the designed 643 x 457.
-    void FitFrame();
+    // Keeps the outer frame at the designed 643 x 457 once a window manager has framed it.
+    TFrameFit* frameFit_ = nullptr;
 
     bool shownOnce_ = false;
 };

@@ -10,9 +10,13 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -274,6 +278,25 @@ TEST_F(ClipartPage, FullSizeWindowFitsThePicture)
         });
         form->fullsize->click();
     }
+}
+
+TEST_F(ClipartPage, FullSizeWindowStaysInsideTheWorkAreaAndScrolls)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    Bmp("ART/big.bmp", area.width() + 200, 40);
+    auto form = Start("C:\\ART");
+    form->filter1->SetItemIndex(1);
+    ui.ExpectModal([&](QDialog& dialog) {
+        auto& display = dynamic_cast<Tdisplay&>(dialog);
+        EXPECT_EQ(display.OuterSize(), QSize(area.width(), 100));
+        display.show();
+        EXPECT_TRUE(area.contains(display.frameGeometry())) << display.frameGeometry().x();
+        EXPECT_EQ(display.Scroller->horizontalScrollBar()->maximum(),
+            area.width() + 200 - display.Scroller->viewport()->width());
+        display.Exit1->trigger();
+        return mrCancel;
+    });
+    form->fullsize->click();
 }
 
 TEST_F(ClipartPage, ReturningToClipartPutsTheDirectoryBackOnSavedir)
