@@ -1,6 +1,7 @@
-// The icon extractor on a module with 5,000 group icons: counting, and the first screenful
-// of the icon list box (12 x 6 = 72 icons), against icoutils' `wrestool -l` listing the same
-// file in a process of its own.
+// The icon extractor on modules with 500, 5,000 and 20,000 group icons: counting, and what the
+// icon list box does for a load and one screenful of cells (12 x 6 = 72 icons), at the start
+// of the module and at its end; against icoutils' `wrestool -l` listing the 5,000-icon file in
+// a process of its own. Each iteration starts cold: the extractor forgets what it parsed.
 
 #include "platform/dos/dos_namespace.h"
 #include "platform/icons/extract_icon.h"
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,36 +22,50 @@ extern char** environ;
 
 namespace {
 
-constexpr int kIcons = 5000;
-constexpr int kFirstScreen = 72;
+constexpr int kScreen = 72;
 
-struct Fixture {
-    std::filesystem::path folder;
-    std::filesystem::path host;
-    std::string dosName = "X:\\ICONS5K.DLL";
-
+class Fixture {
+public:
     Fixture()
     {
-        folder = std::filesystem::temp_directory_path()
+        folder_ = std::filesystem::temp_directory_path()
             / ("velmora-bench-icons-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
+        std::filesystem::create_directories(folder_);
+        const auto map = folder_ / "drives.ini";
+        std::ofstream(map) << "[Drives]\nX=" << folder_.string() << ",fixed\n";
+        setenv("VELMORA_DRIVE_MAP", map.c_str(), 1);
+        DosNamespace::Instance().Reload();
+    }
+    ~Fixture() { std::filesystem::remove_all(folder_); }
+
+    // The DOS name of a module with `icons` groups, made on first use.
+    const std::string& Module(int icons)
+    {
+        auto& name = modules_[icons];
+        if (!name.empty())
+            return name;
         // Each group: a 16 x 16 and a 32 x 32 image, 16 colours, as old icon libraries have.
         std::vector<icon_fixtures::Group> groups;
-        groups.reserve(kIcons);
-        for (int i = 0; i < kIcons; ++i) {
+        groups.reserve(std::size_t(icons));
+        for (int i = 0; i < icons; ++i) {
             groups.push_back({ icon_fixtures::Dib(16, 16, 4, std::uint8_t(i)),
                 icon_fixtures::Dib(32, 32, 4, std::uint8_t(i)) });
         }
         const auto bytes = icon_fixtures::BuildPe(groups, false);
-        host = folder / "icons5k.dll";
-        std::ofstream(host, std::ios::binary)
+        const std::string file = "icons" + std::to_string(icons) + ".dll";
+        std::ofstream(folder_ / file, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        const auto map = folder / "drives.ini";
-        std::ofstream(map) << "[Drives]\nX=" << folder.string() << ",fixed\n";
-        setenv("VELMORA_DRIVE_MAP", map.c_str(), 1);
-        DosNamespace::Instance().Reload();
+        name = "X:\\" + file;
+        return name;
     }
-    ~Fixture() { std::filesystem::remove_all(folder); }
+    std::filesystem::path Host(int icons)
+    {
+        return folder_ / ("icons" + std::to_string(icons) + ".dll");
+    }
+
+private:
+    std::filesystem::path folder_;
+    std::map<int, std::string> modules_;
 };
 
 Fixture& Files()
@@ -58,50 +74,80 @@ Fixture& Files()
     return fixture;
 }
 
+void Sizes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(500)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+}
+
 void BM_CountIcons(benchmark::State& state)
 {
-    const std::string& name = Files().dosName;
+    const int icons = int(state.range(0));
+    const std::string& name = Files().Module(icons);
     for (auto _ : state) {
+        ForgetParsedIconModules();
         const int count = ExtractIconCount(name);
-        if (count != kIcons)
+        if (count != icons)
             state.SkipWithError("wrong icon count");
         benchmark::DoNotOptimize(count);
     }
 }
-BENCHMARK(BM_CountIcons)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_CountIcons)
+    ->Arg(500)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
-// What the icon list box does for a load and its first paint.
-void BM_CountAndExtractFirstScreen(benchmark::State& state)
+// A load and the paint of the first or the last screen: the count, then one extraction per
+// cell.
+void Screen(benchmark::State& state, bool last, bool decode)
 {
-    const std::string& name = Files().dosName;
+    const int icons = int(state.range(0));
+    const std::string& name = Files().Module(icons);
+    const int first = last ? icons - kScreen : 0;
     for (auto _ : state) {
+        ForgetParsedIconModules();
         const int count = ExtractIconCount(name);
-        for (int i = 0; i < kFirstScreen && i < count; ++i) {
-            auto icon = ExtractIcon(name, i);
-            if (!icon)
-                state.SkipWithError("icon not extracted");
-            benchmark::DoNotOptimize(icon);
+        for (int i = first; i < first + kScreen && i < count; ++i) {
+            if (decode) {
+                auto icon = ExtractIcon(name, i);
+                if (!icon)
+                    state.SkipWithError("icon not extracted");
+                benchmark::DoNotOptimize(icon);
+            } else {
+                benchmark::DoNotOptimize(ExtractIconImage(name, i));
+            }
         }
     }
 }
-BENCHMARK(BM_CountAndExtractFirstScreen)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+void BM_CountAndExtractFirstScreen(benchmark::State& state)
+{
+    Screen(state, false, true);
+}
+void BM_CountAndExtractLastScreen(benchmark::State& state)
+{
+    Screen(state, true, true);
+}
 // The same without decoding: the extractor's own share.
 void BM_CountAndReadFirstScreenImages(benchmark::State& state)
 {
-    const std::string& name = Files().dosName;
-    for (auto _ : state) {
-        const int count = ExtractIconCount(name);
-        for (int i = 0; i < kFirstScreen && i < count; ++i)
-            benchmark::DoNotOptimize(ExtractIconImage(name, i));
-    }
+    Screen(state, false, false);
 }
-BENCHMARK(BM_CountAndReadFirstScreenImages)->Unit(benchmark::kMicrosecond)->UseRealTime();
+void BM_CountAndReadLastScreenImages(benchmark::State& state)
+{
+    Screen(state, true, false);
+}
+BENCHMARK(BM_CountAndExtractFirstScreen)->Apply(Sizes);
+BENCHMARK(BM_CountAndExtractLastScreen)->Apply(Sizes);
+BENCHMARK(BM_CountAndReadFirstScreenImages)->Apply(Sizes);
+BENCHMARK(BM_CountAndReadLastScreenImages)->Apply(Sizes);
 
 // `wrestool -l FILE >/dev/null`, started without a shell.
 void BM_WrestoolList(benchmark::State& state)
 {
-    const std::string file = Files().host.string();
+    Files().Module(5000);
+    const std::string file = Files().Host(5000).string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);

@@ -63,15 +63,17 @@ bool Source::Read(std::uint64_t offset, std::span<std::uint8_t> out)
 Source::Page* Source::FilePage(std::uint64_t number)
 {
     ++clock_;
-    if (last_ < pages_.size() && pages_[last_].number == number) {
-        pages_[last_].used = clock_;
-        return &pages_[last_];
+    // A walk keeps a few pages hot; the hint finds them without a scan.
+    std::uint8_t& hint = hints_[std::size_t(number % hints_.size())];
+    if (hint < pages_.size() && pages_[hint].number == number) {
+        pages_[hint].used = clock_;
+        return &pages_[hint];
     }
     std::size_t victim = 0;
     for (std::size_t i = 0; i < pages_.size(); ++i) {
         if (pages_[i].number == number) {
             pages_[i].used = clock_;
-            last_ = i;
+            hint = std::uint8_t(i);
             return &pages_[i];
         }
         if (pages_[i].used < pages_[victim].used)
@@ -89,7 +91,7 @@ Source::Page* Source::FilePage(std::uint64_t number)
         return nullptr;
     page.number = number;
     page.used = clock_;
-    last_ = victim;
+    hint = std::uint8_t(victim);
     return &page;
 }
 

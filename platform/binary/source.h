@@ -60,7 +60,7 @@ private:
     DosFile* file_ = nullptr;
     std::uint64_t size_ = 0;
     std::vector<Page> pages_;
-    std::size_t last_ = 0; // the page of the last read, tried first
+    std::array<std::uint8_t, 64> hints_ {}; // page number modulo 64 -> slot, checked on use
     std::uint64_t clock_ = 0;
 };
 

@@ -230,8 +230,9 @@ private:
     std::list<std::pair<ModuleKey, ParsedModule>> entries_;
 };
 
-// The version of a file, taken before it is opened: a file replaced in between is then parsed
-// under the key of the one it replaced, which no later look-up asks for again.
+// The version of a file: its modification time taken before it is opened, its size from the
+// open file. A file replaced in between is then parsed under a key that no later look-up
+// asks for again.
 std::optional<ModuleKey> KeyOf(const std::string& dosName)
 {
     const auto host = DosNamespace::Instance().ToHost(dosName);
@@ -239,17 +240,15 @@ std::optional<ModuleKey> KeyOf(const std::string& dosName)
         return std::nullopt;
     std::error_code ec;
     const auto modified = std::filesystem::last_write_time(*host, ec);
-    const auto size = std::filesystem::file_size(*host, ec);
     if (ec)
         return std::nullopt;
-    return ModuleKey { *host, size, modified };
+    return ModuleKey { *host, 0, modified };
 }
 
-// The key when it still fits the file that was opened; none means parse without keeping.
-std::optional<ModuleKey> Checked(std::optional<ModuleKey> key, const IconSource& source)
+std::optional<ModuleKey> Sized(std::optional<ModuleKey> key, const IconSource& source)
 {
-    if (key && key->size != source.Size())
-        return std::nullopt;
+    if (key)
+        key->size = source.Size();
     return key;
 }
 
@@ -364,7 +363,7 @@ IconCountResult CountIconsInFile(const std::string& dosName)
     IconCountResult result;
     try {
         IconSource source(file);
-        const auto key = Checked(version, source);
+        const auto key = Sized(version, source);
         result = Count(source, [&](IconFileKind kind) {
             if (!key)
                 return GroupCount(ParseModule(source, kind));
@@ -395,7 +394,7 @@ std::optional<std::vector<std::uint8_t>> ExtractIconImage(const std::string& dos
         return std::nullopt;
     try {
         IconSource source(file);
-        const auto key = Checked(version, source);
+        const auto key = Sized(version, source);
         return Read(source, index, nullptr, [&](IconFileKind kind) {
             if (!key) {
                 ParsedModule parsed = ParseModule(source, kind);
