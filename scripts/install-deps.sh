@@ -9,7 +9,7 @@ packages=(
   libmspack-dev mscompress icoutils
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  fonts-liberation fonts-dejavu-core
+  fonts-liberation fonts-dejavu-core python3-fonttools
   xvfb xauth x11-utils imagemagick
   desktop-file-utils
   appstream dpkg-dev file groff-base openbox

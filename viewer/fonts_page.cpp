@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -63,10 +64,22 @@ QPushButton* fonts_Button(TPanel* panel, const char* name, const char* text, int
 const std::vector<std::string>& ScreenFonts()
 {
     static const std::vector<std::string> names = [] {
+        // Qt adds these generic names for whatever face fontconfig picks; they are not
+        // installed faces, and a set without that face makes each of them a slow miss.
+        static const QStringList generic = { "Serif", "Sans Serif", "Monospace" };
         std::vector<std::string> out;
-        for (const QString& family : QFontDatabase::families())
-            if (!QFontDatabase::isPrivateFamily(family))
-                out.push_back(family.toStdString());
+        std::unordered_set<std::string> seen;
+        for (QString family : QFontDatabase::families()) {
+            if (QFontDatabase::isPrivateFamily(family) || generic.contains(family))
+                continue;
+            // "C059 [urw]": one face name, whichever foundries offer it.
+            const qsizetype foundry = family.indexOf(" [");
+            if (foundry > 0 && family.endsWith(QChar(']')))
+                family.truncate(foundry);
+            std::string name = family.toStdString();
+            if (seen.insert(name).second)
+                out.push_back(std::move(name));
+        }
         return out;
     }();
     return names;

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -161,4 +162,17 @@ TEST_F(FontsPageTest, ManyFontsMeasureOnlyWhatIsShown)
     page->fontlist->SetItemIndex(1999);
     EXPECT_GT(page->fontlist->TopIndex(), 1900);
     EXPECT_FALSE(page->fontlist->ItemRect(1999).IsEmpty());
+}
+
+TEST(ScreenFonts, InstalledFaceNamesOnce)
+{
+    const std::vector<std::string>& names = ScreenFonts();
+    ASSERT_FALSE(names.empty());
+    std::set<std::string> seen;
+    for (const std::string& name : names) {
+        EXPECT_TRUE(seen.insert(name).second) << name << " twice";
+        EXPECT_EQ(name.find(" ["), std::string::npos) << name; // no foundry suffix
+        EXPECT_NE(name, "Sans Serif");
+    }
+    EXPECT_EQ(&ScreenFonts(), &names); // read once
 }
