@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes backdrop.bmp, the main window's tiled backdrop: 640 x 480, 8 bits per pixel, 65
-palette colours. A diagonal navy-to-teal wash under a faint woven texture, with sparse
-light flecks (the 65th colour), dark enough for silver panels to stand out.
+palette colours. A navy wash brightening to teal towards the middle under a faint woven
+texture, with sparse light flecks (the 65th colour), dark enough for silver panels to stand
+out. Every term repeats with the tile's width and height, so tiles meet without a seam
+when the window is larger than one tile.
 
 Standard library only; deterministic, so running it again gives the same bytes.
     python3 make_backdrop.py [output]
@@ -12,6 +14,7 @@ import sys
 
 WIDTH, HEIGHT = 640, 480
 RAMP = 64  # navy .. teal; index 64 is the fleck colour
+WEAVE = 2 * math.pi / 80
 
 
 def palette():
@@ -37,10 +40,12 @@ def pixels():
             if noise == 0 and (seed >> 8) & 0x7 == 0:
                 row[x] = RAMP
                 continue
-            # The wash runs from the top left (navy) to the bottom right (teal) ...
-            t = (x / WIDTH) * 0.55 + (y / HEIGHT) * 0.45
-            # ... under a soft weave of two crossing waves, and a little grain.
-            weave = math.sin((x + y) * 0.09) * math.sin((x - y) * 0.09)
+            # The wash: navy at the tile's edges, teal in its middle ...
+            t = (0.55 * (1 - math.cos(2 * math.pi * x / WIDTH))
+                 + 0.45 * (1 - math.cos(2 * math.pi * y / HEIGHT))) / 2
+            # ... under a soft weave of two crossing waves, and a little grain. The waves' 80
+            # pixels divide both 640 and 480.
+            weave = math.sin((x + y) * WEAVE) * math.sin((x - y) * WEAVE)
             v = t * (RAMP - 1) + weave * 3.0 + (noise - 128) / 64.0
             row[x] = max(0, min(RAMP - 1, int(round(v))))
         rows.append(bytes(row))
