@@ -5,6 +5,7 @@
 #include "platform/dos/dos_namespace.h"
 #include "platform/pictures/bitmap.h"
 #include "platform/pictures/picture_reader.h"
+#include "platform/pictures/pictures_log.h"
 
 #include <algorithm>
 #include <array>
@@ -409,7 +410,23 @@ DecodedDib DecodeDib(std::span<const std::uint8_t> dib, const std::string& nameF
     return out;
 }
 
+namespace {
+QImage bmp_Decode(std::span<const std::uint8_t> data, const std::string& nameForErrors);
+}
+
 QImage DecodeBmp(std::span<const std::uint8_t> data, const std::string& nameForErrors)
+{
+    try {
+        return bmp_Decode(data, nameForErrors);
+    } catch (const EInvalidGraphic& e) {
+        qCDebug(lcPictures) << "bitmap refused:" << e.what();
+        throw;
+    }
+}
+
+namespace {
+
+QImage bmp_Decode(std::span<const std::uint8_t> data, const std::string& nameForErrors)
 {
     PictureReader r(data, nameForErrors);
     if (data.size() < 2 || data[0] != 'B' || data[1] != 'M')
@@ -424,6 +441,8 @@ QImage DecodeBmp(std::span<const std::uint8_t> data, const std::string& nameForE
         = file.bitsOffset > kFileHeader ? file.bitsOffset - kFileHeader : 0;
     return std::move(DecodeDib(r.Rest(), nameForErrors, {}, bitsOffset).image);
 }
+
+} // namespace
 
 std::vector<std::uint8_t> EncodeBmp24(const QImage& source)
 {

@@ -6,6 +6,7 @@
 #include "platform/pictures/bmp_format.h"
 #include "platform/pictures/icon_directory.h"
 #include "platform/pictures/picture_reader.h"
+#include "platform/pictures/pictures_log.h"
 
 #include <array>
 #include <vector>
@@ -157,8 +158,10 @@ void TIcon::LoadFromIcoData(std::span<const std::uint8_t> data, const std::strin
     binary::Source source(data);
     const IconDirectory dir = ReadIconDirectory(source);
     const int chosen = ChooseIconEntry(dir.images);
-    if (chosen < 0)
+    if (chosen < 0) {
+        qCDebug(lcPictures) << "icon file refused:" << name.c_str() << dir.problem.c_str();
         throw EInvalidGraphic(name + ": " + dir.problem);
+    }
     const IconImageEntry& e = dir.images[std::size_t(chosen)];
     LoadFromResourceImage(data.subspan(std::size_t(e.offset), std::size_t(e.size)), name);
 }
