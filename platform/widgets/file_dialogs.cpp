@@ -6,6 +6,7 @@
 #include "platform/widgets/drive_combo_box.h"
 #include "platform/widgets/file_list_box.h"
 #include "platform/widgets/filter_combo_box.h"
+#include "platform/widgets/minimize_name.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -175,7 +176,9 @@ TFileDialog::TFileDialog(const FileDialogRequest& request, QWidget* parent)
 
 void TFileDialog::ShowPath()
 {
-    DirLabel->setText(QString::fromStdString(DirList->Directory()).toLower());
+    const std::string path = QString::fromStdString(DirList->Directory()).toLower().toStdString();
+    DirLabel->setText(QString::fromStdString(
+        MinimizeName(path, DirLabel->fontMetrics(), DirLabel->contentsRect().width())));
 }
 
 void TFileDialog::SetMask(const std::string& mask)

@@ -4,6 +4,7 @@
 #include "platform/ui/ui_service.h"
 #include "platform/widgets/directory_list_box.h"
 #include "platform/widgets/drive_combo_box.h"
+#include "platform/widgets/minimize_name.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -66,7 +67,9 @@ std::string TSelectDirectoryDialog::Directory() const
 
 void TSelectDirectoryDialog::ShowPath()
 {
-    DirLabel->setText(QString::fromStdString(DirList->Directory()).toLower());
+    const std::string path = QString::fromStdString(DirList->Directory()).toLower().toStdString();
+    DirLabel->setText(QString::fromStdString(
+        MinimizeName(path, DirLabel->fontMetrics(), DirLabel->contentsRect().width())));
 }
 
 std::optional<std::string> SelectDirectory(const std::string& startDir)

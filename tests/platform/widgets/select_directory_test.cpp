@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -81,6 +82,19 @@ TEST_F(SelectDirectoryTest, SiblingsDifferingOnlyInCaseComeBackAsChosen)
         return mrOk;
     });
     EXPECT_EQ(SelectDirectory("c:\\"), "C:\\pics");
+}
+
+TEST_F(SelectDirectoryTest, ALongPathIsShortenedWithAnEllipsis)
+{
+    const std::string deep = "Clipart/Collection of many pictures/Animals and plants/Birds";
+    fs::create_directories(drives.Host('C') / deep);
+    std::string dos = "C:\\" + deep;
+    std::replace(dos.begin(), dos.end(), '/', '\\');
+    TSelectDirectoryDialog dialog(dos);
+    const QLabel* label = dialog.DirLabel;
+    EXPECT_TRUE(label->text().startsWith("c:\\...\\")) << label->text().toStdString();
+    EXPECT_TRUE(label->text().endsWith("\\birds")) << label->text().toStdString();
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
 }
 
 TEST_F(SelectDirectoryTest, CancelGivesNothingButTheCurrentDirectoryHasMoved)
