@@ -33,9 +33,18 @@ TFont fonts_Arial(int height, TColor color)
     return f;
 }
 
-// Heights by face, size and style: fonts do not change while the program runs, so a face
-// is opened for measuring once however often the list is filled.
-int fonts_CachedTextHeight(TCanvas& canvas, const TFont& font)
+// A listed face as drawn: its own glyphs only, so a symbol face shows its symbols and not a
+// substitute's letters. Measuring asks for the same font, so Qt looks each face up once.
+QFont fonts_Face(const TFont& font)
+{
+    QFont face = font.ToQFont();
+    face.setStyleStrategy(QFont::StyleStrategy(face.styleStrategy() | QFont::NoFontMerging));
+    return face;
+}
+
+// The text height by face, size and style: fonts do not change while the program runs, so
+// a face is measured once however often the list is filled.
+int fonts_CachedTextHeight(const TFont& font)
 {
     static std::unordered_map<std::string, int> cache;
     std::string key = font.Name;
@@ -44,8 +53,7 @@ int fonts_CachedTextHeight(TCanvas& canvas, const TFont& font)
     const auto it = cache.find(key);
     if (it != cache.end())
         return it->second;
-    canvas.Font = font;
-    const int height = canvas.TextHeight("A");
+    const int height = QFontMetrics(fonts_Face(font)).height();
     cache.emplace(std::move(key), height);
     return height;
 }
@@ -217,7 +225,8 @@ void TFontsPage::fontlistMeasureItem(int index, int& height)
     font.Name = fontlist->Items()[std::size_t(index)];
     font.SetSize(measureSize_);
     font.Style = measureStyle_;
-    height = fonts_CachedTextHeight(fontlist->Canvas(), font) + 1;
+    fontlist->Canvas().Font = font;
+    height = fonts_CachedTextHeight(font) + 1;
 }
 
 void TFontsPage::fontlistDrawItem(int index, const TRect& rect, unsigned)
@@ -229,9 +238,7 @@ void TFontsPage::fontlistDrawItem(int index, const TRect& rect, unsigned)
     canvas.Font.SetSize(rotary1->GetPosition());
     canvas.Font.Style = CheckedStyle();
     canvasStyle_ = canvas.Font.Style;
-    // A symbol face draws its own glyphs, not a substitute's letters.
-    QFont face = canvas.Font.ToQFont();
-    face.setStyleStrategy(QFont::StyleStrategy(face.styleStrategy() | QFont::NoFontMerging));
+    const QFont face = fonts_Face(canvas.Font);
     const TColor colour = ColorToRGB(canvas.Font.Color);
     QPainter& painter = canvas.Painter();
     painter.setFont(face);
