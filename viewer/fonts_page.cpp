@@ -8,6 +8,7 @@
 #include "controls/rotary_knob.h"
 #include "platform/ui/application.h"
 #include "platform/widgets/panel.h"
+#include "viewer/help_windows.h"
 #include "viewer/main_window.h"
 #include "viewer/owner_draw_list_box.h"
 
@@ -289,8 +290,7 @@ void TFontsPage::rotary1Change()
 
 void TFontsPage::helpfontClick()
 {
-    if (OnHelp)
-        OnHelp();
+    ShowHelpWindow(fonthelp);
 }
 
 void Tmain::BuildFontsPage()

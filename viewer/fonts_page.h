@@ -5,7 +5,6 @@
 #include "platform/graphics/canvas.h"
 
 #include <QObject>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,9 +52,8 @@ public:
     void ItalicClick();
     void bolditalicClick();
     void rotary1Change();
-    // The Help button: shows the Fonts help window through OnHelp, which the window sets.
+    // The Help button: the Fonts help window, modally.
     void helpfontClick();
-    std::function<void()> OnHelp;
 
     // The font style of the checked style button.
     unsigned CheckedStyle() const;

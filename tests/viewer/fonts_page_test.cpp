@@ -2,13 +2,16 @@
 #include "controls/led_radio_button.h"
 #include "controls/rotary_knob.h"
 #include "platform/widgets/panel.h"
+#include "tests/support/scripted_ui.h"
 #include "viewer/fonts_page.h"
+#include "viewer/help_windows.h"
 #include "viewer/owner_draw_list_box.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -162,6 +165,19 @@ TEST_F(FontsPageTest, ManyFontsMeasureOnlyWhatIsShown)
     page->fontlist->SetItemIndex(1999);
     EXPECT_GT(page->fontlist->TopIndex(), 1900);
     EXPECT_FALSE(page->fontlist->ItemRect(1999).IsEmpty());
+}
+
+TEST_F(FontsPageTest, HelpShowsTheFontsHelpWindow)
+{
+    THelpWindows windows;
+    ScriptedUi ui;
+    QDialog* shown = nullptr;
+    ui.ExpectModal([&](QDialog& form) {
+        shown = &form;
+        return 0;
+    });
+    page->helpfont->click();
+    EXPECT_EQ(shown, fonthelp);
 }
 
 TEST(ScreenFonts, InstalledFaceNamesOnce)
