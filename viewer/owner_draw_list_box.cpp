@@ -11,13 +11,24 @@ namespace {
 
 constexpr int kScrollBarWidth = 17;
 
-bool listbox_Less(const std::string& a, const std::string& b)
+// Sorted as the old list boxes sorted: without regard to case, ties in code order. The keys
+// are converted once, not at every comparison.
+void listbox_Sort(std::vector<std::string>& items)
 {
-    const QString qa = QString::fromStdString(a), qb = QString::fromStdString(b);
-    const int folded = qa.compare(qb, Qt::CaseInsensitive);
-    return folded != 0 ? folded < 0 : qa < qb;
+    std::vector<std::pair<QString, std::size_t>> keys;
+    keys.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        keys.emplace_back(QString::fromStdString(items[i]), i);
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+        const int folded = a.first.compare(b.first, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a.first < b.first;
+    });
+    std::vector<std::string> sorted;
+    sorted.reserve(items.size());
+    for (const auto& key : keys)
+        sorted.push_back(std::move(items[key.second]));
+    items = std::move(sorted);
 }
-
 }
 
 TOwnerDrawListBox::TOwnerDrawListBox(QWidget* parent)
@@ -46,7 +57,7 @@ TCanvas& TOwnerDrawListBox::Canvas()
 
 void TOwnerDrawListBox::SetItems(std::vector<std::string> items)
 {
-    std::stable_sort(items.begin(), items.end(), listbox_Less);
+    listbox_Sort(items);
     items_ = std::move(items);
     heights_.assign(items_.size(), 0);
     measured_ = 0;
