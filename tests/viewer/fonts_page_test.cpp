@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -148,6 +149,22 @@ TEST_F(FontsPageTest, ClickingARowShowsItsName)
     QApplication::sendEvent(page->fontlist, &press);
     EXPECT_EQ(page->fontlist->ItemIndex(), 1);
     EXPECT_EQ(page->fontpanel->Caption(), "DejaVu Serif");
+}
+
+TEST_F(FontsPageTest, KeysMoveTheSelectionAndShowTheName)
+{
+    page->fontredrawClick();
+    auto key = [this](int code) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+        QApplication::sendEvent(page->fontlist, &press);
+    };
+    key(Qt::Key_Down);
+    EXPECT_EQ(page->fontlist->ItemIndex(), 0);
+    EXPECT_EQ(page->fontpanel->Caption(), "DejaVu Sans");
+    key(Qt::Key_End);
+    EXPECT_EQ(page->fontpanel->Caption(), "Liberation Serif");
+    key(Qt::Key_Up);
+    EXPECT_EQ(page->fontlist->ItemIndex(), 3);
 }
 
 TEST_F(FontsPageTest, ManyFontsMeasureOnlyWhatIsShown)
