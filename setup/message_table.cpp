@@ -192,3 +192,22 @@ std::string LoadString(int id)
     }
     return std::string();
 }
+
+ButtonCaptions LanguageButtonCaptions(int base)
+{
+    // The words the texts of each block tell the user to press (ABBRECHEN, ANNULLER, AVBRYT,
+    // IGNORERA ...) are these captions.
+    switch (base) {
+    case kGermanBase:
+        return { "&Ja", "&Nein", "OK", "Abbrechen", "&Abbrechen", "&Wiederholen", "&Ignorieren",
+            "&Alle", "&Hilfe" };
+    case kDanishBase:
+        return { "&Ja", "&Nej", "OK", "Annuller", "&Afbryd", "&Prøv igen", "&Ignorer", "&Alle",
+            "&Hjælp" };
+    case kSwedishBase:
+        return { "&Ja", "&Nej", "OK", "Avbryt", "&Avbryt", "&Försök igen", "&Ignorera", "&Alla",
+            "&Hjälp" };
+    default:
+        return {};
+    }
+}

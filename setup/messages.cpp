@@ -8,6 +8,7 @@
 #include "setup/setup_run.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 namespace {
 // LoadString's buffer of the old platform held 255 bytes with the terminator.
@@ -19,6 +20,13 @@ std::string programDirectory()
     const std::string& path = ProgramPath();
     const std::size_t cut = path.find_last_of(":\\");
     return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+// The dialog's buttons carry an accelerator on their first letter, as they always did.
+QString withAccelerator(const std::string& caption)
+{
+    const QString text = QString::fromStdString(caption);
+    return text.contains('&') ? text : "&" + text;
 }
 
 std::string replaceFirst(
@@ -60,6 +68,7 @@ void LoadMessages(SetupRun& run)
     const int base = ChooseLanguageBase();
     for (int n = 1; n <= kMessageCount; ++n)
         run.MsgTable.SetEntry(n, CutChars(LoadString(base + n), kResourceChars));
+    SetButtonCaptions(LanguageButtonCaptions(base));
     ApplyCaptions(run);
 }
 
@@ -73,6 +82,8 @@ void ApplyCaptions(const SetupRun& run)
     if (run.frmDirSelect) {
         run.frmDirSelect->setWindowTitle(text(Msg::DirSelectCaption));
         run.frmDirSelect->labCaption->setText(text(Msg::DirSelectPrompt));
+        run.frmDirSelect->btnOK->setText(withAccelerator(ButtonCaption(TMsgDlgBtn::mbOK)));
+        run.frmDirSelect->btnCancel->setText(withAccelerator(ButtonCaption(TMsgDlgBtn::mbCancel)));
     }
 }
 

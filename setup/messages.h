@@ -2,6 +2,8 @@
 // The message table: four language blocks of the program's string resources, and the
 // placeholder filler the stages build their boxes with.
 
+#include "platform/ui/ui_service.h"
+
 #include <string>
 
 struct SetupRun;
@@ -15,14 +17,19 @@ inline constexpr int kSwedishBase = 180;
 // A string resource of the program by identifier; empty for an unknown one.
 std::string LoadString(int id);
 
+// The standard button captions in the language of a block.
+ButtonCaptions LanguageButtonCaptions(int base);
+
 // The block for a WIN.INI language code ("DEU", "dan" ...); unknown codes give English.
 int LanguageBase(const std::string& languageCode);
 // The block the installation uses: WIN.INI [Intl] sLanguage, unless the setup list beside
 // the program says International is anything but "True".
 int ChooseLanguageBase();
-// Fills the run's MsgTable from the chosen block, then ApplyCaptions.
+// Fills the run's MsgTable from the chosen block, sets the standard button captions of the
+// same language, then ApplyCaptions.
 void LoadMessages(SetupRun& run);
-// Puts entries 24 to 27 into the progress and destination dialogs (those that exist).
+// Puts entries 24 to 27 into the progress and destination dialogs (those that exist), and the
+// language's OK and Cancel onto the destination dialog's buttons.
 void ApplyCaptions(const SetupRun& run);
 
 // The first "%1" replaced by Arg1, then the first "%2" by Arg2; cut at 255 characters.

@@ -1,8 +1,16 @@
+#include "setup/destination_dialog.h"
 #include "setup/messages.h"
 #include "setup/setup_list.h"
 #include "setup_fixture.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
 #include <regex>
+#include <set>
 
 namespace {
 struct LanguageCase {
@@ -70,6 +78,81 @@ TEST_F(SetupFixture, LoadMessagesFillsTheChosenBlock)
     EXPECT_EQ(run.MsgTable[Msg::AbandonInstall], LoadString(kGermanBase + 31));
     EXPECT_EQ(run.MsgTable.Entry(0), "");
     EXPECT_EQ(run.MsgTable.Entry(32), "");
+}
+
+// The buttons each language's boxes carry, as the texts name them: upper case, no "&".
+std::set<QString> pressableWords()
+{
+    std::set<QString> words;
+    for (TMsgDlgBtn b : { TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel, TMsgDlgBtn::mbYes,
+             TMsgDlgBtn::mbNo, TMsgDlgBtn::mbIgnore })
+        words.insert(QString::fromStdString(ButtonCaption(b)).remove('&').toUpper());
+    return words;
+}
+
+TEST_F(SetupFixture, ButtonsCarryTheWordsTheTextsTellTheUserToPress)
+{
+    const struct {
+        const char* code;
+        const char* cancel;
+        const char* ignore;
+    } languages[] = {
+        { "ENG", "Cancel", "&Ignore" },
+        { "DEU", "Abbrechen", "&Ignorieren" },
+        { "DAN", "Annuller", "&Ignorer" },
+        { "SVE", "Avbryt", "&Ignorera" },
+    };
+    TfrmDirSelect dialog(run);
+    run.frmDirSelect = &dialog;
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.code);
+        WriteWinIni(std::string("[Intl]\r\nsLanguage=") + l.code + "\r\n");
+        LoadMessages(run);
+        EXPECT_EQ(ButtonCaption(TMsgDlgBtn::mbCancel), l.cancel);
+        EXPECT_EQ(ButtonCaption(TMsgDlgBtn::mbIgnore), l.ignore);
+        EXPECT_EQ(ButtonCaption(TMsgDlgBtn::mbOK), "OK");
+        EXPECT_EQ(dialog.btnCancel->text(), QString("&") + QString::fromUtf8(l.cancel));
+        // Every word in capitals that a box text names is a button of that language.
+        const std::set<QString> buttons = pressableWords();
+        static const QRegularExpression capitals("\\b[[:upper:]]{2,}\\b");
+        for (int n = 1; n <= kMessageCount; ++n) {
+            const QString text = QString::fromStdString(run.MsgTable.Entry(n));
+            for (auto m = capitals.globalMatch(text); m.hasNext();) {
+                const QString word = m.next().captured();
+                if (word == "SETUP" || word == "LST" || word == "BDE" || word == "INI")
+                    continue;
+                EXPECT_TRUE(buttons.contains(word)) << n << ": " << word.toStdString();
+            }
+        }
+    }
+    run.frmDirSelect = nullptr;
+    SetButtonCaptions({});
+}
+
+TEST_F(SetupFixture, TheRealBoxShowsTheLanguagesCaptions)
+{
+    WriteWinIni("[Intl]\r\nsLanguage=SVE\r\n");
+    LoadMessages(run);
+    UiService* previous = SetUiService(nullptr);
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        QAbstractButton* cancel = nullptr;
+        for (QAbstractButton* b : box->buttons()) {
+            shown << b->text();
+            if (b->text() == "Avbryt")
+                cancel = b;
+        }
+        ASSERT_NE(cancel, nullptr);
+        cancel->click();
+    });
+    const int answer = MessageDlg(run.MsgTable[Msg::InsertDisk], TMsgDlgType::mtInformation,
+        { TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel, TMsgDlgBtn::mbIgnore });
+    SetUiService(previous);
+    SetButtonCaptions({});
+    EXPECT_EQ(answer, mrCancel);
+    EXPECT_EQ(shown, (QStringList { "OK", "Avbryt", "&Ignorera" }));
 }
 
 TEST(MessageTable, EnglishEntriesAsShipped)
