@@ -11,13 +11,19 @@
 
 inline void WhenModal(std::function<void(QWidget&)> inspect)
 {
+    static int calls = 0;
+    const int call = ++calls;
     QTimer::singleShot(0, [inspect] {
         QWidget* modal = QApplication::activeModalWidget();
         ASSERT_NE(modal, nullptr);
         inspect(*modal);
     });
-    QTimer::singleShot(5000, [] {
-        if (QWidget* modal = QApplication::activeModalWidget())
+    // Only the latest call's guard acts, so a stale one never closes a later test's window.
+    QTimer::singleShot(5000, [call] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (call == calls && modal) {
+            ADD_FAILURE() << "modal window left open: " << modal->objectName().toStdString();
             modal->close();
+        }
     });
 }
