@@ -3,6 +3,14 @@
 #include "platform/ui/application.h"
 #include "platform/widgets/file_list_box.h"
 
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+
+namespace {
+constexpr int kTextMargin = 2;
+constexpr int kArrowPadding = 2;
+}
+
 TFilterComboBox::TFilterComboBox(QWidget* parent)
     : QComboBox(parent)
 {
@@ -41,6 +49,32 @@ void TFilterComboBox::SetItemIndex(int index)
         setCurrentIndex(index);
     }
     Change();
+}
+
+QRect TFilterComboBox::TextRect() const
+{
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QRect arrow
+        = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
+    // The arrow's glyph sits in the middle of its button, so the text may run into the
+    // button's padding.
+    return QRect(kTextMargin, 0, std::max(0, arrow.left() + kArrowPadding - kTextMargin), height());
+}
+
+void TFilterComboBox::paintEvent(QPaintEvent* /*event*/)
+{
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.currentText.clear();
+    option.currentIcon = QIcon();
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    const QRect area = TextRect();
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+        fontMetrics().elidedText(currentText(), Qt::ElideRight, area.width()));
 }
 
 void TFilterComboBox::Change()

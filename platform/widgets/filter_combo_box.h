@@ -26,6 +26,14 @@ public:
     TFileListBox* FileList = nullptr;
     std::function<void()> OnChange;
 
+    // Where the selected description is drawn: all of the face but its border and the
+    // arrow button, as the old box had it (the style's own margins clip "Windows meta file
+    // wmf" at the designed width).
+    QRect TextRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void Change();
 

@@ -5,6 +5,10 @@
 #include "platform/widgets/filter_combo_box.h"
 #include "tests/support/temp_drives.h"
 
+#include <QImage>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <gtest/gtest.h>
 
 namespace {
@@ -171,6 +175,59 @@ TEST_F(FileControls, FilterSetsTheMaskBeforeItsOwnHandlerRuns)
     filter.SetItemIndex(2);
     EXPECT_EQ(filter.Mask(), "*.ico");
     EXPECT_EQ(seen, "*.ico 1");
+}
+
+// Columns from the first to the last red pixel left of `limit`.
+int RedSpan(const QImage& image, int limit)
+{
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < std::min(limit, image.width()); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 150 && c.green() < 100 && c.blue() < 100) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    return right - left + 1;
+}
+
+TEST(FilterComboBox, LongestDescriptionIsDrawnWhole)
+{
+    // The Clipart page's box: 156 x 23, bold Arial of 12 pixels in red.
+    const QString longest = "Windows meta file wmf";
+    TFilterComboBox box;
+    box.resize(156, 23);
+    QFont font("Arial");
+    font.setPixelSize(12);
+    font.setBold(true);
+    box.setFont(font);
+    QPalette palette = box.palette();
+    palette.setColor(QPalette::ButtonText, Qt::red);
+    box.setPalette(palette);
+    box.SetFilter(longest.toStdString() + "|*.wmf|Bitmap files bmp|*.bmp");
+    EXPECT_GE(box.TextRect().width(), box.fontMetrics().horizontalAdvance(longest));
+
+    // The text alone, drawn with room to spare.
+    QImage alone(300, 23, QImage::Format_RGB32);
+    alone.fill(Qt::white);
+    {
+        QPainter painter(&alone);
+        painter.setFont(font);
+        painter.setPen(Qt::red);
+        painter.drawText(
+            alone.rect().adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, longest);
+    }
+    // The arrow is drawn in the text colour too; only the face left of its button counts.
+    QStyleOptionComboBox option;
+    option.initFrom(&box);
+    option.subControls = QStyle::SC_All;
+    const QRect arrow
+        = box.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, &box);
+    QImage face(box.size(), QImage::Format_RGB32);
+    box.render(&face);
+    EXPECT_EQ(RedSpan(face, arrow.left() + 2), RedSpan(alone, alone.width()));
 }
 
 TEST_F(FileControls, DriveChangeMovesTheDirectoryListFirst)
