@@ -98,6 +98,7 @@ private:
     double sx_ = 1, sy_ = 1, tx_ = 0, ty_ = 0; // logical to device
     bool clipApplied_ = false;
     std::optional<QRegion> appliedClip_;
+    std::optional<bool> symbolFace_; // whether a Symbol-encoded face is installed
 
     // --- mapping -----------------------------------------------------------------------
     void UpdateTransform();

@@ -8,6 +8,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPainterPath>
+#include <QRawFont>
 
 namespace wmf {
 
@@ -288,7 +289,13 @@ void MetafilePlayer::Text(double x, double y, std::span<const std::uint8_t> byte
     bool symbolFace = false;
     if (symbol) {
         font.setFamily("Symbol");
-        symbolFace = QFontInfo(font).family().contains("Symbol", Qt::CaseInsensitive);
+        if (!symbolFace_) {
+            // Symbol-encoded: its letters are Greek, so it holds 'a' but not alpha.
+            const QRawFont raw = QRawFont::fromFont(font);
+            symbolFace_ = QFontInfo(font).family().contains("Symbol", Qt::CaseInsensitive)
+                && raw.supportsCharacter(QChar('a')) && !raw.supportsCharacter(QChar(0x03B1));
+        }
+        symbolFace = *symbolFace_;
         if (!symbolFace)
             font.setFamilies({ "DejaVu Serif", "DejaVu Sans" });
     } else if (!f.face.empty()) {
