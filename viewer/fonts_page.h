@@ -24,6 +24,8 @@ const std::vector<std::string>& ScreenFonts();
 // The page's own controls and handlers. `page` holds the list and the status panels, `panel`
 // (Panel3) the style buttons, the knob and its display, and the buttons.
 class TFontsPage : public QObject {
+    Q_OBJECT
+
 public:
     TFontsPage(QWidget* page, TPanel* panel);
 

@@ -1,10 +1,13 @@
 #include "controls/led_label.h"
 #include "controls/led_radio_button.h"
 #include "controls/rotary_knob.h"
+#include "platform/dos/dos_namespace.h"
 #include "platform/widgets/panel.h"
 #include "tests/support/scripted_ui.h"
+#include "tests/support/temp_drives.h"
 #include "viewer/fonts_page.h"
 #include "viewer/help_windows.h"
+#include "viewer/main_window.h"
 #include "viewer/owner_draw_list_box.h"
 
 #include <QApplication>
@@ -13,6 +16,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTabWidget>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -195,6 +199,25 @@ TEST_F(FontsPageTest, HelpShowsTheFontsHelpWindow)
     });
     page->helpfont->click();
     EXPECT_EQ(shown, fonthelp);
+}
+
+TEST(FontsPageInWindow, BuiltOnTheThirdPage)
+{
+    TempDrives drives;
+    drives.Map('C', DRIVE_FIXED);
+    ASSERT_TRUE(DosNamespace::Instance().SetCurrentDir("C:\\"));
+    Tmain form;
+    auto* page = form.findChild<TFontsPage*>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->fontlist->parentWidget(), form.FontsPage);
+    EXPECT_EQ(page->rotary1->parentWidget(), form.Panel3);
+    EXPECT_EQ(page->rotary1->geometry(), QRect(46, 113, 30, 30));
+    EXPECT_EQ(form.exitfont->parentWidget(), form.Panel3);
+    form.show();
+    form.TabbedNotebook1->setCurrentWidget(form.FontsPage);
+    page->fontredraw->click();
+    EXPECT_EQ(page->fontlist->Count(), int(ScreenFonts().size()));
+    EXPECT_EQ(page->fontpanel->Caption(), "No font selected");
 }
 
 TEST(ScreenFonts, InstalledFaceNamesOnce)
