@@ -23,6 +23,8 @@ TRect LedRect(int height);
 bool IsAccelerator(const std::string& caption, char32_t ch);
 
 class TTogglerBase : public QWidget {
+    Q_OBJECT
+
 public:
     explicit TTogglerBase(QWidget* owner = nullptr);
 
@@ -77,6 +79,8 @@ private:
 };
 
 class TRadioCheckBase : public TTogglerBase {
+    Q_OBJECT
+
 public:
     using TTogglerBase::TTogglerBase;
     virtual bool GetChecked() const = 0;
@@ -84,6 +88,8 @@ public:
 };
 
 class TRadioButtonBase : public TRadioCheckBase {
+    Q_OBJECT
+
 public:
     explicit TRadioButtonBase(QWidget* owner = nullptr);
 
@@ -105,6 +111,8 @@ private:
 };
 
 class TLEDRadioButton : public TRadioButtonBase {
+    Q_OBJECT
+
 public:
     explicit TLEDRadioButton(QWidget* owner = nullptr);
 

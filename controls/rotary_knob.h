@@ -39,6 +39,8 @@ void AdvanceShadePhase(std::int16_t& phase, std::int16_t& step);
 // An integer between Min and Max chosen with the mouse; descendants draw it and map points
 // to values.
 class TRangeControl : public QWidget {
+    Q_OBJECT
+
 public:
     explicit TRangeControl(QWidget* owner = nullptr);
 
@@ -90,6 +92,8 @@ private:
 };
 
 class TRotaryKnob : public TRangeControl {
+    Q_OBJECT
+
 public:
     explicit TRotaryKnob(QWidget* owner = nullptr);
 
