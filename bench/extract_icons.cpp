@@ -9,6 +9,7 @@
 #include "tests/fixtures/icon_fixtures.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -55,6 +56,9 @@ public:
         const std::string file = "icons" + std::to_string(icons) + ".dll";
         std::ofstream(folder_ / file, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        // A module on disk is an old file; the extractor keeps only settled files' directories.
+        std::filesystem::last_write_time(
+            folder_ / file, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
         name = "X:\\" + file;
         return name;
     }

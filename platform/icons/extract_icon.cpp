@@ -232,7 +232,7 @@ private:
 
 // The version of a file: its modification time taken before it is opened, its size from the
 // open file. A file replaced in between is then parsed under a key that no later look-up
-// asks for again.
+// asks for again. None when the file is not to be kept.
 std::optional<ModuleKey> KeyOf(const std::string& dosName)
 {
     const auto host = DosNamespace::Instance().ToHost(dosName);
@@ -241,6 +241,11 @@ std::optional<ModuleKey> KeyOf(const std::string& dosName)
     std::error_code ec;
     const auto modified = std::filesystem::last_write_time(*host, ec);
     if (ec)
+        return std::nullopt;
+    // File times advance in clock ticks of a few milliseconds: a file written again within
+    // the same tick keeps its time. One changed that recently is parsed afresh each time.
+    constexpr auto kSettled = std::chrono::seconds(2);
+    if (modified > std::filesystem::file_time_type::clock::now() - kSettled)
         return std::nullopt;
     return ModuleKey { *host, 0, modified };
 }

@@ -286,10 +286,14 @@ TEST(ExtractIconPe, ResourceDirectoryOutsideTheSectionsGivesNoIcons)
 class ExtractIconByName : public testing::Test {
 protected:
     void SetUp() override { drives.Map('C', DRIVE_FIXED); }
-    std::string Put(const std::string& name, const Bytes& bytes)
+    // Written an hour ago unless `fresh`: the extractor keeps only settled files' directories.
+    std::string Put(const std::string& name, const Bytes& bytes, bool fresh = false)
     {
         drives.Write(
             'C', name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        if (!fresh)
+            std::filesystem::last_write_time(drives.Host('C') / name,
+                std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
         return "C:\\" + name;
     }
     TempDrives drives;
@@ -320,22 +324,30 @@ TEST_F(ExtractIconByName, ReadingTheFileGivesWhatReadingTheBytesGives)
 TEST_F(ExtractIconByName, AModuleChangedOnDiskIsReadAgain)
 {
     const Sample s;
+    const auto host = drives.Host('C') / "CHANGING.DLL";
     const std::string name = Put("CHANGING.DLL", BuildPe(s.groups, false));
+    const auto stamp = std::filesystem::last_write_time(host);
     ASSERT_EQ(ExtractIconCount(name), 4);
     ASSERT_TRUE(ExtractIconImage(name, 3));
 
-    // Fewer groups: another size.
+    // Fewer groups under the same time: the size tells.
     Put("CHANGING.DLL", BuildPe({ s.groups[2] }, false));
+    std::filesystem::last_write_time(host, stamp);
     EXPECT_EQ(ExtractIconCount(name), 1);
     EXPECT_TRUE(*ExtractIconImage(name, 0) == *s.expected[2]);
     EXPECT_FALSE(ExtractIconImage(name, 3));
 
-    // The same size, other images: only the time tells.
-    const auto host = drives.Host('C') / "CHANGING.DLL";
-    const auto stamp = std::filesystem::last_write_time(host);
+    // The same size, other images: the time tells.
     Put("CHANGING.DLL", BuildPe({ { Dib(16, 16, 1, 0x11) } }, false));
     std::filesystem::last_write_time(host, stamp - std::chrono::seconds(5));
     EXPECT_TRUE(*ExtractIconImage(name, 0) == Dib(16, 16, 1, 0x11).data);
+
+    // Written twice within one tick of the file clock: the same size and, maybe, the same
+    // time. A file that recent is read afresh.
+    Put("FRESH.DLL", BuildPe({ { Dib(16, 16, 1, 0x22) } }, false), true);
+    EXPECT_TRUE(*ExtractIconImage("C:\\FRESH.DLL", 0) == Dib(16, 16, 1, 0x22).data);
+    Put("FRESH.DLL", BuildPe({ { Dib(16, 16, 1, 0x33) } }, false), true);
+    EXPECT_TRUE(*ExtractIconImage("C:\\FRESH.DLL", 0) == Dib(16, 16, 1, 0x33).data);
 }
 
 TEST_F(ExtractIconByName, ExtractIconGivesDecodedIcons)
