@@ -70,8 +70,9 @@ TEST(Conversion, MetafileAndIconBecomeBitmapsBesideThem)
     EXPECT_EQ(icon.pixel(10, 10), 0xFF0000FFu);
 
     // A second conversion replaces the bitmap without a word.
+    // No placeable header: the window extent counts at 1440 units per inch, 75 units 5 pixels.
     drives.Write(
-        'T', "ART/VAN.WMF", AsString(Wmf().WindowExt(5, 5).Rec(0x041F, { 0, 0, 1, 1 }).Build()));
+        'T', "ART/VAN.WMF", AsString(Wmf().WindowExt(75, 75).Rec(0x041F, { 0, 0, 1, 1 }).Build()));
     ConvertToBitmap("T:\\ART\\VAN.WMF");
     EXPECT_EQ(ReadBmp(drives.Host('T') / "ART" / "VAN.bmp").size(), QSize(5, 5));
 }
