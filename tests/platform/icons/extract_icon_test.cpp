@@ -356,12 +356,12 @@ TEST_F(ExtractIconByName, ExtractIconGivesDecodedIcons)
     const std::string name = Put("ICONS.DLL", BuildPe(s.groups, false));
     const auto icon = ExtractIcon(name, 1); // the PNG
     ASSERT_TRUE(icon);
-    EXPECT_EQ(icon->Width(), 32);
-    EXPECT_EQ(icon->Height(), 32);
+    EXPECT_EQ(icon->Image().width(), 32);
+    EXPECT_EQ(icon->Image().height(), 32);
     EXPECT_EQ(icon->Image().pixel(5, 5), 0xFF3366CCu);
     const auto dib = ExtractIcon(name, 0);
     ASSERT_TRUE(dib);
-    EXPECT_EQ(dib->Width(), 32);
+    EXPECT_EQ(dib->Image().width(), 32);
     EXPECT_FALSE(ExtractIcon(name, -1));
     EXPECT_FALSE(ExtractIcon(name, 4));
 }
@@ -399,8 +399,8 @@ TEST_F(ExtractIconByName, RealMultiSizeIconFile)
     EXPECT_EQ((*image)[4], 32); // BITMAPINFOHEADER width of the 32 x 32 entry
     const auto icon = ExtractIcon(name, 0);
     ASSERT_TRUE(icon);
-    EXPECT_EQ(icon->Width(), 32);
-    EXPECT_EQ(icon->Height(), 32);
+    EXPECT_EQ(icon->Image().width(), 32);
+    EXPECT_EQ(icon->Image().height(), 32);
 }
 
 } // namespace

@@ -57,8 +57,8 @@ TEST(IconLoad, TakesTheSystemSizeImageWithItsMask)
 {
     TIcon icon;
     icon.LoadFromIcoData(Ico({ { 16, 16, 1, Icon16x1() }, { 32, 32, 4, Icon32x4() } }), "TWO.ICO");
-    ASSERT_EQ(icon.Width(), 32);
-    ASSERT_EQ(icon.Height(), 32);
+    ASSERT_EQ(icon.Image().width(), 32);
+    ASSERT_EQ(icon.Image().height(), 32);
     const QImage& img = icon.Image();
     EXPECT_EQ(img.format(), QImage::Format_ARGB32);
     EXPECT_EQ(qAlpha(img.pixel(3, 3)), 0);
@@ -75,7 +75,7 @@ TEST(IconLoad, PngCompressedEntry)
         png.setPixel(0, y, qRgba(0, 0, 0, 0));
     TIcon icon;
     icon.LoadFromIcoData(Ico({ { 16, 16, 1, Icon16x1() }, { 32, 32, 32, Png(png) } }), "PNG.ICO");
-    EXPECT_EQ(icon.Width(), 32);
+    EXPECT_EQ(icon.Image().width(), 32);
     EXPECT_EQ(icon.Image().pixel(5, 5), 0xFF008000u);
     EXPECT_EQ(qAlpha(icon.Image().pixel(0, 7)), 0);
 }
@@ -242,7 +242,7 @@ TEST(IconLoad, EveryIconOfTheTestData)
         SCOPED_TRACE(entry.path().string());
         TIcon icon;
         EXPECT_NO_THROW(icon.LoadFromFile("D:\\" + entry.path().filename().string()));
-        EXPECT_EQ(icon.Width(), 32);
+        EXPECT_EQ(icon.Image().width(), 32);
         ++files;
     }
     EXPECT_GT(files, 0);
