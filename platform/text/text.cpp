@@ -1,5 +1,7 @@
 #include "platform/text/text.h"
 
+#include "platform/text/text_log.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -269,6 +271,7 @@ DecodedText DecodeText(std::string_view bytes)
         }
         result.utf8 = std::string(bytes);
     } else {
+        qCDebug(lcText) << "text of" << bytes.size() << "bytes is not UTF-8: read as Windows-1252";
         result.encoding = TextEncoding::Windows1252;
         result.utf8 = Windows1252ToUtf8(bytes);
     }
