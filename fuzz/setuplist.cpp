@@ -5,17 +5,22 @@
 #include "setup/messages.h"
 #include "setup/setup_list.h"
 #include "setup/setup_run.h"
+#include "setup/silent_ui.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace fs = std::filesystem;
 
 namespace {
 fs::path disk;
+// Boxes (the INI data file missing) are answered without a window.
+std::ostringstream boxes;
+SilentUi silentUi(boxes, std::nullopt);
 }
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
@@ -37,6 +42,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
     if (!dos.SetCurrentDir("A:\\") || !dos.SetCurrentDrive('A'))
         std::abort();
     SetProgramPath("A:\\SETUP.EXE");
+    SetUiService(&silentUi);
     return 0;
 }
 
@@ -44,9 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     std::ofstream(disk / "SETUP.LST", std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    boxes.str(std::string());
     SetupRun run;
-    if (!ReadSetupList(run))
-        std::abort(); // the file is there
+    // The file is there: only a missing INI data file may refuse it.
+    if (!ReadSetupList(run)) {
+        if (!run.IniFiles)
+            std::abort();
+        return 0;
+    }
     if (run.FileNames.size() != run.FileDirs.size()
         || run.WinFileNames.size() != run.WinFileDirs.size()
         || run.HaveWinFiles != !run.WinFileNames.empty() || run.DiskNumber != 1)
