@@ -2,12 +2,16 @@
 
 #include "platform/dos/sync.h"
 #include "platform/ui/ui_service.h"
+#include "setup/alias_stage.h"
 #include "setup/backdrop.h"
 #include "setup/destination_dialog.h"
 #include "setup/file_copy.h"
+#include "setup/ini_update_stage.h"
+#include "setup/program_manager_stage.h"
 #include "setup/progress_dialog.h"
 #include "setup/setup_list.h"
 #include "setup/setup_run.h"
+#include "setup/task_stage.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -35,6 +39,7 @@ struct ClosingBox {
 };
 constexpr ClosingBox kInstallFailed { Msg::InstallFailed, TMsgDlgBtn::mbCancel,
     SetupOutcome::InstallError };
+constexpr ClosingBox kTaskFailed { Msg::TaskFailed, TMsgDlgBtn::mbCancel, SetupOutcome::TaskError };
 constexpr ClosingBox kInstalled { Msg::InstallSucceeded, TMsgDlgBtn::mbOK, SetupOutcome::Success };
 
 void CloseInstall(SetupRun& run, const ClosingBox& box)
@@ -69,11 +74,14 @@ void ShowProgressDialog(SetupRun& run)
 
 void StartSetup(SetupRun& run)
 {
-    // Stage slot: Program Manager is minimised here (it sets run.ProgManWnd).
+    MinimizeProgMan(run);
     if (!ReadSetupList(run)) {
-        MessageDlg(
-            run.MsgTable[Msg::NoSetupList], TMsgDlgType::mtWarning, { TMsgDlgBtn::mbCancel });
-        run.RunOutcome = SetupOutcome::InitError;
+        // The list reader may have ended the run with a box of its own (ini.dat missing).
+        if (run.RunOutcome == SetupOutcome::None) {
+            MessageDlg(
+                run.MsgTable[Msg::NoSetupList], TMsgDlgType::mtWarning, { TMsgDlgBtn::mbCancel });
+            run.RunOutcome = SetupOutcome::InitError;
+        }
     } else if (run.frmDirSelect && Ui().ShowModal(*run.frmDirSelect) == mrOk) {
         RunInstall(run);
     } else if (run.RunOutcome == SetupOutcome::None) {
@@ -99,12 +107,14 @@ void RunInstall(SetupRun& run)
         return;
     }
 
-    // The later stages, in this fixed order. The first three report their own errors and
-    // never end the run.
-    // Stage slot 1: the Program Manager group and its items.
-    // Stage slot 2: the INI file updates (only when run.IniFiles).
-    // Stage slot 3: the database aliases (only when run.InsertAlias).
-    // Stage slot 4: the external tasks; their result alone chooses the closing box, a
-    // failure closing with { Msg::TaskFailed, mbCancel, SetupOutcome::TaskError }.
-    CloseInstall(run, kInstalled);
+    // The later stages, in this fixed order. They report their own errors; only a refused
+    // INI write and the tasks decide the closing box.
+    CreateProgManGroup(run);
+    // No success box after an INI entry that was not written.
+    if (!UpdateIniFiles(run)) {
+        CloseInstall(run, kInstallFailed);
+        return;
+    }
+    RegisterAliases(run);
+    CloseInstall(run, RunTasks(run) ? kInstalled : kTaskFailed);
 }

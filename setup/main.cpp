@@ -7,6 +7,7 @@
 #include "setup/progress_dialog.h"
 #include "setup/setup_run.h"
 #include "setup/silent_ui.h"
+#include "setup/stage_log.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -55,6 +56,7 @@ int main(int argc, char** argv)
         silent = std::make_unique<SilentUi>(
             options.logFile ? static_cast<std::ostream&>(logFile) : std::cerr, options.destination);
         SetUiService(silent.get());
+        SetStageLog(options.logFile ? static_cast<std::ostream*>(&logFile) : &std::cerr);
     }
 
     int status = 1;
@@ -78,5 +80,6 @@ int main(int argc, char** argv)
         run.frmDirSelect = nullptr;
     }
     SetUiService(nullptr);
+    SetStageLog(nullptr);
     return status;
 }

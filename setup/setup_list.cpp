@@ -5,6 +5,7 @@
 #include "platform/profile/ini_file.h"
 #include "platform/profile/profile.h"
 #include "platform/text/text.h"
+#include "setup/ini_update_stage.h"
 #include "setup/setup_run.h"
 
 #include <optional>
@@ -134,8 +135,12 @@ bool ReadSetupList(SetupRun& run)
     }
     if (run.InsertAlias)
         ReadAliases(run);
-    // Slot: the INI update file (ini.dat) is read here when run.IniFiles is set, into
-    // run.IniFileNames and run.IniEntries; a file that cannot be opened ends the program.
+    // ini.dat is read now, before the destination is asked for; without it the program ends
+    // after its own box, and a run that could not start is not a success.
+    if (run.IniFiles && !ReadIniData(run)) {
+        run.RunOutcome = SetupOutcome::InitError;
+        return false;
+    }
     ReadWinFiles(run);
     run.DiskNumber = 1;
     return true;

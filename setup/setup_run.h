@@ -2,6 +2,8 @@
 // One setup run: everything the stages share, passed to each of them (the state that the
 // old Main unit kept in globals, under the same names).
 
+#include "setup/ini_data.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -97,6 +99,8 @@ struct SetupRun {
     // The INI update stage's lists.
     TStringList IniFileNames;
     TStringList IniEntries;
+    // ini.dat as read when IniFiles is set: files, their sections, their entries.
+    IniData IniFileList;
 
     // Number of the distribution disk asked for last; 1 once the setup list is read.
     std::int16_t DiskNumber = 0;

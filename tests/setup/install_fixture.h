@@ -87,7 +87,7 @@ protected:
         run.frmDirSelect = dirSelect.get();
         progress = std::make_unique<TfrmProgress>();
         run.frmProgress = progress.get();
-        LoadMessages(run);
+        mainForm->SetTitle(); // as the shown backdrop does: Appname, then the messages
     }
 
     // A fresh run over the same windows, for a table of whole runs in one test.
@@ -98,7 +98,7 @@ protected:
         fresh.frmDirSelect = run.frmDirSelect;
         fresh.frmProgress = run.frmProgress;
         run = std::move(fresh);
-        LoadMessages(run);
+        run.frmMain->SetTitle();
     }
 
     // The destination dialog answered with `dir` and OK, as a person typing it would.

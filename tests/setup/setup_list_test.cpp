@@ -37,6 +37,7 @@ TEST_F(SetupFixture, EverySectionInFileOrder)
                    "[Tasks]\r\n2=%I\\SECOND.EXE\r\n1=%I\\MYAPP.EXE\r\n"
                    "[ExtraFiles]\r\n1=README.TXT\r\n"
                    "[Aliases]\r\n1=MYDB,%I\\DATA,PARADOX\r\n");
+    drives.Write('A', "INI.DAT", std::string(2, '\0')); // IniFiles=True needs one
     ASSERT_TRUE(ReadSetupList(run));
     EXPECT_TRUE(run.SpawnTasks);
     EXPECT_TRUE(run.InsertAlias);
