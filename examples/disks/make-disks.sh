@@ -30,6 +30,18 @@ compress() {
 }
 
 cp "$src/SETUP.LST" "$here/DISK1/SETUP.LST"
+
+# ini.dat, the INI entries written after the copy: a count is 2 bytes (low byte first), a
+# string is its length twice and then its characters. The entries point the database engine
+# at the system directory, where the alias stage then finds it, and record the install folder.
+count() { printf "\\$(printf '%03o' "$1")\\000"; }
+str() { n=$(printf '%s' "$1" | wc -c); printf "\\$(printf '%03o' "$n")\\$(printf '%03o' "$n")%s" "$1"; }
+{
+    count 1; str '%W\WIN.INI'
+    count 2
+    str '[IDAPI]';        count 1; str 'DLLPATH=%S'
+    str '[Velmora Demo]'; count 1; str 'InstallDir=%I'
+} >"$here/DISK1/INI.DAT"
 cp "$src/README.TXT" "$here/DISK1/README.TXT"   # stored uncompressed
 compress VELDEMO.INI DISK1 yes
 compress VELDEMO.HLP DISK1 yes
