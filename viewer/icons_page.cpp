@@ -71,6 +71,18 @@ void Tmain::loadicoClick()
 {
     if (OpenDialog1->Execute())
         iconlistbox->SetFileName(OpenDialog1->FileName);
+    ShowIconCount();
+}
+
+void Tmain::OpenIconFile(const std::string& dosName)
+{
+    OpenDialog1->FileName = dosName;
+    iconlistbox->SetFileName(dosName);
+    ShowIconCount();
+}
+
+void Tmain::ShowIconCount()
+{
     const int count = iconlistbox->ItemCount();
     iconpanel->SetCaption(IconsStatusText(count, OpenDialog1->FileName));
     saveico->setEnabled(count > 0);

@@ -1,5 +1,5 @@
 // artvane: the picture, icon and font utility.
-//   artvane                     the main window
+//   artvane [FILE | FOLDER]     the main window, on FILE's folder with FILE shown, or on FOLDER
 //   artvane --convert FILE...   convert metafiles and icons to bitmaps beside them, no window
 //   artvane --icons FILE [--save N OUT.ICO|OUT.BMP]
 //                               count the icons of a file, or save icon N (0-based)
@@ -11,6 +11,7 @@
 #include "viewer/conversion.h"
 #include "viewer/icons_command.h"
 #include "viewer/main_window.h"
+#include "viewer/start_path.h"
 
 #include <QGuiApplication>
 #include <cstdlib>
@@ -20,8 +21,8 @@
 
 namespace {
 
-constexpr const char* kUsage
-    = "usage: artvane [--help] [--convert FILE...] [--icons FILE [--save N OUT.ICO|OUT.BMP]]";
+constexpr const char* kUsage = "usage: artvane [--help] [FILE | FOLDER] [--convert FILE...]\n"
+                               "               [--icons FILE [--save N OUT.ICO|OUT.BMP]]";
 
 bool artvane_HasDisplay()
 {
@@ -52,7 +53,7 @@ int main(int argc, char** argv)
         QGuiApplication app(argc, argv);
         return RunIconsCommand({ args.begin() + 1, args.end() }, std::cout, std::cerr);
     }
-    if (!args.empty()) {
+    if (args.size() > 1 || (!args.empty() && args[0].starts_with("-"))) {
         std::cerr << "artvane: unknown option " << args[0] << '\n' << kUsage << '\n';
         return 2;
     }
@@ -63,5 +64,12 @@ int main(int argc, char** argv)
     InstallSelectDirectoryDialog();
     Tmain mainForm;
     mainForm.show();
+    if (!args.empty()) {
+        std::string error;
+        if (!OpenStartPath(mainForm, args[0], error)) {
+            std::cerr << "artvane: " << error << '\n';
+            return 1;
+        }
+    }
     return app.exec();
 }

@@ -120,6 +120,8 @@ public:
 
     // Icons page (icons_page.cpp).
     void loadicoClick();
+    // Shows the icons of a file, as a confirmed open dialog would.
+    void OpenIconFile(const std::string& dosName);
     void saveicoClick();
     void savebmpClick();
     void helpiconClick();
@@ -131,6 +133,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The icon count of the file just opened, and the save buttons that follow it.
+    void ShowIconCount();
     // The page builders; each fills its own page of TabbedNotebook1.
     void BuildClipartPage();
     void BuildIconsPage();

@@ -1,0 +1,89 @@
+#include "viewer/start_path.h"
+
+#include "platform/dos/dos_namespace.h"
+#include "platform/text/text.h"
+#include "platform/widgets/directory_list_box.h"
+#include "platform/widgets/file_list_box.h"
+#include "platform/widgets/filter_combo_box.h"
+#include "viewer/main_window.h"
+
+#include <QTabWidget>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kIconsPageIndex = 1;
+
+std::string start_Extension(const std::string& fileName)
+{
+    const auto dot = fileName.find_last_of('.');
+    if (dot == std::string::npos || fileName.find_first_of("\\/", dot) != std::string::npos)
+        return {};
+    return UpperAscii(fileName.substr(dot + 1));
+}
+
+// The type filter's rows, in the order the Clipart page lists them.
+int start_FilterIndex(const std::string& extension)
+{
+    if (extension == "WMF")
+        return 0;
+    if (extension == "BMP")
+        return 1;
+    return -1;
+}
+
+void start_SelectListedFile(Tmain& w, const std::string& bareName)
+{
+    const std::string key = DosCaseKey(bareName);
+    for (int i = 0; i < w.file1->Count(); ++i) {
+        if (DosCaseKey(w.file1->Item(i)) != key)
+            continue;
+        for (int j = 0; j < w.file1->Count(); ++j)
+            w.file1->SetSelected(j, j == i);
+        w.file1->SetItemIndex(i);
+        w.file1Click();
+        return;
+    }
+}
+
+} // namespace
+
+StartPage StartPageFor(const std::string& fileName)
+{
+    return start_FilterIndex(start_Extension(fileName)) >= 0 ? StartPage::Clipart
+                                                             : StartPage::Icons;
+}
+
+bool OpenStartPath(Tmain& w, const fs::path& host, std::string& error)
+{
+    std::error_code ec;
+    const fs::path full = fs::weakly_canonical(fs::absolute(host, ec), ec);
+    if (ec || !fs::exists(full, ec)) {
+        error = "no such file or folder: " + host.string();
+        return false;
+    }
+    DosNamespace& dos = DosNamespace::Instance();
+    const bool folder = fs::is_directory(full, ec);
+    const std::string dosPath = dos.ToDos(full);
+    if (dosPath.empty()) {
+        error = "not on any drive of the drive map: " + host.string();
+        return false;
+    }
+    const std::string dosFolder = folder ? dosPath : dos.ToDos(full.parent_path());
+    w.direct1->SetDirectory(dosFolder);
+    savedir = w.direct1->Directory();
+    if (folder)
+        return true;
+
+    const std::string bareName = full.filename().string();
+    if (StartPageFor(bareName) == StartPage::Icons) {
+        w.TabbedNotebook1->setCurrentIndex(kIconsPageIndex);
+        w.OpenIconFile(dosPath);
+        return true;
+    }
+    w.filter1->SetItemIndex(start_FilterIndex(start_Extension(bareName)));
+    start_SelectListedFile(w, bareName);
+    return true;
+}
