@@ -140,6 +140,12 @@ bool profile_Save(const Profile& p, const std::string& dosPath)
         text += line.text;
         text += line.end;
     }
+    // A read-only file stays as it is: the rename of an atomic write would bypass its mode.
+    if (const auto host = DosNamespace::Instance().ToHost(dosPath)) {
+        struct stat st { };
+        if (::stat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
+            return false;
+    }
     TextEncoding encoding = p.encoding;
     // A character the file's code page cannot hold would be lost; such a file is kept in
     // UTF-8 instead, which reads back the same.

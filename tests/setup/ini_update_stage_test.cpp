@@ -153,6 +153,25 @@ TEST_F(StageRun, RefusedWriteShowsTheErrorAndEndsWithEntry5)
     EXPECT_FALSE(fs::exists(drives.Host('C') / "MYAPP" / "RAN"));
 }
 
+TEST_F(StageRun, ReadOnlyIniFileIsLeftUnchangedAndTheRunEndsWithEntry5)
+{
+    const std::string data
+        = Count(1) + Str("%W\\WIN.INI") + Count(1) + Str("[S]") + Count(1) + Str("k=new");
+    MakeSet("IniFiles=True", "", { { "INI.DAT", data } });
+    const fs::path winIni = drives.Write('C', "WINDOWS/WIN.INI", "[S]\r\nk=old\r\n");
+    fs::permissions(winIni, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    ExpectDestination("C:\\MYAPP");
+    ui.ExpectBox(mrOk);
+    ui.ExpectBox(mrOk, [](const MessageBoxRequest& box) {
+        EXPECT_EQ(box.text, "Unable to write to C:\\WINDOWS\\WIN.INI");
+    });
+    ui.ExpectBox(mrCancel, [&](const MessageBoxRequest& box) { EXPECT_EQ(box.text, Msg5()); });
+    StartSetup(run);
+    fs::permissions(winIni, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(run.RunOutcome, SetupOutcome::InstallError);
+    EXPECT_EQ(ReadHost(winIni), "[S]\r\nk=old\r\n");
+}
+
 TEST_F(StageRun, FileNamesThatClimbAreRefused)
 {
     MakeSet("", "");
