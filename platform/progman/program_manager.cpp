@@ -74,28 +74,6 @@ std::string pm_Id(const std::string& name)
     return id;
 }
 
-// A string value of a desktop entry or a .directory file.
-std::string pm_EscapeValue(const std::string& text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else if (c == '\t')
-            out += "\\t";
-        else if (c == ' ' && i == 0)
-            out += "\\s";
-        else
-            out += c;
-    }
-    return out;
-}
-
 // One argument of an Exec line, before the value escaping.
 std::string pm_ExecArgument(const std::string& arg)
 {
@@ -111,17 +89,6 @@ std::string pm_ExecArgument(const std::string& arg)
             out += c;
     }
     return quote ? "\"" + out + "\"" : out;
-}
-
-std::string pm_ExecLine(const std::vector<std::string>& argv)
-{
-    std::string line;
-    for (const std::string& arg : argv) {
-        if (!line.empty())
-            line += ' ';
-        line += pm_ExecArgument(arg);
-    }
-    return pm_EscapeValue(line);
 }
 
 std::string pm_XmlEscape(const std::string& text)
@@ -186,6 +153,38 @@ fs::path pm_ItemFile(const std::string& group, const std::string& caption, int c
 
 } // namespace
 
+std::string DesktopStringValue(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == ' ' && i == 0)
+            out += "\\s";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string DesktopExecLine(const std::vector<std::string>& argv)
+{
+    std::string line;
+    for (const std::string& arg : argv) {
+        if (!line.empty())
+            line += ' ';
+        line += pm_ExecArgument(arg);
+    }
+    return DesktopStringValue(line);
+}
+
 ProgramManager& ProgramManager::Instance()
 {
     static ProgramManager instance;
@@ -248,7 +247,7 @@ bool ProgramManager::CreateGroup(const std::string& name)
     if (name.empty())
         return false;
     const std::string directory
-        = "[Desktop Entry]\nType=Directory\nName=" + pm_EscapeValue(name) + "\n";
+        = "[Desktop Entry]\nType=Directory\nName=" + DesktopStringValue(name) + "\n";
     const std::string menu = "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
                              " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n"
                              "<Menu>\n"
@@ -324,13 +323,13 @@ std::string ProgramManager::DesktopEntryFor(
     for (std::size_t i = 1; i < words.size(); ++i)
         argv.push_back(HostFormOfArgument(words[i], kind == ProgramKind::Windows));
 
-    std::string text = "[Desktop Entry]\nType=Application\nName=" + pm_EscapeValue(caption)
-        + "\nExec=" + pm_ExecLine(argv) + "\n";
+    std::string text = "[Desktop Entry]\nType=Application\nName=" + DesktopStringValue(caption)
+        + "\nExec=" + DesktopExecLine(argv) + "\n";
     if (!tryExec.empty())
         text += "TryExec=" + tryExec + "\n";
-    text += "Path=" + pm_EscapeValue(host.parent_path().string()) + "\n";
+    text += "Path=" + DesktopStringValue(host.parent_path().string()) + "\n";
     text += "Categories=" + pm_Category(group) + ";\n";
-    text += "X-Velmora-CommandLine=" + pm_EscapeValue(commandLine) + "\n";
+    text += "X-Velmora-CommandLine=" + DesktopStringValue(commandLine) + "\n";
     return text;
 }
 

@@ -15,6 +15,12 @@
 #include <string>
 #include <vector>
 
+// Desktop entry values: a string value escaped (\\, \n, \t, \r, a leading \s), and an Exec
+// value built from an argument vector (each argument quoted where the key's rules want it,
+// % doubled, then escaped as a string value).
+std::string DesktopStringValue(const std::string& text);
+std::string DesktopExecLine(const std::vector<std::string>& argv);
+
 class ProgramManager : public DdeServer {
 public:
     static ProgramManager& Instance();
