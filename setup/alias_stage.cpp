@@ -4,6 +4,7 @@
 #include "platform/text/text.h"
 #include "platform/ui/ui_service.h"
 #include "setup/destination_dialog.h"
+#include "setup/journal.h"
 #include "setup/messages.h"
 #include "setup/progress_dialog.h"
 #include "setup/setup_run.h"
@@ -55,6 +56,7 @@ void RegisterAlias(
 
     const std::string what
         = name + " (" + (driver ? driver : kStandardDriver) + ", " + params + ")";
+    JournalAliasStore(run);
     if (DbiInit(&env) != DBIERR_NONE) {
         StageLog(kStage, what + ": database engine not started");
         Inform(FillMessage(run.MsgTable[Msg::BdeInitFailed], name, ""));
@@ -62,6 +64,7 @@ void RegisterAlias(
     }
     const DBIResult added = DbiAddAlias(nullptr, name.c_str(), driver, params.c_str(), true);
     if (added == DBIERR_NONE) {
+        JournalAliasAdded(run, name);
         StageLog(kStage, what + ": set in " + EngineConfigFile());
     } else if (added == DBIERR_NAMENOTUNIQUE) {
         StageLog(kStage, what + ": already exists");

@@ -31,6 +31,13 @@ SetupOptions ParseCommandLine(const std::vector<std::string>& args)
         } else if (arg == "--dir") {
             if (auto v = value("--dir"))
                 options.destination = *v;
+        } else if (arg == "--keep-partial") {
+            options.keepPartial = true;
+        } else if (arg == "--uninstall") {
+            if (auto v = value("--uninstall"))
+                options.uninstall = *v;
+        } else if (arg == "--list-installed") {
+            options.listInstalled = true;
         } else if (arg == "--log") {
             if (auto v = value("--log"))
                 options.logFile = fs::path(*v);
@@ -47,6 +54,8 @@ SetupOptions ParseCommandLine(const std::vector<std::string>& args)
     }
     if (!options.silent && (options.destination || options.logFile))
         options.error = "--dir and --log need --silent";
+    else if (!options.silent && options.keepPartial)
+        options.error = "--keep-partial needs --silent";
     // The destination edit holds no more; cutting the name would install somewhere else.
     else if (options.destination && CharCount(*options.destination) > std::size_t(kMaxDestDirChars))
         options.error = "--dir is " + std::to_string(CharCount(*options.destination))
@@ -60,7 +69,10 @@ SetupOptions ParseCommandLine(const std::vector<std::string>& args)
 
 std::string UsageText()
 {
-    return "Usage: setup [DIR] [--disk DIR2 ...] [--silent [--dir PATH] [--log FILE]] [--help]\n"
+    return "Usage: setup [DIR] [--disk DIR2 ...] [--silent [--dir PATH] [--log FILE]\n"
+           "             [--keep-partial]] [--help]\n"
+           "       setup --uninstall NAME [--silent]\n"
+           "       setup --list-installed\n"
            "\n"
            "Installs what the setup list SETUP.LST of a distribution disk names.\n"
            "\n"
@@ -79,6 +91,13 @@ std::string UsageText()
            "                at most 128 characters; default: the setup list's DefaultDir.\n"
            "  --log FILE    silent mode: write each box and its answer to FILE (default:\n"
            "                standard error).\n"
+           "  --keep-partial  silent mode: a run that fails after the copy began keeps\n"
+           "                what it changed (default: it is undone).\n"
+           "  --uninstall NAME  remove the application NAME by its install journal: asks\n"
+           "                once (not with --silent), then lists what it removed and what it\n"
+           "                left (files changed since the install, things that were there).\n"
+           "  --list-installed  print each application that has an install journal and\n"
+           "                its destination.\n"
            "  --help        show this text and exit.\n"
            "\n"
            "Exit status: 0 installation successful, 3 error initializing setup (no\n"

@@ -14,6 +14,9 @@ struct SetupOptions {
     bool silent = false;
     std::optional<std::string> destination; // --dir (silent mode)
     std::optional<std::filesystem::path> logFile; // --log (silent mode)
+    bool keepPartial = false; // --keep-partial (silent mode): a failed run keeps its changes
+    std::optional<std::string> uninstall; // --uninstall NAME
+    bool listInstalled = false;
     bool help = false;
     std::string error; // non-empty: the command line is wrong
 };

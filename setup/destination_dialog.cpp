@@ -6,6 +6,7 @@
 #include "platform/ui/ui_service.h"
 #include "setup/backdrop.h"
 #include "setup/file_copy.h"
+#include "setup/journal.h"
 #include "setup/messages.h"
 #include "setup/setup_list.h"
 #include "setup/setup_run.h"
@@ -159,6 +160,7 @@ bool TfrmDirSelect::CheckDestination()
         edtDestDir->setFocus();
         return false;
     }
+    JournalFolder(run_, dir);
     const int code = DosNamespace::Instance().CreateDirectory(dir);
     if (code == ERROR_SUCCESS)
         return true;
@@ -190,6 +192,7 @@ bool TfrmDirSelect::CreateSubdirs()
             return false;
         }
         // One level each: a nested entry needs its parent listed before it.
+        JournalFolder(run_, base + subdir);
         const int code = DosNamespace::Instance().CreateDirectory(base + subdir);
         if (code != ERROR_SUCCESS && code != ERROR_ACCESS_DENIED) {
             MessageDlg(kSubdirError, TMsgDlgType::mtInformation, { TMsgDlgBtn::mbCancel });

@@ -10,6 +10,7 @@
 #include "platform/ui/ui_service.h"
 #include "setup/backdrop.h"
 #include "setup/destination_dialog.h"
+#include "setup/journal.h"
 #include "setup/messages.h"
 #include "setup/progress_dialog.h"
 #include "setup/setup_run.h"
@@ -142,8 +143,10 @@ bool CopyPass(
         if (keepInstalled(entry.source, *target))
             continue;
         run.CopiedFolders.insert(FolderOf(*target));
+        JournalFile(run, *target);
         if (!ExpandCopy(run, entry.source, *target))
             return false;
+        JournalFileWritten(run, *target);
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include "setup/destination_dialog.h"
 #include "setup/file_copy.h"
 #include "setup/ini_data.h"
+#include "setup/journal.h"
 #include "setup/progress_dialog.h"
 #include "setup/setup_run.h"
 #include "setup/stage_log.h"
@@ -75,6 +76,7 @@ bool WriteIniEntry(SetupRun& run, const std::string& fileName, const std::string
         return false;
     }
     try {
+        JournalIniKey(run, file, sectionName, key, value);
         TIniFile ini(file);
         ini.WriteString(CutChars(sectionName, kIniNameChars), CutChars(key, kIniNameChars), value);
     } catch (const EInOutError& e) {

@@ -7,8 +7,10 @@
 #include "setup/destination_dialog.h"
 #include "setup/file_copy.h"
 #include "setup/ini_update_stage.h"
+#include "setup/journal.h"
 #include "setup/program_manager_stage.h"
 #include "setup/progress_dialog.h"
+#include "setup/rollback.h"
 #include "setup/setup_list.h"
 #include "setup/setup_run.h"
 #include "setup/task_stage.h"
@@ -75,7 +77,10 @@ void ShowProgressDialog(SetupRun& run)
 void StartSetup(SetupRun& run)
 {
     MinimizeProgMan(run);
-    if (!ReadSetupList(run)) {
+    const bool listRead = ReadSetupList(run);
+    if (listRead)
+        RecoverInterruptedRuns(run);
+    if (!listRead) {
         // The list reader may have ended the run with a box of its own (ini.dat missing).
         if (run.RunOutcome == SetupOutcome::None) {
             MessageDlg(
@@ -87,6 +92,7 @@ void StartSetup(SetupRun& run)
     } else if (run.RunOutcome == SetupOutcome::None) {
         run.RunOutcome = SetupOutcome::Cancelled;
     }
+    FinishRunJournal(run);
     if (run.frmMain)
         run.frmMain->close();
 }
@@ -98,6 +104,7 @@ void RunInstall(SetupRun& run)
         return;
     }
     ShowProgressDialog(run);
+    JournalCopyBegins(run);
     const bool copied = CopyFileList(run) && CopyWinFiles(run);
     // The copies skip the per-file flush; what they installed is made durable here, once per
     // file system, before any closing box says how it went.

@@ -4,10 +4,13 @@
 #include "setup/backdrop.h"
 #include "setup/command_line.h"
 #include "setup/destination_dialog.h"
+#include "setup/journal.h"
 #include "setup/progress_dialog.h"
+#include "setup/rollback.h"
 #include "setup/setup_run.h"
 #include "setup/silent_ui.h"
 #include "setup/stage_log.h"
+#include "setup/uninstall.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -26,6 +29,10 @@ int main(int argc, char** argv)
         std::cerr << "setup: " << options.error << "\n\n" << UsageText();
         return 1;
     }
+    if (options.listInstalled) {
+        ListInstalled(std::cout);
+        return 0;
+    }
     // Unattended runs draw nothing, whatever display there is.
     if (options.silent) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -36,6 +43,13 @@ int main(int argc, char** argv)
     // Stopped by a signal, the install removes the file it is writing and exits 128 + N.
     InstallInterruptCleanup();
     Application::SetTitle("Zorvane Setup Program");
+
+    if (options.uninstall)
+        return UninstallApplication(*options.uninstall, !options.silent, std::cout);
+    EnableInstallJournal(true);
+    SetUndoPolicy(!options.silent ? UndoPolicy::Ask
+            : options.keepPartial ? UndoPolicy::Keep
+                                  : UndoPolicy::Undo);
 
     std::string error;
     if (PlaceDistribution(options, error) == 0) {

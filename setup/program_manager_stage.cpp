@@ -6,9 +6,11 @@
 #include "platform/ui/ui_service.h"
 #include "setup/destination_dialog.h"
 #include "setup/file_copy.h"
+#include "setup/journal.h"
 #include "setup/progress_dialog.h"
 #include "setup/setup_run.h"
 #include "setup/stage_log.h"
+#include "setup/uninstall.h"
 
 namespace {
 
@@ -78,6 +80,7 @@ void CreateProgManGroup(SetupRun& run)
 
     TDdeClientConv conv("PROGMAN", "PROGMAN");
     conv.OpenLink();
+    JournalMenuGroup(run, run.AppName);
     if (!conv.ExecuteMacro(CreateGroupCommand(run.AppName), false)) {
         StageLog(kStage, "group " + run.AppName + ": failed");
         MessageDlg(run.MsgTable[Msg::ProgManGroupFailed], TMsgDlgType::mtInformation,
@@ -99,6 +102,8 @@ void CreateProgManGroup(SetupRun& run)
         StageLog(kStage,
             "item " + item.caption + " (" + commandLine + "): " + (added ? "added" : "not added"));
     }
+    AddUninstallItem(run);
+    JournalMenuWritten(run, run.AppName);
     conv.ExecuteMacro(kShowGroupCommand, false);
     conv.CloseLink();
 }

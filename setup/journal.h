@@ -1,0 +1,92 @@
+#pragma once
+// The install journal: one readable text file per application and destination, in
+// $XDG_DATA_HOME/velmora/installs/, with a line for every change a run makes, written and
+// flushed before the change. Files a run replaces are kept aside beside the journal until the
+// run ends, so a failed or killed run can be undone exactly; what stays afterwards is enough
+// to uninstall the application later.
+//
+// Lines are tab-separated fields; every byte below "!", above "~" and "%" is written as %XX,
+// so any name or value round-trips.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct SetupRun;
+
+// Journal lines, each a kind and its fields.
+struct JournalEntry {
+    std::string kind;
+    std::vector<std::string> fields;
+    const std::string& Field(std::size_t i) const;
+    bool operator==(const JournalEntry&) const = default;
+};
+
+std::string EscapeJournalField(const std::string& bytes);
+// Nullopt for a field that is not in the escaped form.
+std::optional<std::string> UnescapeJournalField(const std::string& text);
+std::string FormatJournalLine(const JournalEntry& entry);
+// Nullopt for a line that is not a journal line (a torn last line after a kill).
+std::optional<JournalEntry> ParseJournalLine(const std::string& line);
+
+// $XDG_DATA_HOME/velmora/installs
+std::filesystem::path JournalsHome();
+// The folder holding every journal of one application (its name compared case-blind).
+std::filesystem::path JournalFolderOf(const std::string& appName);
+// The folder of one install: the application's folder, then one per destination.
+std::filesystem::path InstallFolderOf(const std::string& appName, const std::string& destination);
+
+// The journal is written only when the program turns it on (tests of other parts of the run
+// see no journal).
+void EnableInstallJournal(bool on);
+bool InstallJournalEnabled();
+
+// Hooks the install calls before (and, where noted, after) each change. Each opens the
+// run's journal on first use; none of them fails the run: a journal that cannot be written
+// is traced and the install goes on as it always did.
+void JournalFolder(const SetupRun& run, const std::string& dosDir);
+void JournalFile(const SetupRun& run, const std::string& dosFile);
+void JournalFileWritten(const SetupRun& run, const std::string& dosFile);
+void JournalIniKey(const SetupRun& run, const std::string& iniFile, const std::string& section,
+    const std::string& key, const std::string& value);
+void JournalMenuGroup(const SetupRun& run, const std::string& group);
+// After the group's entries are written: marks those the run created as its own.
+void JournalMenuWritten(const SetupRun& run, const std::string& group);
+// Before the database engine may write its configuration, and after an alias was added.
+void JournalAliasStore(const SetupRun& run);
+void JournalAliasAdded(const SetupRun& run, const std::string& alias);
+// The copy begins: from here on a failed run is offered the undo.
+void JournalCopyBegins(const SetupRun& run);
+
+// The open run of this process.
+bool RunJournalOpen();
+bool RunCopyBegan();
+// Undoes the open run and closes the journal; false when something could not be put back.
+bool UndoOpenRun();
+// Ends the open run, keeping what it did ("complete" or "kept"); backups are dropped.
+void CloseOpenRun(bool complete);
+
+// One journal found on disk.
+struct InstallRecord {
+    std::filesystem::path journal;
+    std::string appName;
+    std::string destination;
+    bool interrupted = false; // its last run has no end and no process holds it
+    bool finished = false; // every run ended (complete or kept)
+};
+std::vector<InstallRecord> FindInstalls(const std::optional<std::string>& appName = std::nullopt);
+
+// Undoes the unfinished last run of a journal left by a killed process.
+bool UndoInterruptedRun(const std::filesystem::path& journal);
+// Marks that run as kept.
+void KeepInterruptedRun(const std::filesystem::path& journal);
+
+// What an uninstall did.
+struct UninstallReport {
+    std::vector<std::string> removed;
+    std::vector<std::string> left; // each with why it stays
+};
+// Undoes every run of a finished journal, leaving what changed since and what was not ours,
+// then removes the journal.
+UninstallReport UninstallByJournal(const std::filesystem::path& journal);
