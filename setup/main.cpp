@@ -1,4 +1,5 @@
 #include "platform/dos/interrupt.h"
+#include "platform/tasks/win_exec.h"
 #include "platform/ui/application.h"
 #include "platform/ui/ui_service.h"
 #include "setup/backdrop.h"
@@ -35,6 +36,11 @@ int main(int argc, char** argv)
     }
     // Unattended runs draw nothing, whatever display there is.
     if (options.silent) {
+        // The programs of the task stage still show their windows where setup would have.
+        SetTaskEnvironment("QT_QPA_PLATFORM",
+            qEnvironmentVariableIsSet("QT_QPA_PLATFORM")
+                ? std::optional<std::string>(qgetenv("QT_QPA_PLATFORM").toStdString())
+                : std::nullopt);
         qputenv("QT_QPA_PLATFORM", "offscreen");
         SilenceQtMessages();
     }

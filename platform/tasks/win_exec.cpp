@@ -123,6 +123,29 @@ std::vector<fs::path> tasks_SearchPath()
     return folders;
 }
 
+std::map<std::string, std::optional<std::string>>& tasks_EnvironmentOverrides()
+{
+    static std::map<std::string, std::optional<std::string>> overrides;
+    return overrides;
+}
+
+// This process's environment with the overrides applied.
+std::vector<std::string> tasks_Environment()
+{
+    const auto& overrides = tasks_EnvironmentOverrides();
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string entry(*e);
+        if (!overrides.contains(entry.substr(0, entry.find('='))))
+            env.push_back(entry);
+    }
+    for (const auto& [name, value] : overrides) {
+        if (value)
+            env.push_back(name + "=" + *value);
+    }
+    return env;
+}
+
 unsigned tasks_SpawnError(int err)
 {
     switch (err) {
@@ -255,6 +278,16 @@ ExecPlan PlanExec(const std::string& commandLine)
     return plan;
 }
 
+void SetTaskEnvironment(const std::string& name, std::optional<std::string> value)
+{
+    tasks_EnvironmentOverrides()[name] = std::move(value);
+}
+
+void ResetTaskEnvironment()
+{
+    tasks_EnvironmentOverrides().clear();
+}
+
 unsigned WinExec(const std::string& commandLine, int show)
 {
     (void)show; // the started program places its own windows
@@ -272,6 +305,11 @@ unsigned WinExec(const std::string& commandLine, int show)
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> environment = tasks_Environment();
+    std::vector<char*> envp;
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -293,7 +331,7 @@ unsigned WinExec(const std::string& commandLine, int show)
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     pid_t pid = -1;
-    const int err = ::posix_spawn(&pid, argv.front(), &actions, &attr, argv.data(), environ);
+    const int err = ::posix_spawn(&pid, argv.front(), &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (err != 0) {

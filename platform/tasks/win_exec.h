@@ -48,6 +48,13 @@ struct ExecPlan {
 };
 ExecPlan PlanExec(const std::string& commandLine);
 
+// What started tasks get in place of this process's environment entry `name`: `value`, or
+// no entry at all for nullopt. (An unattended setup runs its own windows offscreen; the
+// programs it starts must still show theirs.)
+void SetTaskEnvironment(const std::string& name, std::optional<std::string> value);
+// Started tasks get this process's environment as it is again.
+void ResetTaskEnvironment();
+
 // Starts the program of `commandLine`, in the host folder of the current DOS directory; the
 // instance handle (32 or more) of the new task, or an error code below 32.
 unsigned WinExec(const std::string& commandLine, int show);

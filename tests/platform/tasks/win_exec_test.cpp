@@ -90,6 +90,24 @@ TEST_F(WinExecTest, NativeProgramGetsItsArgumentsAsWrittenWithoutAShell)
     EXPECT_FALSE(fs::exists(drives.Host('C') / "PWNED"));
 }
 
+TEST_F(WinExecTest, TasksGetTheEnvironmentOverrides)
+{
+    const fs::path out = drives.Base() / "env.txt";
+    const fs::path script = drives.Write('C', "ENV.EXE",
+        "#!/bin/sh\nprintf '%s|%s\\n' \"$QT_QPA_PLATFORM\" \"${VELMORA_GONE-unset}\" > '"
+            + out.string() + "'\n");
+    fs::permissions(script, fs::perms::owner_all, fs::perm_options::add);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("VELMORA_GONE", "here");
+    SetTaskEnvironment("QT_QPA_PLATFORM", "xcb");
+    SetTaskEnvironment("VELMORA_GONE", std::nullopt);
+    const unsigned h = RunToEnd(R"(C:\ENV.EXE)");
+    ResetTaskEnvironment();
+    qunsetenv("VELMORA_GONE");
+    ASSERT_GE(h, 32u);
+    EXPECT_EQ(drives.Read(out), "xcb|unset\n");
+}
+
 TEST_F(WinExecTest, BareNameIsLookedUpInTheWindowsDirectoryThenThePath)
 {
     const fs::path out = drives.Base() / "args.txt";
