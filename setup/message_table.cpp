@@ -197,17 +197,37 @@ ButtonCaptions LanguageButtonCaptions(int base)
 {
     // The words the texts of each block tell the user to press (ABBRECHEN, ANNULLER, AVBRYT,
     // IGNORERA ...) are these captions.
+    ButtonCaptions c;
     switch (base) {
     case kGermanBase:
-        return { "&Ja", "&Nein", "OK", "Abbrechen", "&Abbrechen", "&Wiederholen", "&Ignorieren",
+        c = { "&Ja", "&Nein", "OK", "Abbrechen", "&Abbrechen", "&Wiederholen", "&Ignorieren",
             "&Alle", "&Hilfe" };
+        c.ChangeDisk = "&Diskette wechseln...";
+        c.ChangeDiskTitle = "Diskette wechseln";
+        c.DiskInDrive = "Diskette in Laufwerk %1:";
+        c.DiskItem = "Diskette %1 (%2)";
+        c.NoDisk = "Keine Diskette";
+        break;
     case kDanishBase:
-        return { "&Ja", "&Nej", "OK", "Annuller", "&Afbryd", "&Prøv igen", "&Ignorer", "&Alle",
+        c = { "&Ja", "&Nej", "OK", "Annuller", "&Afbryd", "&Prøv igen", "&Ignorer", "&Alle",
             "&Hjælp" };
+        c.ChangeDisk = "&Skift diskette...";
+        c.ChangeDiskTitle = "Skift diskette";
+        c.DiskInDrive = "Diskette i drev %1:";
+        c.DiskItem = "Diskette %1 (%2)";
+        c.NoDisk = "Ingen diskette";
+        break;
     case kSwedishBase:
-        return { "&Ja", "&Nej", "OK", "Avbryt", "&Avbryt", "&Försök igen", "&Ignorera", "&Alla",
+        c = { "&Ja", "&Nej", "OK", "Avbryt", "&Avbryt", "&Försök igen", "&Ignorera", "&Alla",
             "&Hjälp" };
+        c.ChangeDisk = "&Byt diskett...";
+        c.ChangeDiskTitle = "Byt diskett";
+        c.DiskInDrive = "Diskett i enhet %1:";
+        c.DiskItem = "Diskett %1 (%2)";
+        c.NoDisk = "Ingen diskett";
+        break;
     default:
-        return {};
+        break;
     }
+    return c;
 }

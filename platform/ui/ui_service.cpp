@@ -69,20 +69,26 @@ void ui_ChangeDisk(QWidget* parent, char drive)
 {
     DosNamespace& dos = DosNamespace::Instance();
     const auto disks = dos.DiskSet(drive);
+    const ButtonCaptions& captions = ui_Captions();
+    const auto text = [](const std::string& s) { return QString::fromStdString(s); };
     QStringList items;
     for (std::size_t i = 0; i < disks.size(); ++i)
-        items << QStringLiteral("Disk %1 (%2)")
+        items << text(captions.DiskItem)
                      .arg(i + 1)
                      .arg(QString::fromStdString(disks[i].filename().string()));
-    items << QStringLiteral("No disk");
+    items << text(captions.NoDisk);
     const int inserted = dos.InsertedDisk(drive);
-    bool ok = false;
-    const QString chosen = QInputDialog::getItem(parent, QStringLiteral("Change disk"),
-        QStringLiteral("Disk in drive %1:").arg(QChar(drive)), items,
-        inserted < 0 ? int(disks.size()) : inserted, false, &ok);
-    if (!ok)
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(text(captions.ChangeDiskTitle));
+    dialog.setLabelText(text(captions.DiskInDrive).arg(QChar(drive)));
+    dialog.setComboBoxItems(items);
+    dialog.setComboBoxEditable(false);
+    dialog.setTextValue(items.value(inserted < 0 ? int(disks.size()) : inserted));
+    dialog.setOkButtonText(text(captions.OK));
+    dialog.setCancelButtonText(text(captions.Cancel));
+    if (dialog.exec() != QDialog::Accepted)
         return;
-    const int index = int(items.indexOf(chosen));
+    const int index = int(items.indexOf(dialog.textValue()));
     if (index >= 0 && index < int(disks.size()))
         dos.InsertDisk(drive, index);
     else
@@ -138,7 +144,8 @@ public:
         // A disk prompt offers the disks of the drive's set, as a person would swap floppies.
         QPushButton* changeDisk = nullptr;
         if (request.diskDrive != 0 && !DosNamespace::Instance().DiskSet(request.diskDrive).empty())
-            changeDisk = box.addButton(QStringLiteral("Change &disk..."), QMessageBox::ActionRole);
+            changeDisk = box.addButton(
+                QString::fromStdString(ui_Captions().ChangeDisk), QMessageBox::ActionRole);
 
         // The Help button closes nothing: no help file is attached.
         for (;;) {
@@ -224,6 +231,11 @@ const std::string& ButtonCaption(TMsgDlgBtn button)
         if (face.button == button)
             return ui_Captions().*face.caption;
     return ui_Captions().OK;
+}
+
+const ButtonCaptions& CurrentButtonCaptions()
+{
+    return ui_Captions();
 }
 
 int MessageDlg(

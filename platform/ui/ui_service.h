@@ -84,9 +84,13 @@ void SetChooseFileDialog(ChooseFileFn fn);
 struct ButtonCaptions {
     std::string Yes = "&Yes", No = "&No", OK = "OK", Cancel = "Cancel", Abort = "&Abort",
                 Retry = "&Retry", Ignore = "&Ignore", All = "&All", Help = "&Help";
+    // The disk prompt's own button and the box it opens (%1 the drive, %2 the disk's folder).
+    std::string ChangeDisk = "Change &disk...", ChangeDiskTitle = "Change disk",
+                DiskInDrive = "Disk in drive %1:", DiskItem = "Disk %1 (%2)", NoDisk = "No disk";
 };
 void SetButtonCaptions(const ButtonCaptions& captions);
 const std::string& ButtonCaption(TMsgDlgBtn button);
+const ButtonCaptions& CurrentButtonCaptions();
 
 // The old platform's calls over the service.
 int MessageDlg(

@@ -96,11 +96,12 @@ TEST_F(SetupFixture, ButtonsCarryTheWordsTheTextsTellTheUserToPress)
         const char* code;
         const char* cancel;
         const char* ignore;
+        const char* changeDisk;
     } languages[] = {
-        { "ENG", "Cancel", "&Ignore" },
-        { "DEU", "Abbrechen", "&Ignorieren" },
-        { "DAN", "Annuller", "&Ignorer" },
-        { "SVE", "Avbryt", "&Ignorera" },
+        { "ENG", "Cancel", "&Ignore", "Change &disk..." },
+        { "DEU", "Abbrechen", "&Ignorieren", "&Diskette wechseln..." },
+        { "DAN", "Annuller", "&Ignorer", "&Skift diskette..." },
+        { "SVE", "Avbryt", "&Ignorera", "&Byt diskett..." },
     };
     TfrmDirSelect dialog(run);
     run.frmDirSelect = &dialog;
@@ -111,6 +112,7 @@ TEST_F(SetupFixture, ButtonsCarryTheWordsTheTextsTellTheUserToPress)
         EXPECT_EQ(ButtonCaption(TMsgDlgBtn::mbCancel), l.cancel);
         EXPECT_EQ(ButtonCaption(TMsgDlgBtn::mbIgnore), l.ignore);
         EXPECT_EQ(ButtonCaption(TMsgDlgBtn::mbOK), "OK");
+        EXPECT_EQ(CurrentButtonCaptions().ChangeDisk, l.changeDisk);
         EXPECT_EQ(dialog.btnCancel->text(), QString("&") + QString::fromUtf8(l.cancel));
         // Every word in capitals that a box text names is a button of that language.
         const std::set<QString> buttons = pressableWords();
