@@ -228,6 +228,9 @@ bool undoEntries(const std::vector<JournalEntry>& entries, std::size_t from)
                     qCWarning(lcJournal)
                         << "cannot restore" << target.c_str() << ec.message().c_str();
                     ok = false;
+                } else if (fs::exists(backup, ec)) {
+                    // Both names were links of one file, which rename leaves as they are.
+                    fs::remove(backup, ec);
                 }
             }
             removeLeftovers(target);
@@ -353,9 +356,12 @@ void recordFile(const fs::path& host, bool shared)
         return;
     std::error_code ec;
     if (fs::exists(host, ec)) {
+        // The line goes first: a backup made before its line is orphaned by a kill between.
         const fs::path backup = newBackupName();
-        if (keepAside(host, backup))
-            append({ shared ? kTouchOld : kOld, { host.string(), backup.string() } });
+        // A backup that could not be made whole must not be put back by an undo.
+        if (append({ shared ? kTouchOld : kOld, { host.string(), backup.string() } })
+            && !keepAside(host, backup))
+            fs::remove(backup, ec);
     } else {
         append({ shared ? kTouchNew : kNew, { host.string() } });
     }
