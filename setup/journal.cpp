@@ -264,6 +264,7 @@ struct OpenJournal {
     bool copyBegan = false;
     unsigned backups = 0;
     bool failed = false; // could not be opened: the run goes on without one
+    std::string storeTail; // the line ends the alias store finished with before the run
 };
 
 OpenJournal& current()
@@ -629,14 +630,21 @@ void JournalAliasStore(const SetupRun& run)
     const std::string store = EngineConfigFile();
     if (store.empty() || !ensureOpen(run))
         return;
-    if (const auto host = hostOf(store))
+    if (const auto host = hostOf(store)) {
+        if (!current().touched.count(host->string()))
+            current().storeTail = lineEndTail(readAll(*host));
         recordFile(*host, true);
+    }
 }
 
 void JournalAliasAdded(const SetupRun& run, const std::string& alias)
 {
-    if (ensureOpen(run))
-        append({ kAlias, { alias, EngineConfigFile() } });
+    if (!ensureOpen(run))
+        return;
+    const std::string store = EngineConfigFile();
+    const auto host = hostOf(store);
+    append(
+        { kAlias, { alias, store, host ? host->string() : std::string(), current().storeTail } });
 }
 
 void JournalCopyBegins(const SetupRun& run)
@@ -827,6 +835,8 @@ UninstallReport UninstallByJournal(const fs::path& journal)
             const std::string& store = e.Field(1);
             if (!store.empty() && containsName(namesOf(std::nullopt, store), target)) {
                 WritePrivateProfileString(target, std::nullopt, std::nullopt, store);
+                if (!e.Field(2).empty())
+                    restoreLineEndTail(e.Field(2), e.Field(3));
                 report.removed.push_back("alias " + target);
             }
         } else if (e.kind == kTouchNew) {

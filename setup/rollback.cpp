@@ -4,10 +4,13 @@
 #include "setup/journal.h"
 #include "setup/messages.h"
 #include "setup/setup_run.h"
+#include "setup/stage_log.h"
 
 #include <array>
 
 namespace {
+
+constexpr const char* kStage = "install journal";
 
 UndoPolicy policy = UndoPolicy::Ask;
 
@@ -130,10 +133,16 @@ void RecoverInterruptedRuns(const SetupRun& run)
         // Unattended, a killed run is always undone: nobody chose to keep it.
         const bool undo = policy != UndoPolicy::Ask
             || personSaysUndo(FillMessage(UndoText(UndoMsg::UndoKilledRun, base), run.AppName, ""));
-        if (!undo)
+        const std::string what = "interrupted run into " + record.destination;
+        if (!undo) {
             KeepInterruptedRun(record.journal);
-        else if (!UndoInterruptedRun(record.journal))
+            StageLog(kStage, what + ": kept");
+        } else if (UndoInterruptedRun(record.journal)) {
+            StageLog(kStage, what + ": undone");
+        } else {
+            StageLog(kStage, what + ": not wholly undone");
             reportIncomplete(base);
+        }
     }
 }
 
@@ -151,8 +160,13 @@ void FinishRunJournal(const SetupRun& run)
     const int base = ChooseLanguageBase();
     if (!wantsUndo(UndoText(UndoMsg::UndoFailedRun, base))) {
         CloseOpenRun(false);
+        StageLog(kStage, "changes kept");
         return;
     }
-    if (!UndoOpenRun())
+    if (UndoOpenRun()) {
+        StageLog(kStage, "changes undone");
+    } else {
+        StageLog(kStage, "changes not wholly undone");
         reportIncomplete(base);
+    }
 }

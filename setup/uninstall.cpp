@@ -12,65 +12,13 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-fs::path& uninstallProgram()
-{
-    static fs::path program;
-    return program;
-}
-
-// One argument of a desktop entry's Exec key, quoted where the key's rules want it, then
-// escaped once more as a string value.
-std::string execArgument(const std::string& arg)
-{
-    static const std::string reserved = " \t\n\"'\\><~|&;$*?#()`=%";
-    std::string quoted;
-    const bool quote = arg.empty() || arg.find_first_of(reserved) != std::string::npos;
-    for (const char c : arg) {
-        if (c == '%')
-            quoted += "%%";
-        else if (quote && (c == '"' || c == '`' || c == '$' || c == '\\'))
-            quoted += std::string("\\") + c;
-        else
-            quoted += c;
-    }
-    return quote ? "\"" + quoted + "\"" : quoted;
-}
-
-std::string escapeValue(const std::string& text)
-{
-    std::string out;
-    for (const char c : text) {
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else if (c == '\t')
-            out += "\\t";
-        else
-            out += c;
-    }
-    return out;
-}
-
-} // namespace
-
-void SetUninstallProgram(fs::path program)
-{
-    uninstallProgram() = std::move(program);
-}
-
 void AddUninstallItem(const SetupRun& run)
 {
     if (!InstallJournalEnabled() || !RunJournalOpen())
         return;
     std::error_code ec;
-    fs::path program = uninstallProgram();
-    if (program.empty())
-        program = fs::read_symlink("/proc/self/exe", ec);
+    // The item starts this very program, wherever it was installed.
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
     if (program.empty())
         return;
     // Named and filed as the group's own items are, so the group shows it and takes it away.
@@ -78,10 +26,9 @@ void AddUninstallItem(const SetupRun& run)
     const std::string category = "X-Velmora-" + group.substr(std::string("velmora-").size());
     const fs::path file = ProgramManager::DirectoryEntryOf(run.AppName).parent_path().parent_path()
         / "applications" / (group + "-uninstall.desktop");
-    const std::string exec
-        = execArgument(program.string()) + " --uninstall " + execArgument(run.AppName);
     const std::string text = "[Desktop Entry]\nType=Application\nName="
-        + escapeValue(UninstallItemCaption(run.AppName)) + "\nExec=" + escapeValue(exec)
+        + DesktopStringValue(UninstallItemCaption(run.AppName))
+        + "\nExec=" + DesktopExecLine({ program.string(), "--uninstall", run.AppName })
         + "\nCategories=" + category + ";\n";
     QSaveFile out(QString::fromStdString(file.string()));
     if (out.open(QIODevice::WriteOnly)) {

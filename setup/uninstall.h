@@ -14,8 +14,6 @@ int UninstallApplication(const std::string& appName, bool ask, std::ostream& out
 // `setup --list-installed`: one line per journal, the application and its destination.
 void ListInstalled(std::ostream& out);
 
-// The program that the uninstall menu item starts; by default this running program.
-void SetUninstallProgram(std::filesystem::path program);
 // Writes the "Uninstall NAME" entry into the application's menu group; only when the run
 // keeps a journal, since the entry is worth nothing without one.
 void AddUninstallItem(const SetupRun& run);

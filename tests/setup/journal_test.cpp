@@ -2,6 +2,7 @@
 // uninstalled, and a run killed at any moment is put back by the next run.
 
 #include "platform/progman/program_manager.h"
+#include "setup/command_line.h"
 #include "setup/install.h"
 #include "setup/journal.h"
 #include "setup/rollback.h"
@@ -14,31 +15,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <random>
+#include <set>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 namespace install_test {
 namespace {
-
-std::string Bytes(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Every folder and file below `root` with the bytes of each file.
-std::map<std::string, std::string> Tree(const fs::path& root)
-{
-    std::map<std::string, std::string> tree;
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-        const std::string rel = fs::relative(e.path(), root).generic_string();
-        tree[rel] = e.is_directory() ? std::string("<folder>") : Bytes(e.path());
-    }
-    return tree;
-}
 
 // Lines of a tree that differ from another, for a readable failure.
 std::string Difference(
@@ -100,6 +83,17 @@ protected:
         return log.str();
     }
 
+    // Every folder and file below `root` with the bytes of each file.
+    static std::map<std::string, std::string> Tree(const fs::path& root)
+    {
+        std::map<std::string, std::string> tree;
+        for (const auto& e : fs::recursive_directory_iterator(root)) {
+            const std::string rel = fs::relative(e.path(), root).generic_string();
+            tree[rel] = e.is_directory() ? std::string("<folder>") : ReadHost(e.path());
+        }
+        return tree;
+    }
+
     std::map<std::string, std::string> Everything() const { return Tree(drives.Base()); }
 };
 
@@ -118,6 +112,19 @@ TEST(JournalLine, AnyBytesRoundTrip)
     // A line torn by a kill, or not in the escaped form, is no entry.
     for (const char* bad : { "", "new\t/a%4", "new\t/a%zz", "new\t/a b" })
         EXPECT_FALSE(ParseJournalLine(bad)) << bad;
+}
+
+TEST(JournalCommandLine, UninstallListAndKeepPartial)
+{
+    SetupOptions o = ParseCommandLine({ "--uninstall", "My App" });
+    EXPECT_EQ(o.uninstall, "My App");
+    EXPECT_TRUE(o.error.empty());
+    EXPECT_TRUE(ParseCommandLine({ "--list-installed" }).listInstalled);
+    o = ParseCommandLine({ "--silent", "--keep-partial", "/d" });
+    EXPECT_TRUE(o.keepPartial && o.error.empty());
+    // Only an unattended run has no one to ask; a missing name is an error.
+    EXPECT_FALSE(ParseCommandLine({ "--keep-partial" }).error.empty());
+    EXPECT_FALSE(ParseCommandLine({ "--uninstall" }).error.empty());
 }
 
 // Each way a run can fail after the copy began, undone: nothing of it stays anywhere.
@@ -191,7 +198,9 @@ TEST_F(JournalRun, KeptFailureIsListedAndUninstalled)
 TEST_F(JournalRun, UninstallKeepsAndListsWhatTheUserChanged)
 {
     UseExampleDisks();
-    drives.Write('C', "WINDOWS/WIN.INI", "[Intl]\r\nsLanguage=ENG\r\n");
+    // Others' entries in both shared files stay as they were, to the last line end.
+    drives.Write('C', "WINDOWS/WIN.INI", "[Intl]\r\nsLanguage=ENG\r\n\r\n[Other]\r\nA=1\r\n");
+    drives.Write('C', "WINDOWS/SYSTEM/IDAPI.INI", "[THEIRS]\r\nDRIVER=STANDARD\r\n");
     const TaskProgram task(drives.Base() / "bin", true);
     const auto before = Everything();
     RunSilently();
@@ -220,6 +229,74 @@ TEST_F(JournalRun, UninstallKeepsAndListsWhatTheUserChanged)
     after.erase("drives/C/VELDEMO/README.TXT");
     after.erase("drives/C/VELDEMO");
     EXPECT_EQ(Difference(before, after), "") << report.str();
+}
+
+// A one-disk set whose task cannot start: the run ends with entry 6 after the copy.
+class AskedRun : public JournalRun {
+protected:
+    void MakeFailingSet()
+    {
+        MakeDisks({ { { "SETUP.LST",
+                          "[Options]\r\nAppname=Tiny\r\nDefaultDir=C:\\TINY\r\n"
+                          "SpawnTasks=True\r\n[FileList]\r\nAPP.TXT=\r\n"
+                          "[Tasks]\r\n1=no-such-program-anywhere\r\n" },
+            { "APP.TXT", "the application" } } });
+        SetUndoPolicy(UndoPolicy::Ask);
+    }
+
+    // Destination, ready, the task's failure, the closing box, then the undo question.
+    void ExpectFailedRun(int undoAnswer)
+    {
+        ExpectDestination("C:\\TINY");
+        for (int i = 0; i < 3; ++i)
+            ui.ExpectBox(mrOk);
+        ui.ExpectBox(undoAnswer, [this](const MessageBoxRequest& box) {
+            EXPECT_EQ(box.text, UndoText(UndoMsg::UndoFailedRun, kEnglishBase));
+            EXPECT_EQ(box.buttons, (std::set { TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo }));
+        });
+    }
+};
+
+TEST_F(AskedRun, PersonAnswersOnceYesUndoesNoKeeps)
+{
+    MakeFailingSet();
+    const auto before = Everything();
+    ExpectFailedRun(mrYes);
+    StartSetup(run);
+    EXPECT_EQ(run.RunOutcome, SetupOutcome::TaskError);
+    EXPECT_EQ(Difference(before, Everything()), "");
+
+    NewRun();
+    ExpectFailedRun(mrNo);
+    StartSetup(run);
+    EXPECT_EQ(run.RunOutcome, SetupOutcome::TaskError);
+    EXPECT_EQ(ReadHost(drives.Host('C') / "TINY" / "APP.TXT"), "the application");
+    ASSERT_EQ(FindInstalls("tiny").size(), 1u);
+    EXPECT_TRUE(FindInstalls("tiny").front().finished);
+}
+
+// A journal whose last run has no end and no holder is a killed run: the next run asks first.
+TEST_F(AskedRun, KilledRunIsOfferedToThePersonBeforeTheInstall)
+{
+    MakeFailingSet();
+    const auto before = Everything();
+    ExpectFailedRun(mrNo);
+    StartSetup(run);
+    const fs::path journal = FindInstalls("Tiny").front().journal;
+    std::string lines = ReadHost(journal);
+    lines.erase(lines.rfind("end\t"));
+    std::ofstream(journal, std::ios::binary | std::ios::trunc) << lines;
+    ASSERT_TRUE(FindInstalls("Tiny").front().interrupted);
+
+    NewRun();
+    ui.ExpectBox(mrYes, [](const MessageBoxRequest& box) {
+        EXPECT_EQ(
+            box.text, FillMessage(UndoText(UndoMsg::UndoKilledRun, kEnglishBase), "Tiny", ""));
+    });
+    ui.ExpectModal([](QDialog&) { return mrCancel; });
+    StartSetup(run);
+    EXPECT_EQ(run.RunOutcome, SetupOutcome::Cancelled);
+    EXPECT_EQ(Difference(before, Everything()), "");
 }
 
 // The built program, beside this test program's folder.
@@ -268,7 +345,7 @@ TEST_F(JournalRun, RunKilledAnywhereIsRecoveredByTheNext)
     const auto before = Everything();
 
     const auto started = std::chrono::steady_clock::now();
-    ASSERT_EQ(Wait(Start(install, log)), 0) << Bytes(log);
+    ASSERT_EQ(Wait(Start(install, log)), 0) << ReadHost(log);
     const auto took = std::chrono::steady_clock::now() - started;
     ASSERT_EQ(Wait(Start({ program, "--uninstall", "Velmora Demo", "--silent" }, log)), 0);
 
@@ -285,9 +362,9 @@ TEST_F(JournalRun, RunKilledAnywhereIsRecoveredByTheNext)
         Wait(pid);
         for (const InstallRecord& found : FindInstalls())
             interrupted += found.interrupted ? 1 : 0;
-        ASSERT_EQ(Wait(Start(install, log)), 0) << Bytes(log);
+        ASSERT_EQ(Wait(Start(install, log)), 0) << ReadHost(log);
         ASSERT_EQ(Wait(Start({ program, "--uninstall", "Velmora Demo", "--silent" }, log)), 0);
-        ASSERT_EQ(Difference(before, Everything()), "") << Bytes(log);
+        ASSERT_EQ(Difference(before, Everything()), "") << ReadHost(log);
     }
     // Most moments fall inside the install, where the journal is open.
     EXPECT_GT(interrupted, 5);
