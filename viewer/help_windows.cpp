@@ -2,12 +2,10 @@
 
 #include "platform/graphics/canvas.h"
 #include "platform/ui/ui_service.h"
+#include "platform/widgets/frame_fit.h"
 
-#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
-#include <QShowEvent>
 
 Tpicthelp* picthelp = nullptr;
 Ticonhelp* iconhelp = nullptr;
@@ -62,7 +60,6 @@ std::string helpWindows_Text(const char* body)
 
 THelpForm::THelpForm(const Layout& layout, const char* text)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , outerSize_(layout.window.size())
 {
     setObjectName(QString::fromLatin1(layout.objectName));
     setWindowTitle(QString::fromLatin1(layout.caption));
@@ -99,45 +96,14 @@ THelpForm::THelpForm(const Layout& layout, const char* text)
     button1->setPalette(buttonPalette);
     connect(button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 
-    resize(outerSize_);
-    move(layout.window.topLeft());
+    setGeometry(layout.window);
+    // The designed size is the outer frame's, placed in the centre of the screen when shown.
+    new TFrameFit(this, layout.window.size());
 }
 
 void THelpForm::Button1Click()
 {
     close();
-}
-
-void THelpForm::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FitFrame();
-}
-
-bool THelpForm::event(QEvent* event)
-{
-    // A window manager frames the window after it is shown; the frame is known by the time
-    // the window is activated.
-    const bool handled = QDialog::event(event);
-    const QEvent::Type type = event->type();
-    if ((type == QEvent::Move || type == QEvent::WindowActivate) && isVisible()
-        && frameGeometry().size() - geometry().size() != fittedFrame_)
-        FitFrame();
-    return handled;
-}
-
-void THelpForm::FitFrame()
-{
-    // The designed size is the outer frame's: the client gives up what the frame takes.
-    fittedFrame_ = frameGeometry().size() - geometry().size();
-    resize(outerSize_ - fittedFrame_);
-    if (const QScreen* screen
-        = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
-        QRect outer(QPoint(0, 0), outerSize_);
-        outer.moveCenter(screen->geometry().center());
-        move(outer.topLeft());
-    }
 }
 
 Tpicthelp::Tpicthelp()

@@ -26,17 +26,6 @@ public:
     QPushButton* button1 = nullptr;
 
     void Button1Click();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    bool event(QEvent* event) override;
-
-private:
-    // Sizes the client so the outer frame is the designed size, centred on the screen.
-    void FitFrame();
-
-    QSize outerSize_;
-    QSize fittedFrame_;
 };
 
 class Tpicthelp : public THelpForm {
