@@ -44,9 +44,10 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-// Generous bounds; a sanitized build is slower and keeps freed memory in quarantine.
+// Generous bounds. A sanitized build is slower, and its peak memory counts every byte
+// allocated (freed memory waits in quarantine), so only the plain build bounds memory.
 constexpr double kSeconds = kSanitized ? 5.0 : 1.0;
-constexpr long kMegabytes = kSanitized ? 256 : 48;
+constexpr long kMegabytes = 48;
 
 // The files of a case live on a temporary C: (and a distribution disk on A:).
 struct World {
@@ -450,6 +451,12 @@ long PeakKilobytes()
     return usage.ru_maxrss;
 }
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const HostileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class HostileInput : public ::testing::TestWithParam<HostileCase> { };
 
 TEST_P(HostileInput, AnswersQuicklyAndSmall)
@@ -464,7 +471,9 @@ TEST_P(HostileInput, AnswersQuicklyAndSmall)
     const long grownMegabytes = (PeakKilobytes() - before) / 1024;
     EXPECT_EQ(answer.substr(0, c.expected.size()), c.expected) << "whole answer: " << answer;
     EXPECT_LT(took.count(), kSeconds) << answer;
-    EXPECT_LT(grownMegabytes, kMegabytes) << answer;
+    if (!kSanitized) {
+        EXPECT_LT(grownMegabytes, kMegabytes) << answer;
+    }
     RecordProperty("seconds", std::to_string(took.count()));
     RecordProperty("peak_growth_mb", std::to_string(grownMegabytes));
 }
