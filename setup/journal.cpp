@@ -273,14 +273,16 @@ OpenJournal& current()
     return journal;
 }
 
-bool append(const JournalEntry& entry)
+// `durable` false for a line written after its change (a file's installed bytes): the next
+// synced line, at the latest the run's end, makes it durable with it.
+bool append(const JournalEntry& entry, bool durable = true)
 {
     OpenJournal& j = current();
     if (j.fd < 0)
         return false;
     const std::string line = FormatJournalLine(entry) + "\n";
     if (::write(j.fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())
-        || !syncFd(j.fd)) {
+        || (durable && !syncFd(j.fd))) {
         qCWarning(lcJournal) << "cannot write the journal" << j.file.c_str();
         return false;
     }
@@ -568,7 +570,7 @@ void JournalFileWritten(const SetupRun& run, const std::string& dosFile)
     if (!ensureOpen(run))
         return;
     if (const auto host = hostOf(dosFile))
-        append({ kDone, { host->string(), hashOf(*host) } });
+        append({ kDone, { host->string(), hashOf(*host) } }, false);
 }
 
 void JournalIniKey(const SetupRun& run, const std::string& iniFile, const std::string& section,
@@ -621,7 +623,7 @@ void JournalMenuWritten(const SetupRun& run, const std::string& group)
         // Not there when the group line was written: this run made it.
         current().touched.insert(file.string());
         append({ kNew, { file.string() } });
-        append({ kDone, { file.string(), hashOf(file) } });
+        append({ kDone, { file.string(), hashOf(file) } }, false);
     }
 }
 

@@ -52,6 +52,11 @@ int UninstallApplication(const std::string& appName, bool ask, std::ostream& out
         return 10;
     UninstallReport all;
     for (const InstallRecord& install : installs) {
+        // A setup still installing it holds its journal: that install is left to finish.
+        if (!install.finished && !install.interrupted) {
+            all.left.push_back(install.destination + " (an install into it is running)");
+            continue;
+        }
         // A killed run is put back first; what earlier runs installed goes by their lines.
         if (install.interrupted)
             UndoInterruptedRun(install.journal);

@@ -14,8 +14,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <random>
 #include <set>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -297,6 +299,27 @@ TEST_F(AskedRun, KilledRunIsOfferedToThePersonBeforeTheInstall)
     StartSetup(run);
     EXPECT_EQ(run.RunOutcome, SetupOutcome::Cancelled);
     EXPECT_EQ(Difference(before, Everything()), "");
+}
+
+// Stripped of its end, a journal still locked is a run in progress: the uninstall leaves it.
+TEST_F(AskedRun, UninstallLeavesAnInstallThatIsRunning)
+{
+    MakeFailingSet();
+    ExpectFailedRun(mrNo);
+    StartSetup(run);
+    const fs::path journal = FindInstalls("Tiny").front().journal;
+    std::string lines = ReadHost(journal);
+    lines.erase(lines.rfind("end\t"));
+    std::ofstream(journal, std::ios::binary | std::ios::trunc) << lines;
+    const int held = open(journal.c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    std::ostringstream report;
+    EXPECT_EQ(UninstallApplication("Tiny", false, report), 0);
+    close(held);
+    EXPECT_EQ(report.str(), "left: C:\\TINY (an install into it is running)\n");
+    EXPECT_TRUE(fs::exists(drives.Host('C') / "TINY" / "APP.TXT"));
+    EXPECT_TRUE(fs::exists(journal));
 }
 
 // The built program, beside this test program's folder.
