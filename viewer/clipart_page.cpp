@@ -12,6 +12,7 @@
 #include "platform/widgets/panel.h"
 #include "platform/widgets/rz_label.h"
 #include "viewer/display.h"
+#include "viewer/help_windows.h"
 #include "viewer/main_window.h"
 #include "viewer/picture_size.h"
 
@@ -247,4 +248,7 @@ void Tmain::fullsizeClick()
 }
 
 // The help window comes with the help screens; until then the button does nothing.
-void Tmain::helppictClick() { }
+void Tmain::helppictClick()
+{
+    ShowHelpWindow(picthelp);
+}

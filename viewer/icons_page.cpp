@@ -7,6 +7,7 @@
 #include "platform/ui/ui_service.h"
 #include "platform/widgets/file_dialogs.h"
 #include "platform/widgets/panel.h"
+#include "viewer/help_windows.h"
 #include "viewer/icons_command.h"
 #include "viewer/main_window.h"
 
@@ -125,7 +126,7 @@ void Tmain::savebmpClick()
 
 void Tmain::helpiconClick()
 {
-    // The Icons help window is shown here once it exists.
+    ShowHelpWindow(iconhelp);
     const bool any = iconlistbox->ItemCount() > 0;
     saveico->setEnabled(any);
     savebmp->setEnabled(any);

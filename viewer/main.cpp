@@ -9,11 +9,13 @@
 #include "platform/widgets/file_dialogs.h"
 #include "platform/widgets/select_directory_dialog.h"
 #include "viewer/conversion.h"
+#include "viewer/help_windows.h"
 #include "viewer/icons_command.h"
 #include "viewer/main_window.h"
 #include "viewer/start_path.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -62,7 +64,9 @@ int main(int argc, char** argv)
     Application::SetTitle("Pictavine");
     InstallFileDialogs();
     InstallSelectDirectoryDialog();
+    QGuiApplication::setWindowIcon(QIcon::fromTheme("works.velmora.artvane"));
     Tmain mainForm;
+    const THelpWindows helpWindows;
     mainForm.show();
     if (!args.empty()) {
         std::string error;

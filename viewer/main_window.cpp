@@ -1,6 +1,7 @@
 #include "viewer/main_window.h"
 
 #include "controls/tiled_bitmap.h"
+#include "dialogs/about_box.h"
 #include "dialogs/copy_box.h"
 #include "platform/graphics/canvas.h"
 #include "platform/ui/application.h"
@@ -86,6 +87,11 @@ Tmain::Tmain(QWidget* parent)
         Exit1, &QAction::triggered, this, [this] { Application::Guard([this] { Exit1Click(); }); });
     connect(About2, &QAction::triggered, this,
         [this] { Application::Guard([this] { About2Click(); }); });
+    about1 = new TAboutBoxDlg(this);
+    about1->ProductName = "Pictavine";
+    about1->Version = "Version 1.2";
+    about1->Copyright = "Written by Velmora Works";
+    about1->Comments = "Copyright \u00A9 2026 Velmora Works";
 
     auto* client = new mainwin_ClientArea(this);
     setCentralWidget(client);
@@ -198,7 +204,10 @@ void Tmain::Exit1Click()
     close();
 }
 
-void Tmain::About2Click() { }
+void Tmain::About2Click()
+{
+    about1->Execute();
+}
 
 void Tmain::exitpictClick()
 {

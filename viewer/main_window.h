@@ -14,6 +14,7 @@ class QMenuBar;
 class QPushButton;
 class QTabWidget;
 class QWidget;
+class TAboutBoxDlg;
 class TCCopyBoxDlg;
 class TDirectoryListBox;
 class TDriveComboBox;
@@ -40,9 +41,8 @@ public:
 
     // Components, in declaration order. Controls of pages still to be built are added by
     // their page (iconlistbox, iconpanel, SaveDialog1, OpenDialog1 with the Icons page;
-    // fontlist, LEDLabel1, rotary1 and the style buttons with the Fonts page; about1 with the
-    // about box). CCopyBoxDlg1 is made by the copy commands (clipart_commands.cpp) on first
-    // use, owned by this window.
+    // fontlist, LEDLabel1, rotary1 and the style buttons with the Fonts page). CCopyBoxDlg1 is made
+    // by the copy commands (clipart_commands.cpp) on first use, owned by this window.
     QTabWidget* TabbedNotebook1 = nullptr;
     TDirectoryListBox* direct1 = nullptr;
     TDriveComboBox* drive1 = nullptr;
@@ -55,6 +55,7 @@ public:
     TPanel* Panel2 = nullptr;
     TRzLabel* RzLabel1 = nullptr;
     TFilterComboBox* filter1 = nullptr;
+    TAboutBoxDlg* about1 = nullptr;
     TCCopyBoxDlg* CCopyBoxDlg1 = nullptr;
     QMenuBar* MainMenu1 = nullptr;
     QMenu* File2 = nullptr;

@@ -1,12 +1,19 @@
+#include "platform/dos/dos_namespace.h"
+#include "tests/support/temp_drives.h"
 #include "tests/support/when_modal.h"
 #include "viewer/help_windows.h"
+#include "viewer/main_window.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -91,6 +98,66 @@ TEST_F(HelpWindowsTest, ModalCentredClosedByItsButtonAndKeepsEdits)
     ShowHelpWindow(iconhelp);
     EXPECT_TRUE(second);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// The main window's Help buttons and Help > About, each opening its own modal window.
+class MainWindowHelpTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        drives.Map('C');
+        DosNamespace::Instance().SetCurrentDir("C:\\");
+        form = std::make_unique<Tmain>();
+    }
+
+    // Clicks `button` and expects `window` to come up modal and centred; closes it with its
+    // own button.
+    void ExpectHelp(QAbstractButton* button, THelpForm* window)
+    {
+        ASSERT_NE(button, nullptr);
+        bool seen = false;
+        WhenModal([&](QWidget& modal) {
+            seen = true;
+            EXPECT_EQ(&modal, window) << modal.objectName().toStdString();
+            const QRect screen = modal.screen()->geometry();
+            EXPECT_LE((modal.frameGeometry().center() - screen.center()).manhattanLength(), 2);
+            window->button1->click();
+        });
+        button->click();
+        EXPECT_TRUE(seen);
+        EXPECT_FALSE(window->isVisible());
+    }
+
+    TempDrives drives;
+    THelpWindows windows;
+    std::unique_ptr<Tmain> form;
+};
+
+TEST_F(MainWindowHelpTest, EachPageOpensItsOwnHelp)
+{
+    ExpectHelp(form->helppict, picthelp);
+    ExpectHelp(form->findChild<QPushButton*>("helpfont"), fonthelp);
+    // The Icons help re-checks the save buttons on its way out: nothing loaded, no saving.
+    form->saveico->setEnabled(true);
+    form->savebmp->setEnabled(true);
+    ExpectHelp(form->helpicon, iconhelp);
+    EXPECT_FALSE(form->saveico->isEnabled());
+    EXPECT_FALSE(form->savebmp->isEnabled());
+}
+
+TEST_F(MainWindowHelpTest, HelpAboutShowsThePictavineBox)
+{
+    bool seen = false;
+    WhenModal([&](QWidget& box) {
+        seen = true;
+        EXPECT_EQ(box.windowTitle().toStdString(), "About Pictavine");
+        const auto* version = box.findChild<QLabel*>("Version");
+        ASSERT_NE(version, nullptr);
+        EXPECT_EQ(version->text().toStdString(), "Version 1.2");
+        box.close();
+    });
+    form->About2->trigger();
+    EXPECT_TRUE(seen);
 }
 
 }
