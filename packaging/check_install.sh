@@ -45,6 +45,25 @@ for f in "$dest"/usr/share/bash-completion/completions/*; do
   bash -n "$f" || problem "completion does not parse: $f"
 done
 
+# Both programs appear in an applications menu built by the XDG menu rules from the tree
+# (their TryExec must find them, so the installed bin folder goes first on PATH).
+menus=$(PATH=$dest/usr/bin:$PATH XDG_DATA_DIRS=$dest/usr/share:/usr/share /usr/bin/python3 - <<'PY'
+import xdg.Menu
+menu = xdg.Menu.parse("/etc/xdg/menus/lxde-applications.menu")
+def walk(m, path):
+    for e in m.getEntries():
+        if isinstance(e, xdg.Menu.Menu):
+            walk(e, path + [e.getName()])
+        elif isinstance(e, xdg.Menu.MenuEntry) and e.DesktopFileID.startswith("works.velmora."):
+            print(e.DesktopFileID, "/".join(path))
+walk(menu, [])
+PY
+) || problem "the XDG menu could not be read"
+for app in artvane setup; do
+  echo "$menus" | grep -q "^works.velmora.$app.desktop " || problem "$app is not in the applications menu: $menus"
+done
+[ "$(echo "$menus" | grep -c .)" -eq 2 ] || problem "an entry appears more than once in the menu: $menus"
+
 # The package: built from the same install rules, so its file list must equal the tree.
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.log" 2>&1 \
   || { cat "$work/cpack.log"; problem "cpack failed"; }

@@ -12,7 +12,7 @@ packages=(
   fonts-liberation fonts-dejavu-core python3-fonttools
   xvfb xauth x11-utils imagemagick
   desktop-file-utils
-  appstream dpkg-dev file groff-base openbox
+  appstream dpkg-dev file groff-base openbox python3-xdg lxmenu-data
 )
 
 missing=()
