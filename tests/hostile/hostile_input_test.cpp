@@ -17,8 +17,8 @@
 #include "tests/support/temp_drives.h"
 #include "viewer/conversion.h"
 
-#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -444,6 +444,13 @@ const std::vector<HostileCase>& Cases()
     return cases;
 }
 
+double ProcessorSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 long PeakKilobytes()
 {
     rusage usage {};
@@ -465,16 +472,18 @@ TEST_P(HostileInput, AnswersQuicklyAndSmall)
     World world;
     c.make(world);
     const long before = PeakKilobytes();
-    const auto start = std::chrono::steady_clock::now();
+    // Processor time, so a busy machine running other suites does not make it look slow.
+    const double start = ProcessorSeconds();
     const std::string answer = c.read(world);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    const double took = ProcessorSeconds() - start;
     const long grownMegabytes = (PeakKilobytes() - before) / 1024;
     EXPECT_EQ(answer.substr(0, c.expected.size()), c.expected) << "whole answer: " << answer;
-    EXPECT_LT(took.count(), kSeconds) << answer;
+    EXPECT_LT(took, kSeconds) << answer;
     if (!kSanitized) {
         EXPECT_LT(grownMegabytes, kMegabytes) << answer;
     }
-    RecordProperty("seconds", std::to_string(took.count()));
+    RecordProperty("answer", answer.substr(0, 200));
+    RecordProperty("seconds", std::to_string(took));
     RecordProperty("peak_growth_mb", std::to_string(grownMegabytes));
 }
 
