@@ -1,6 +1,7 @@
 #include "dialogs/copy_engine.h"
 
 #include "platform/dos/dos_file.h"
+#include "platform/dos/dos_folder.h"
 #include "platform/dos/dos_namespace.h"
 #include "platform/text/text.h"
 #include "platform/ui/application.h"
@@ -16,6 +17,8 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -170,36 +173,6 @@ bool TCopyEngine::CheckDisk(int drive)
     return true;
 }
 
-TFileInfo TCopyEngine::GetFileInfo(const std::string& path)
-{
-    TFileInfo info;
-    if (!DosNamespace::Instance().FileExists(path))
-        return info;
-    DosFile file;
-    if (!file.Open(path, DosFile::Mode::Read)) {
-        Warning("Could not open: " + path);
-        return info;
-    }
-    info.Size = file.Size();
-    info.Time = file.GetDateTime();
-    return info;
-}
-
-std::uint64_t TCopyEngine::SpaceFor(const std::string& path)
-{
-    const std::optional<char> letter = copy_DriveLetter(path);
-    if (!letter) {
-        Warning("Invalid drive ID");
-        return 0;
-    }
-    auto& ns = DosNamespace::Instance();
-    std::uint64_t space = ns.DiskFree(path).value_or(0);
-    // An existing file is replaced, so its bytes count as room.
-    if (ns.FileExists(path))
-        space += GetFileInfo(path).Size;
-    return space;
-}
-
 TCopyResult TCopyEngine::CopyFiles()
 {
     if (!CheckDirectory(SourceDir) || !CheckDirectory(TargetDir))
@@ -211,31 +184,45 @@ TCopyResult TCopyEngine::CopyFiles()
     if (FileList.empty())
         return TCopyResult::Completed;
 
+    // Both folders are resolved once; every file is then a name inside them.
+    DosFolder source;
+    DosFolder target;
+    for (auto [folder, dir] : { std::pair { &source, &SourceDir }, { &target, &TargetDir } }) {
+        if (!folder->Open(*dir)) {
+            Warning("\"" + *dir + "\" Directory not found");
+            return TCopyResult::Refused;
+        }
+    }
+
     auto& ns = DosNamespace::Instance();
     std::uint64_t total = 0;
     std::uint64_t freed = 0;
-    for (const std::string& entry : FileList) {
-        const std::string name = copy_NamePart(entry);
-        DosFile source;
-        if (!source.Open(copy_Join(SourceDir, name), DosFile::Mode::Read))
+    // What each target was before the run; a name the run has written is looked at again.
+    std::vector<std::optional<DosFolder::Entry>> targets(FileList.size());
+    std::unordered_set<std::string> written;
+    for (std::size_t i = 0; i < FileList.size(); ++i) {
+        const std::string name = copy_NamePart(FileList[i]);
+        targets[i] = target.Find(name);
+        const auto from = source.Find(name);
+        if (!from || !from->isFile)
             continue;
-        total += source.Size();
-        const std::string target = copy_Join(TargetDir, name);
-        if (ns.FileExists(target))
-            freed += GetFileInfo(target).Size;
+        total += from->size;
+        if (targets[i] && targets[i]->isFile)
+            freed += targets[i]->size;
     }
 
     if (ns.DiskSize(TargetDir).value_or(0) < total) {
         Warning("Insufficient space on target for all of the selected files");
         return TCopyResult::Refused;
     }
-    if (total > ns.DiskFree(TargetDir).value_or(0) + freed) {
+    freeSpace_ = ns.DiskFree(TargetDir).value_or(0);
+    if (total > freeSpace_ + freed) {
         Warning("Insufficient free space on target for selected files");
         return TCopyResult::Refused;
     }
 
-    for (const std::string& entry : FileList) {
-        const std::string name = copy_NamePart(entry);
+    for (std::size_t i = 0; i < FileList.size(); ++i) {
+        const std::string name = copy_NamePart(FileList[i]);
         const std::string sourcePath = copy_Join(SourceDir, name);
         const std::string targetPath = copy_Join(TargetDir, name);
 
@@ -250,14 +237,21 @@ TCopyResult TCopyEngine::CopyFiles()
             progress_->ResetCancel();
         }
 
-        if (OverwriteAll || !ns.FileExists(targetPath)) {
-            CopyOneFile(sourcePath, targetPath);
+        const std::string key = DosCaseKey(name);
+        const auto existing = written.count(key) ? target.Find(name) : targets[i];
+        written.insert(key);
+        const CopyItem item { source, target, name, sourcePath, targetPath, existing };
+        if (OverwriteAll || !existing || !existing->isFile) {
+            CopyOneFile(item);
         } else {
-            const TFileInfo sourceInfo = GetFileInfo(sourcePath);
-            const TFileInfo targetInfo = GetFileInfo(targetPath);
+            const auto from = source.Find(name);
+            const TFileInfo sourceInfo = from && from->isFile
+                ? TFileInfo { from->DosDateTime(), from->size }
+                : TFileInfo {};
+            const TFileInfo targetInfo { existing->DosDateTime(), existing->size };
             if (Overwrite != "No") {
                 OverwriteAll = true;
-                CopyOneFile(sourcePath, targetPath);
+                CopyOneFile(item);
             } else {
                 const std::string question = "Overwrite " + targetPath + "\r\n"
                     + "Size: " + std::to_string(targetInfo.Size)
@@ -269,7 +263,7 @@ TCopyResult TCopyEngine::CopyFiles()
                 if (answer == mrAll)
                     OverwriteAll = true;
                 if (answer == mrYes || answer == mrAll)
-                    CopyOneFile(sourcePath, targetPath);
+                    CopyOneFile(item);
             }
         }
 
@@ -281,23 +275,29 @@ TCopyResult TCopyEngine::CopyFiles()
     return Cancelled ? TCopyResult::Cancelled : TCopyResult::Completed;
 }
 
-void TCopyEngine::CopyOneFile(const std::string& sourcePath, const std::string& targetPath)
+void TCopyEngine::CopyOneFile(const CopyItem& item)
 {
-    progress_->ShowFile(sourcePath, targetPath);
+    progress_->ShowFile(item.sourcePath, item.targetPath);
     Application::ProcessMessages();
 
     DosFile source;
-    if (!source.Open(sourcePath, DosFile::Mode::Read)) {
-        Warning("Could not open: " + sourcePath);
+    DosFolder::Entry opened;
+    if (!item.from.OpenRead(item.name, source, &opened)) {
+        Warning("Could not open: " + item.sourcePath);
         return;
     }
-    const std::uint32_t dateTime = source.GetDateTime();
-    const std::uint64_t length = source.Size();
+    const std::uint64_t length = opened.size;
 
+    // The free space read at the start is kept up to date as files are written; the disk is
+    // asked again only when a file comes close to what is left.
+    const bool replaces = item.existing && item.existing->isFile;
+    const std::uint64_t replaced = replaces ? item.existing->size : 0;
+    if (length + kCopySpaceMargin >= freeSpace_ + replaced)
+        freeSpace_ = DosNamespace::Instance().DiskFree(TargetDir).value_or(0);
     // The copy needs strictly more room than the file's size.
-    if (length >= SpaceFor(targetPath)) {
+    if (length >= freeSpace_ + replaced) {
         source.Close();
-        if (Ask("There is insufficient space on the target drive\r\nfor: " + sourcePath
+        if (Ask("There is insufficient space on the target drive\r\nfor: " + item.sourcePath
                     + "\r\n\r\nDo you wish to cancel the copy process?",
                 TMsgDlgType::mtConfirmation, { TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo })
             == mrYes)
@@ -305,31 +305,28 @@ void TCopyEngine::CopyOneFile(const std::string& sourcePath, const std::string& 
         return;
     }
 
-    // The bytes go to a temporary file beside the target, which replaces the target only once
-    // it is whole; the old target is not touched before that. A target we could not have
-    // opened for writing (a folder, a read-only file) is still refused.
-    auto& ns = DosNamespace::Instance();
-    std::unique_ptr<AtomicFileWriter> writer;
-    bool creatable = !ns.DirectoryExists(targetPath);
-    if (creatable && ns.FileExists(targetPath)) {
-        DosFile existing;
-        creatable = existing.Open(targetPath, DosFile::Mode::ReadWrite);
-    }
+    // The bytes go to a file of their own that takes the target's name only once it is
+    // whole; the old target is not touched before that. A target we could not have opened
+    // for writing (a folder, a read-only file) is still refused.
+    std::optional<FolderFileWriter> writer;
+    bool creatable = !(item.existing && item.existing->isDirectory)
+        && !(replaces && !item.to.CanWrite(*item.existing));
     if (creatable) {
         try {
-            writer = std::make_unique<AtomicFileWriter>(targetPath);
+            writer.emplace(item.to, item.name, item.existing);
         } catch (const EInOutError&) {
             creatable = false;
         }
     }
     if (!creatable) {
         source.Close();
-        Warning("Could not create: " + targetPath);
+        Warning("Could not create: " + item.targetPath);
         return;
     }
 
-    auto buffer = std::make_unique<std::byte[]>(kCopyBlockSize);
-    const std::span<std::byte> block(buffer.get(), kCopyBlockSize);
+    if (!buffer_)
+        buffer_ = std::make_unique<std::byte[]>(kCopyBlockSize);
+    const std::span<std::byte> block(buffer_.get(), kCopyBlockSize);
     DosFile& target = writer->File();
     std::uint64_t done = 0;
     for (;;) {
@@ -342,11 +339,19 @@ void TCopyEngine::CopyOneFile(const std::string& sourcePath, const std::string& 
         if (written < got) {
             // A full disk: the old target stays, the partial copy goes (the writer's
             // destructor removes it).
-            throw EInOutError("Cannot write " + targetPath + ": " + std::strerror(ENOSPC), 101);
+            throw EInOutError(
+                "Cannot write " + item.targetPath + ": " + std::strerror(ENOSPC), 101);
         }
+        // Read fills the block unless the file has ended.
+        if (got < block.size())
+            break;
     }
     if (length == 0)
         progress_->SetProgress(100);
-    writer->Commit(dateTime, AtomicFileWriter::Durability::NoSync);
+    writer->Commit(opened);
     source.Close();
+    // Whole blocks, as the file system counts them; the next query corrects any drift.
+    const std::uint64_t used = (done + 4095) / 4096 * 4096;
+    const std::uint64_t room = freeSpace_ + replaced;
+    freeSpace_ = room > used ? room - used : 0;
 }

@@ -3,13 +3,17 @@
 // checks, overwrite questions and the block copy. The copy box (copy_box.h) puts its progress
 // form in front of it; the benchmark drives it with no window at all.
 
+#include "platform/dos/dos_folder.h"
 #include "platform/ui/ui_service.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-// GetFileInfo's result. Sizes are 64-bit: drives of today hold more than 2 GiB.
+// A file's date and size as the overwrite question shows them. Sizes are 64-bit: drives of today
+// hold more than 2 GiB.
 struct TFileInfo {
     std::uint32_t Time = 0; // DOS date in the high word, time in the low word
     std::uint64_t Size = 0;
@@ -45,6 +49,8 @@ public:
 };
 
 inline constexpr std::size_t kCopyBlockSize = 32768;
+// Below this much room beyond a file's size, the disk is asked for its free space again.
+inline constexpr std::uint64_t kCopySpaceMargin = 64ull << 20;
 
 class TCopyEngine {
 public:
@@ -75,15 +81,25 @@ protected:
     std::string NormalizeDir(const std::string& dir);
     bool CheckDirectory(const std::string& dir);
     bool CheckDisk(int drive);
-    TFileInfo GetFileInfo(const std::string& path);
-    std::uint64_t SpaceFor(const std::string& path);
     TCopyResult CopyFiles();
-    void CopyOneFile(const std::string& sourcePath, const std::string& targetPath);
+    // One file of the run: its name in the two folders and the target it replaces, if any.
+    struct CopyItem {
+        DosFolder& from;
+        DosFolder& to;
+        const std::string& name;
+        const std::string& sourcePath;
+        const std::string& targetPath;
+        const std::optional<DosFolder::Entry>& existing;
+    };
+    void CopyOneFile(const CopyItem& item);
 
 private:
     // Existing targets are replaced without asking for the rest of the run.
     bool OverwriteAll = false;
     TCopyProgress* progress_ = nullptr;
+    // The target's free space as last asked, less what the run has written since.
+    std::uint64_t freeSpace_ = 0;
+    std::unique_ptr<std::byte[]> buffer_;
 };
 
 // Whether two DOS directories are one folder: the host folders they resolve to when both

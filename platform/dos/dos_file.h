@@ -49,6 +49,8 @@ public:
 
 private:
     friend class AtomicFileWriter;
+    friend class DosFolder;
+    friend class FolderFileWriter;
     [[noreturn]] void Fail(const char* what, int err) const;
 
     int fd_ = -1;
