@@ -20,26 +20,34 @@ bool WriteProcFile(const char* path, const std::string& text)
     return bool(out);
 }
 
+// A user namespace of our own, where this process may mount; empty on success, else why not.
+std::string EnterUserNamespace()
+{
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return std::string("no user and mount namespace: ") + std::strerror(errno)
+            + (errno == EINVAL ? " (the test process already runs threads)" : "");
+    if (!WriteProcFile("/proc/self/setgroups", "deny")
+        || !WriteProcFile(
+            "/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1")
+        || !WriteProcFile(
+            "/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
+        return "the user namespace's id maps could not be written";
+    return {};
+}
+
 // Enters a private mount namespace once per process; empty on success, else why not.
 std::string EnterMountNamespace()
 {
     static const std::string reason = []() -> std::string {
-        if (geteuid() == 0) {
-            if (unshare(CLONE_NEWNS) != 0)
-                return std::string("unshare(CLONE_NEWNS) failed as root: ") + std::strerror(errno);
-        } else {
-            const uid_t uid = geteuid();
-            const gid_t gid = getegid();
-            if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-                return std::string("not root, and no user and mount namespace: ")
-                    + std::strerror(errno)
-                    + (errno == EINVAL ? " (the test process already runs threads)" : "");
-            if (!WriteProcFile("/proc/self/setgroups", "deny")
-                || !WriteProcFile(
-                    "/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1")
-                || !WriteProcFile(
-                    "/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
-                return "the user namespace's id maps could not be written";
+        // Root in a container may lack the right to mount yet be allowed a user namespace.
+        if (geteuid() != 0 || unshare(CLONE_NEWNS) != 0) {
+            const std::string asRoot = geteuid() == 0
+                ? std::string("as root, unshare(CLONE_NEWNS): ") + std::strerror(errno) + "; "
+                : std::string("not root; ");
+            if (const std::string why = EnterUserNamespace(); !why.empty())
+                return asRoot + why;
         }
         // Mounts made from here on stay in this process's namespace.
         if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
