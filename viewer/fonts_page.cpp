@@ -300,7 +300,7 @@ void Tmain::BuildFontsPage()
     Panel3 = new TPanel(FontsPage);
     Panel3->setGeometry(432, 66, 176, 303);
 
-    new TFontsPage(FontsPage, Panel3);
+    fontspage = new TFontsPage(FontsPage, Panel3);
 
     exitfont = new QPushButton("Exit", Panel3);
     exitfont->setObjectName("exitfont");

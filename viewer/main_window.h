@@ -21,6 +21,7 @@ class TDriveComboBox;
 class TFileListBox;
 class TFrameFit;
 class TFilterComboBox;
+class TFontsPage;
 class TIconListBox;
 class TOpenDialog;
 class TSaveDialog;
@@ -40,9 +41,9 @@ public:
     ~Tmain() override;
 
     // Components, in declaration order. Controls of pages still to be built are added by
-    // their page (iconlistbox, iconpanel, SaveDialog1, OpenDialog1 with the Icons page;
-    // fontlist, LEDLabel1, rotary1 and the style buttons with the Fonts page). CCopyBoxDlg1 is made
-    // by the copy commands (clipart_commands.cpp) on first use, owned by this window.
+    // their page (iconlistbox, iconpanel, SaveDialog1, OpenDialog1 with the Icons page; the
+    // Fonts page's list, knob, LED label and style buttons are held by fontspage). CCopyBoxDlg1
+    // is made by the copy commands (clipart_commands.cpp) on first use, owned by this window.
     QTabWidget* TabbedNotebook1 = nullptr;
     TDirectoryListBox* direct1 = nullptr;
     TDriveComboBox* drive1 = nullptr;
@@ -86,6 +87,7 @@ public:
     QPushButton* helpicon = nullptr;
     QPushButton* exiticon = nullptr;
     QPushButton* exitfont = nullptr;
+    TFontsPage* fontspage = nullptr; // fonts_page.h
 
     // The three pages of TabbedNotebook1, for the page builders.
     QWidget* ClipartPage = nullptr;

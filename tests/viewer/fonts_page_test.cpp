@@ -209,6 +209,7 @@ TEST(FontsPageInWindow, BuiltOnTheThirdPage)
     Tmain form;
     auto* page = form.findChild<TFontsPage*>();
     ASSERT_NE(page, nullptr);
+    EXPECT_EQ(form.fontspage, page);
     EXPECT_EQ(page->fontlist->parentWidget(), form.FontsPage);
     EXPECT_EQ(page->rotary1->parentWidget(), form.Panel3);
     EXPECT_EQ(page->rotary1->geometry(), QRect(46, 113, 30, 30));
