@@ -1,6 +1,7 @@
 #include "platform/dos/interrupt.h"
 #include "platform/tasks/win_exec.h"
 #include "platform/ui/application.h"
+#include "platform/ui/first_paint_exit.h"
 #include "platform/ui/ui_service.h"
 #include "setup/backdrop.h"
 #include "setup/command_line.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv)
 
         if (QScreen* screen = QGuiApplication::primaryScreen())
             mainForm.setGeometry(screen->geometry());
+        FirstPaintExit::Install(mainForm);
         mainForm.showMaximized();
         app.exec();
         status = ExitStatus(run.RunOutcome);

@@ -6,6 +6,7 @@
 //   artvane --help
 
 #include "platform/ui/application.h"
+#include "platform/ui/first_paint_exit.h"
 #include "platform/widgets/file_dialogs.h"
 #include "platform/widgets/select_directory_dialog.h"
 #include "viewer/conversion.h"
@@ -14,6 +15,7 @@
 #include "viewer/main_window.h"
 #include "viewer/start_path.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <cstdlib>
@@ -50,6 +52,13 @@ int main(int argc, char** argv)
         return RunConvertCommand({ args.begin() + 1, args.end() }, std::cout, std::cerr);
     }
     if (!args.empty() && args[0] == "--icons") {
+        // Counting reads the file only; drawing the icon into a bitmap needs a GUI
+        // application, but not a screen.
+        const bool draws = args.size() > 2;
+        if (!draws) {
+            QCoreApplication app(argc, argv);
+            return RunIconsCommand({ args.begin() + 1, args.end() }, std::cout, std::cerr);
+        }
         if (!artvane_HasDisplay())
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);
@@ -67,6 +76,7 @@ int main(int argc, char** argv)
     QGuiApplication::setWindowIcon(QIcon::fromTheme("works.velmora.artvane"));
     Tmain mainForm;
     const THelpWindows helpWindows;
+    FirstPaintExit::Install(mainForm);
     mainForm.show();
     if (!args.empty()) {
         std::string error;
