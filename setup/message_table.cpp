@@ -196,38 +196,24 @@ std::string LoadString(int id)
 ButtonCaptions LanguageButtonCaptions(int base)
 {
     // The words the texts of each block tell the user to press (ABBRECHEN, ANNULLER, AVBRYT,
-    // IGNORERA ...) are these captions.
-    ButtonCaptions c;
-    switch (base) {
-    case kGermanBase:
-        c = { "&Ja", "&Nein", "OK", "Abbrechen", "&Abbrechen", "&Wiederholen", "&Ignorieren",
-            "&Alle", "&Hilfe" };
-        c.ChangeDisk = "&Diskette wechseln...";
-        c.ChangeDiskTitle = "Diskette wechseln";
-        c.DiskInDrive = "Diskette in Laufwerk %1:";
-        c.DiskItem = "Diskette %1 (%2)";
-        c.NoDisk = "Keine Diskette";
-        break;
-    case kDanishBase:
-        c = { "&Ja", "&Nej", "OK", "Annuller", "&Afbryd", "&Prøv igen", "&Ignorer", "&Alle",
-            "&Hjælp" };
-        c.ChangeDisk = "&Skift diskette...";
-        c.ChangeDiskTitle = "Skift diskette";
-        c.DiskInDrive = "Diskette i drev %1:";
-        c.DiskItem = "Diskette %1 (%2)";
-        c.NoDisk = "Ingen diskette";
-        break;
-    case kSwedishBase:
-        c = { "&Ja", "&Nej", "OK", "Avbryt", "&Avbryt", "&Försök igen", "&Ignorera", "&Alla",
-            "&Hjälp" };
-        c.ChangeDisk = "&Byt diskett...";
-        c.ChangeDiskTitle = "Byt diskett";
-        c.DiskInDrive = "Diskett i enhet %1:";
-        c.DiskItem = "Diskett %1 (%2)";
-        c.NoDisk = "Ingen diskett";
-        break;
-    default:
-        break;
-    }
-    return c;
+    // IGNORERA ...) are these captions. Columns: Yes, No, OK, Cancel, Abort, Retry, Ignore,
+    // All, Help, then the disk prompt's button, its box's title, label, items and "no disk".
+    struct Row {
+        int base;
+        ButtonCaptions captions;
+    };
+    // clang-format off
+    static const Row rows[] = {
+        { kGermanBase, { "&Ja", "&Nein", "OK", "Abbrechen", "&Abbrechen", "&Wiederholen", "&Ignorieren", "&Alle", "&Hilfe",
+            "&Diskette wechseln...", "Diskette wechseln", "Diskette in Laufwerk %1:", "Diskette %1 (%2)", "Keine Diskette" } },
+        { kDanishBase, { "&Ja", "&Nej", "OK", "Annuller", "&Afbryd", "&Prøv igen", "&Ignorer", "&Alle", "&Hjælp",
+            "&Skift diskette...", "Skift diskette", "Diskette i drev %1:", "Diskette %1 (%2)", "Ingen diskette" } },
+        { kSwedishBase, { "&Ja", "&Nej", "OK", "Avbryt", "&Avbryt", "&Försök igen", "&Ignorera", "&Alla", "&Hjälp",
+            "&Byt diskett...", "Byt diskett", "Diskett i enhet %1:", "Diskett %1 (%2)", "Ingen diskett" } },
+    };
+    // clang-format on
+    for (const Row& row : rows)
+        if (row.base == base)
+            return row.captions;
+    return {};
 }

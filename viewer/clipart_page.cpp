@@ -23,16 +23,6 @@
 
 namespace {
 
-TFont clipart_Font(int height, TColor color, unsigned style = fsBold)
-{
-    TFont font;
-    font.Name = "Arial";
-    font.Height = height;
-    font.Style = style;
-    font.Color = color;
-    return font;
-}
-
 void clipart_SetFont(QWidget* w, const TFont& font)
 {
     w->setFont(font.ToQFont());
@@ -52,11 +42,7 @@ void clipart_SetFont(QWidget* w, const TFont& font)
 
 QPushButton* clipart_Button(QWidget* page, const char* name, const char* text, int x, int y)
 {
-    auto* button = new QPushButton(text, page);
-    button->setObjectName(name);
-    button->setGeometry(x, y, 137, 33);
-    SetButtonFont(button);
-    return button;
+    return MakePageButton(page, name, text, QRect(x, y, 137, 33));
 }
 
 }
@@ -65,7 +51,7 @@ void Tmain::BuildClipartPage()
 {
     QWidget* page = ClipartPage;
     Panel2 = MakeHeading(page, "Picture Viewer and Copier", 116, 4, 359, 34, RzLabel1);
-    const TFont listFont = clipart_Font(-12, clBlack);
+    const TFont listFont = ArialFont(-12, clBlack);
 
     // The directory list comes first: the drive box and the file list start where it does.
     direct1 = new TDirectoryListBox(page);
@@ -82,7 +68,7 @@ void Tmain::BuildClipartPage()
     filter1 = new TFilterComboBox(page);
     filter1->setObjectName("filter1");
     filter1->setGeometry(182, 57, 156, 23);
-    clipart_SetFont(filter1, clipart_Font(-12, clRed));
+    clipart_SetFont(filter1, ArialFont(-12, clRed));
     {
         QPalette p = filter1->palette();
         p.setColor(QPalette::Base, Qt::white);
@@ -100,7 +86,7 @@ void Tmain::BuildClipartPage()
     pictpanel = new TPanel(page);
     pictpanel->setObjectName("pictpanel");
     pictpanel->setGeometry(357, 57, 251, 315);
-    const TFont navyFont = clipart_Font(-13, clNavy);
+    const TFont navyFont = ArialFont(-13, clNavy);
     Label3 = new QLabel("Width x Height", pictpanel);
     Label3->setGeometry(37, 7, 94, 16);
     Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -117,7 +103,7 @@ void Tmain::BuildClipartPage()
     check->setObjectName("check");
     check->setGeometry(31, 280, 96, 17);
     check->setChecked(true);
-    clipart_SetFont(check, clipart_Font(-13, clBlack));
+    clipart_SetFont(check, ArialFont(-13, clBlack));
     fullsize = new QPushButton("Full size", pictpanel);
     fullsize->setObjectName("fullsize");
     fullsize->setGeometry(130, 272, 113, 33);
@@ -134,7 +120,7 @@ void Tmain::BuildClipartPage()
     infopanel->setObjectName("infopanel");
     infopanel->setGeometry(208, 160, 209, 57);
     infopanel->SetCaption("Converting files - please wait");
-    infopanel->SetFont(clipart_Font(-13, clMaroon));
+    infopanel->SetFont(ArialFont(-13, clMaroon));
     infopanel->hide();
 
     // The file controls guard their own notifications; the rest is connected here.

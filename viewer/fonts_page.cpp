@@ -24,16 +24,6 @@ namespace {
 constexpr const char* kClickDisplay = "Click on Display fonts button";
 constexpr const char* kNoFontSelected = "No font selected";
 
-TFont fonts_Arial(int height, TColor color)
-{
-    TFont f;
-    f.Name = "Arial";
-    f.Height = height;
-    f.Style = fsBold;
-    f.Color = color;
-    return f;
-}
-
 // A listed face as drawn: its own glyphs only, so a symbol face shows its symbols and not a
 // substitute's letters. Measuring asks for the same font, so Qt looks each face up once.
 QFont fonts_Face(const TFont& font)
@@ -61,11 +51,7 @@ int fonts_CachedTextHeight(const TFont& font)
 
 QPushButton* fonts_Button(TPanel* panel, const char* name, const char* text, int y)
 {
-    auto* button = new QPushButton(text, panel);
-    button->setObjectName(name);
-    button->setGeometry(23, y, 129, 33);
-    SetButtonFont(button);
-    return button;
+    return MakePageButton(panel, name, text, QRect(23, y, 129, 33));
 }
 
 }
@@ -107,10 +93,10 @@ TFontsPage::TFontsPage(QWidget* page, TPanel* panel)
     fontpanel = new TPanel(page);
     fontpanel->setObjectName("fontpanel");
     fontpanel->setGeometry(18, 328, 336, 41);
-    fontpanel->SetFont(fonts_Arial(-16, clMaroon));
+    fontpanel->SetFont(ArialFont(-16, clMaroon));
     fontpanel->SetCaption(kClickDisplay);
 
-    const TFont buttonFont = fonts_Arial(-13, clBlack);
+    const TFont buttonFont = ArialFont(-13, clBlack);
     auto styleButton = [&](TLEDRadioButton*& button, const char* name, const char* text, int y) {
         button = new TLEDRadioButton(panel);
         button->setObjectName(name);
@@ -131,7 +117,7 @@ TFontsPage::TFontsPage(QWidget* page, TPanel* panel)
     Label1->setGeometry(37, 12, 101, 76);
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label1->setWordWrap(true);
-    Label1->setFont(fonts_Arial(-16, clMaroon).ToQFont());
+    Label1->setFont(ArialFont(-16, clMaroon).ToQFont());
     QPalette maroon = Label1->palette();
     maroon.setColor(QPalette::WindowText, QColor(128, 0, 0));
     Label1->setPalette(maroon);
@@ -160,7 +146,7 @@ TFontsPage::TFontsPage(QWidget* page, TPanel* panel)
     fontinfo = new TPanel(page);
     fontinfo->setObjectName("fontinfo");
     fontinfo->setGeometry(208, 160, 209, 57);
-    fontinfo->SetFont(fonts_Arial(-13, clMaroon));
+    fontinfo->SetFont(ArialFont(-13, clMaroon));
     fontinfo->SetCaption("Reading fonts - please wait");
     fontinfo->hide();
 

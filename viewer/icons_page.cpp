@@ -17,11 +17,7 @@ namespace {
 
 QPushButton* icons_Button(QWidget* page, const char* name, const char* text, int y)
 {
-    auto* button = new QPushButton(text, page);
-    button->setObjectName(name);
-    button->setGeometry(487, y, 121, 49);
-    SetButtonFont(button);
-    return button;
+    return MakePageButton(page, name, text, QRect(487, y, 121, 49));
 }
 
 }

@@ -61,6 +61,25 @@ void SetButtonFont(QPushButton* button)
     button->setPalette(p);
 }
 
+QPushButton* MakePageButton(QWidget* parent, const char* name, const char* text, QRect geometry)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setGeometry(geometry);
+    SetButtonFont(button);
+    return button;
+}
+
+TFont ArialFont(int height, TColor color, unsigned style)
+{
+    TFont font;
+    font.Name = "Arial";
+    font.Height = height;
+    font.Style = style;
+    font.Color = color;
+    return font;
+}
+
 void ConnectClick(QPushButton* button, Tmain* form, void (Tmain::*handler)())
 {
     QObject::connect(button, &QPushButton::clicked, form,

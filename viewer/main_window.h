@@ -3,7 +3,10 @@
 // Fonts). Each page's controls and handlers live in a source file of their own
 // (clipart_page.cpp, clipart_commands.cpp, icons_page.cpp, fonts_page.cpp).
 
+#include "platform/graphics/canvas.h"
+
 #include <QMainWindow>
+#include <QRect>
 #include <string>
 
 class QAction;
@@ -156,5 +159,9 @@ private:
 
 // The button font of the pages: black System, height -13.
 void SetButtonFont(QPushButton* button);
+// A page button in that font, named and placed.
+QPushButton* MakePageButton(QWidget* parent, const char* name, const char* text, QRect geometry);
+// The pages' caption font: Arial of a pixel height (negative) and colour, bold by default.
+TFont ArialFont(int height, TColor color, unsigned style = fsBold);
 // Connects a button's click to a handler of the window, errors going to the error box.
 void ConnectClick(QPushButton* button, Tmain* form, void (Tmain::*handler)());
