@@ -314,6 +314,10 @@ bool ensureOpen(const SetupRun& run)
     }
     j.file = file;
     j.fd = fd;
+    // Backups live only while their run is open; once every earlier run has ended, what a
+    // run killed while dropping its backups left is nobody's.
+    if (const auto entries = readJournal(file); runEnded(entries, lastRunStart(entries)))
+        fs::remove_all(folder / kBackupFolder, ec);
     if (::lseek(fd, 0, SEEK_END) == 0)
         append({ kMagic, { "1" } });
     syncFolder(folder);

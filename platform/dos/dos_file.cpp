@@ -2,8 +2,10 @@
 
 #include "platform/dos/dos_namespace.h"
 #include "platform/dos/drive_hooks.h"
+#include "platform/dos/interrupt.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -251,7 +253,17 @@ AtomicFileWriter::AtomicFileWriter(const std::string& targetDosName)
         // final rename stays in one folder.
         tempName_ = target_ + suffix;
         const fs::path tempHost = host->parent_path() / (host->filename().string() + suffix);
+        // A stop by signal is held back until the new file is named for the cleanup, so
+        // no moment leaves it behind unnamed.
+        sigset_t stops, previous;
+        sigemptyset(&stops);
+        for (const int signal : { SIGTERM, SIGINT, SIGHUP })
+            sigaddset(&stops, signal);
+        pthread_sigmask(SIG_BLOCK, &stops, &previous);
         const int fd = ::open(tempHost.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            SetInterruptCleanupFile(tempName_);
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         if (fd < 0) {
             lastErr = errno;
             if (lastErr == EEXIST)
@@ -278,6 +290,7 @@ AtomicFileWriter::~AtomicFileWriter()
 {
     if (!done_)
         Discard();
+    SetInterruptCleanupFile(std::string());
 }
 
 void AtomicFileWriter::Commit(std::optional<std::uint32_t> dosDateTime, Durability durability)

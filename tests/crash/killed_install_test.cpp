@@ -152,9 +152,9 @@ protected:
     static Version MakeVersion(unsigned seed, bool withExtra)
     {
         Version v;
-        v.files["MAIN.DAT"] = Payload(3 << 20, seed * 10 + 1);
-        v.files["DATA/BIG.DAT"] = Payload(4 << 20, seed * 10 + 2);
-        v.files["HELP.DAT"] = Payload(2 << 20, seed * 10 + 3);
+        v.files["MAIN.DAT"] = Payload(2 << 20, seed * 10 + 1);
+        v.files["DATA/BIG.DAT"] = Payload(3 << 20, seed * 10 + 2);
+        v.files["HELP.DAT"] = Payload(1 << 20, seed * 10 + 3);
         v.files["README.TXT"] = "read me, version " + std::to_string(seed) + "\r\n";
         if (withExtra)
             v.files["EXTRA.DAT"] = Payload(1 << 20, seed * 10 + 4);
