@@ -1,8 +1,8 @@
 // The copy box's engine against a plain read/write loop over the same files, in one run:
-// 1 GiB in 100 files, and 10,000 files of 4 KiB. Data is made once in a temporary folder, and
-// the targets already exist, as when a set is copied again. 10,000 files of 392 bytes go
-// through the engine alone and through the copy box with its progress form, whose drawing
-// must not be what the copy waits for.
+// 1 GiB in 100 files, and 10,000 files of 4 KiB (also through the copy box's window). Data is made
+// once in a temporary folder, and the targets already exist, as when a set is copied again. 10,000
+// files of 392 bytes go through the engine alone and through the copy box with its progress form,
+// whose drawing must not be what the copy waits for.
 //
 //   bench_copy --benchmark_filter=Large     (about 2 x 3 GiB of writes)
 //   xvfb-run bench_copy --benchmark_filter=Tiny     (the form on a real X server)
@@ -205,6 +205,14 @@ void BM_CopySmall_Plain(benchmark::State& state)
 {
     bench_Plain(state, bench_Small());
 }
+void BM_CopySmall_Window(benchmark::State& state)
+{
+    bench_Window(state, bench_Small());
+}
+void BM_CopyTiny_Plain(benchmark::State& state)
+{
+    bench_Plain(state, bench_Tiny());
+}
 void BM_CopyTiny_Engine(benchmark::State& state)
 {
     bench_Engine(state, bench_Tiny());
@@ -220,6 +228,8 @@ BENCHMARK(BM_CopyLarge_Plain)->Iterations(3)->Unit(benchmark::kMillisecond)->Use
 BENCHMARK(BM_CopyLarge_Engine)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopySmall_Plain)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopySmall_Engine)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopySmall_Window)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyTiny_Plain)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopyTiny_Engine)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopyTiny_Window)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
