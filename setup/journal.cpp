@@ -6,6 +6,7 @@
 #include "platform/progman/program_manager.h"
 #include "platform/text/text.h"
 #include "setup/destination_dialog.h"
+#include "setup/journal_detail.h"
 #include "setup/setup_run.h"
 
 #include <QCryptographicHash>
@@ -23,7 +24,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace journal_detail {
 
 Q_LOGGING_CATEGORY(lcJournal, "velmora.setup.journal", QtWarningMsg)
 
@@ -32,14 +33,6 @@ constexpr const char* kJournalName = "journal.txt";
 constexpr const char* kBackupFolder = "backup";
 // The INI stage hands the profile calls names cut to this length.
 constexpr std::size_t kIniNameChars = 127;
-constexpr std::size_t kProfileBuffer = 1u << 16;
-
-// Line kinds. "new" and "old" are files the run wrote that belong to the application;
-// "touch-new" and "touch-old" are shared files (INI files, the alias store) kept aside only
-// so a failed run can be put back byte for byte.
-const std::string kRun = "run", kEnd = "end", kDir = "dir", kNew = "new", kOld = "old",
-                  kTouchNew = "touch-new", kTouchOld = "touch-old", kDone = "done", kIni = "ini",
-                  kGroup = "group", kAlias = "alias";
 
 bool enabled = false;
 
@@ -432,100 +425,9 @@ void restoreLineEndTail(const fs::path& file, const std::string& tail)
     fs::rename(temp, file, ec);
 }
 
-bool onlyBlanks(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    char c;
-    while (in.get(c))
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
-            return false;
-    return true;
-}
+} // namespace journal_detail
 
-} // namespace
-
-const std::string& JournalEntry::Field(std::size_t i) const
-{
-    static const std::string none;
-    return i < fields.size() ? fields[i] : none;
-}
-
-std::string EscapeJournalField(const std::string& bytes)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c <= ' ' || c > '~' || c == '%') {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += ch;
-        }
-    }
-    return out;
-}
-
-std::optional<std::string> UnescapeJournalField(const std::string& text)
-{
-    const auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        return -1;
-    };
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c <= ' ' || c > '~')
-            return std::nullopt;
-        if (c != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size())
-            return std::nullopt;
-        const int hi = digit(text[i + 1]);
-        const int lo = digit(text[i + 2]);
-        if (hi < 0 || lo < 0)
-            return std::nullopt;
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-    }
-    return out;
-}
-
-std::string FormatJournalLine(const JournalEntry& entry)
-{
-    std::string line = EscapeJournalField(entry.kind);
-    for (const std::string& field : entry.fields)
-        line += '\t' + EscapeJournalField(field);
-    return line;
-}
-
-std::optional<JournalEntry> ParseJournalLine(const std::string& line)
-{
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t tab = line.find('\t', start);
-        auto part = UnescapeJournalField(line.substr(start, tab - start));
-        if (!part)
-            return std::nullopt;
-        parts.push_back(std::move(*part));
-        if (tab == std::string::npos)
-            break;
-        start = tab + 1;
-    }
-    if (parts.front().empty())
-        return std::nullopt;
-    JournalEntry entry { parts.front(), { parts.begin() + 1, parts.end() } };
-    return entry;
-}
+using namespace journal_detail;
 
 fs::path JournalsHome()
 {
@@ -771,91 +673,4 @@ void KeepInterruptedRun(const fs::path& journal)
     rewriteJournal(journal, entries);
     std::error_code ec;
     fs::remove(journal.parent_path() / kBackupFolder, ec);
-}
-
-UninstallReport UninstallByJournal(const fs::path& journal)
-{
-    UninstallReport report;
-    const std::vector<JournalEntry> entries = readJournal(journal);
-    // What the application owns, and the bytes each of its files had when installed.
-    std::set<std::string> ours;
-    std::map<std::string, std::string> installedHash;
-    for (const JournalEntry& e : entries) {
-        if (e.kind == kNew)
-            ours.insert(e.Field(0));
-        else if (e.kind == kDone)
-            installedHash[e.Field(0)] = e.Field(1);
-    }
-    std::set<std::string> seen;
-    std::error_code ec;
-    for (std::size_t i = entries.size(); i-- > 0;) {
-        const JournalEntry& e = entries[i];
-        const std::string& target = e.Field(0);
-        if (e.kind == kNew || e.kind == kOld) {
-            if (!seen.insert(target).second)
-                continue;
-            if (!fs::exists(target, ec))
-                continue;
-            if (!ours.count(target)) {
-                report.left.push_back(target + " (there before the install)");
-                continue;
-            }
-            const auto hash = installedHash.find(target);
-            if (hash != installedHash.end() && hash->second != hashOf(target)) {
-                report.left.push_back(target + " (changed since the install)");
-                continue;
-            }
-            fs::remove(target, ec);
-            noteChanged(fs::path(target).parent_path());
-            report.removed.push_back(target);
-        } else if (e.kind == kDir) {
-            if (!seen.insert(target).second || !fs::exists(target, ec))
-                continue;
-            if (fs::remove(target, ec)) {
-                report.removed.push_back(target + "/");
-                noteChanged(fs::path(target).parent_path());
-            } else {
-                report.left.push_back(target + "/ (holds files not installed)");
-            }
-        } else if (e.kind == kIni) {
-            const std::string& dos = e.Field(0);
-            const std::string& section = e.Field(1);
-            const std::string& key = e.Field(2);
-            const std::string what = dos + " [" + section + "] " + key;
-            if (!containsName(namesOf(section, dos), key))
-                continue;
-            const std::string now = GetPrivateProfileString(section, key, "", kProfileBuffer, dos);
-            if (now != e.Field(5)) {
-                report.left.push_back(what + " (changed since the install)");
-                continue;
-            }
-            const bool hadKey = e.Field(3) == "1";
-            WritePrivateProfileString(
-                section, key, hadKey ? std::optional<std::string>(e.Field(4)) : std::nullopt, dos);
-            if (e.Field(6) != "1" && namesOf(section, dos).empty()) {
-                WritePrivateProfileString(section, std::nullopt, std::nullopt, dos);
-                restoreLineEndTail(e.Field(8), e.Field(7));
-            }
-            report.removed.push_back(what);
-        } else if (e.kind == kAlias) {
-            const std::string& store = e.Field(1);
-            if (!store.empty() && containsName(namesOf(std::nullopt, store), target)) {
-                WritePrivateProfileString(target, std::nullopt, std::nullopt, store);
-                if (!e.Field(2).empty())
-                    restoreLineEndTail(e.Field(2), e.Field(3));
-                report.removed.push_back("alias " + target);
-            }
-        } else if (e.kind == kTouchNew) {
-            // A shared file the install created goes once nothing but ours was in it.
-            if (seen.insert(target).second && fs::exists(target, ec) && onlyBlanks(target)) {
-                fs::remove(target, ec);
-                noteChanged(fs::path(target).parent_path());
-                report.removed.push_back(target);
-            }
-        }
-    }
-    fs::remove(journal, ec);
-    std::vector<JournalEntry> none;
-    rewriteJournal(journal, none);
-    return report;
 }
