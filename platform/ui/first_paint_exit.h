@@ -1,12 +1,15 @@
 #pragma once
-// A start-up benchmark's hook: with VELMORA_EXIT_AFTER_FIRST_PAINT set, the program ends as
-// soon as the given window has been drawn once. Nothing else reads the variable.
+// A start-up benchmark's hook: with VELMORA_EXIT_AFTER_FIRST_PAINT set, the process ends as
+// soon as the given window has been drawn once, without tearing anything down. Nothing else
+// reads the variable.
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMetaObject>
 #include <QObject>
 #include <QWidget>
+#include <cstdio>
+#include <cstdlib>
 
 class FirstPaintExit : public QObject {
 public:
@@ -25,9 +28,14 @@ protected:
         if (event->type() == QEvent::Paint && !quitting_ && watched->isWidgetType()
             && static_cast<QWidget*>(watched)->window() == &window_) {
             quitting_ = true;
-            // exit, not quit: quit would first ask every window to close.
+            // The figure is the time to the first drawn window: tearing the windows down
+            // after it is not part of it, for the program or for its yardstick.
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [] { QCoreApplication::exit(0); },
+                QCoreApplication::instance(),
+                [] {
+                    std::fflush(nullptr);
+                    std::_Exit(0);
+                },
                 Qt::QueuedConnection);
         }
         return QObject::eventFilter(watched, event);
