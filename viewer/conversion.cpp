@@ -3,9 +3,11 @@
 #include "platform/dos/dos_namespace.h"
 #include "platform/pictures/bitmap.h"
 #include "platform/pictures/picture.h"
+#include "platform/text/text.h"
 
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 
 std::string BitmapNameFor(const std::string& name)
 {
@@ -18,6 +20,9 @@ std::string BitmapNameFor(const std::string& name)
 
 std::string ConvertToBitmap(const std::string& dosName)
 {
+    // A bitmap's own name is its output name: converting it would rewrite the source.
+    if (EqualsIgnoreAsciiCase(BitmapNameFor(dosName), dosName))
+        throw std::runtime_error("bitmaps are not converted");
     TPicture picture;
     picture.LoadFromFile(dosName);
     TBitmap bitmap;

@@ -101,3 +101,22 @@ TEST(Conversion, CommandLineGoesOnPastAFailure)
     EXPECT_EQ(RunConvertCommand({ (root / "ONE.WMF").string() }, out2, err2), 0);
     EXPECT_EQ(err2.str(), "");
 }
+
+TEST(Conversion, BitmapIsRefusedAndLeftAsItWas)
+{
+    TempDrives drives;
+    const auto root = drives.Map('T', DRIVE_FIXED, std::nullopt, false);
+    // An 8-bit bitmap: rewriting it would make it a 24-bit one.
+    QImage image(4, 2, QImage::Format_Indexed8);
+    image.setColorTable({ qRgb(0, 0, 0), qRgb(255, 255, 255) });
+    image.fill(1);
+    const auto pic = root / "PIC.BMP";
+    ASSERT_TRUE(image.save(QString::fromStdString(pic.string()), "BMP"));
+    const std::string before = drives.Read(pic);
+    std::ostringstream out, err;
+    EXPECT_EQ(RunConvertCommand({ pic.string() }, out, err), 1);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_NE(err.str().find("PIC.BMP: bitmaps are not converted"), std::string::npos) << err.str();
+    EXPECT_EQ(drives.Read(pic), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root), {}), 1);
+}
