@@ -389,8 +389,10 @@ TEST_F(JournalRun, RunKilledAnywhereIsRecoveredByTheNext)
         ASSERT_EQ(Wait(Start({ program, "--uninstall", "Velmora Demo", "--silent" }, log)), 0);
         ASSERT_EQ(Difference(before, Everything()), "") << ReadHost(log);
     }
-    // Most moments fall inside the install, where the journal is open.
-    EXPECT_GT(interrupted, 5);
+    // Some moments must fall inside the install, where the journal is open, or the kills
+    // tested nothing. How many depends on how much of a run is start-up (far more under a
+    // sanitizer or on a loaded machine), so only that is asserted.
+    EXPECT_GT(interrupted, 0);
 }
 
 } // namespace
