@@ -127,6 +127,15 @@ const bench_Set& bench_Tiny()
     return set;
 }
 
+// Writes of the run before are put to disk outside the timing, so no figure pays for the
+// writeback of another.
+void bench_Settle(benchmark::State& state)
+{
+    state.PauseTiming();
+    ::sync();
+    state.ResumeTiming();
+}
+
 void bench_Engine(benchmark::State& state, const bench_Set& set)
 {
     TCopyEngine engine;
@@ -136,6 +145,7 @@ void bench_Engine(benchmark::State& state, const bench_Set& set)
     TNullCopyProgress progress;
     std::uint64_t bytes = 0;
     for (auto _ : state) {
+        bench_Settle(state);
         if (engine.Run(progress) != TCopyResult::Completed)
             state.SkipWithError("the run did not complete");
         for (const std::string& n : set.names)
@@ -154,6 +164,7 @@ void bench_Window(benchmark::State& state, const bench_Set& set)
     box.FileList = set.names;
     std::uint64_t bytes = 0;
     for (auto _ : state) {
+        bench_Settle(state);
         if (box.Execute() != TCopyResult::Completed)
             state.SkipWithError("the run did not complete");
         for (const std::string& n : set.names)
@@ -168,6 +179,7 @@ void bench_Plain(benchmark::State& state, const bench_Set& set)
     std::vector<char> buffer(32768);
     std::uint64_t bytes = 0;
     for (auto _ : state) {
+        bench_Settle(state);
         for (const std::string& n : set.names) {
             const int in = ::open((set.source / n).c_str(), O_RDONLY | O_CLOEXEC);
             const int out = ::open(
