@@ -5,12 +5,12 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev qt6-svg-dev
   libmspack-dev mscompress icoutils
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-liberation fonts-dejavu-core python3-fonttools
-  xvfb xauth x11-utils imagemagick
+  xvfb xauth x11-utils imagemagick librsvg2-bin poppler-utils
   desktop-file-utils
   appstream dpkg-dev file groff-base openbox python3-xdg lxmenu-data
 )
