@@ -2,6 +2,7 @@
 // its size on the right, the command buttons below.
 
 #include "platform/graphics/canvas.h"
+#include "platform/pictures/picture_formats.h"
 #include "platform/ui/application.h"
 #include "platform/ui/ui_service.h"
 #include "platform/widgets/directory_list_box.h"
@@ -75,7 +76,7 @@ void Tmain::BuildClipartPage()
         p.setColor(QPalette::Button, Qt::white);
         filter1->setPalette(p);
     }
-    filter1->SetFilter("Windows meta file wmf|*.wmf|Bitmap files bmp|*.bmp|Icon file ico|*.ico");
+    filter1->SetFilter(PictureFilter());
 
     file1 = new TFileListBox(page);
     file1->setObjectName("file1");
@@ -165,24 +166,15 @@ void Tmain::convertbuttons()
 {
     if (file1->Count() == 0 || file1->Item(0).empty())
         return;
-    struct Row {
-        const char* mask;
-        bool fit, fitEnabled, wmf, ico;
-    };
-    static constexpr Row rows[] = {
-        { "*.ico", false, false, false, true },
-        { "*.bmp", true, true, false, false },
-        { "*.wmf", true, true, true, false },
-    };
-    const std::string mask = filter1->Mask();
-    for (const Row& row : rows) {
-        if (mask != row.mask)
-            continue;
-        check->setChecked(row.fit);
-        check->setEnabled(row.fitEnabled);
-        wmftobmp->setEnabled(row.wmf);
-        icotobmp->setEnabled(row.ico);
-    }
+    const PictureFormat* format = PictureFormatForMask(filter1->Mask());
+    if (!format)
+        return;
+    // An icon draws at its own size, so fitting it means nothing.
+    const bool scales = format->kind != PictureKind::Icon;
+    check->setChecked(scales);
+    check->setEnabled(scales);
+    wmftobmp->setEnabled(format->converts && format->kind == PictureKind::Metafile);
+    icotobmp->setEnabled(format->converts && format->kind == PictureKind::Icon);
 }
 
 void Tmain::drive1Change()

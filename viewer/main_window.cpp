@@ -4,6 +4,7 @@
 #include "dialogs/about_box.h"
 #include "dialogs/copy_box.h"
 #include "platform/graphics/canvas.h"
+#include "platform/pictures/picture_formats.h"
 #include "platform/ui/application.h"
 #include "platform/widgets/directory_list_box.h"
 #include "platform/widgets/drive_combo_box.h"
@@ -172,7 +173,8 @@ TPanel* Tmain::MakeHeading(
 
 void Tmain::FormCreate()
 {
-    file1->SetMask("*.wmf");
+    // The type filter starts on its first row.
+    file1->SetMask(PictureFormats().front().Mask());
     Image1->SetStretch(true);
     // The links: the drive drives the directory list, which drives the file list, whose mask
     // the type filter sets. The handlers run after the linked controls have followed.

@@ -1,6 +1,7 @@
 #include "viewer/start_path.h"
 
 #include "platform/dos/dos_namespace.h"
+#include "platform/pictures/picture_formats.h"
 #include "platform/text/text.h"
 #include "platform/widgets/directory_list_box.h"
 #include "platform/widgets/file_list_box.h"
@@ -16,22 +17,14 @@ namespace {
 
 constexpr int kIconsPageIndex = 1;
 
-std::string start_Extension(const std::string& fileName)
+// The type filter's row that lists the file, -1 when the Clipart page does not show it (icon
+// files and modules open on the Icons page).
+int start_FilterIndex(const std::string& fileName)
 {
-    const auto dot = fileName.find_last_of('.');
-    if (dot == std::string::npos || fileName.find_first_of("\\/", dot) != std::string::npos)
-        return {};
-    return UpperAscii(fileName.substr(dot + 1));
-}
-
-// The type filter's rows, in the order the Clipart page lists them.
-int start_FilterIndex(const std::string& extension)
-{
-    if (extension == "WMF")
-        return 0;
-    if (extension == "BMP")
-        return 1;
-    return -1;
+    const PictureFormat* format = PictureFormatForName(fileName);
+    if (!format || format->kind == PictureKind::Icon)
+        return -1;
+    return PictureFormatIndex(format);
 }
 
 void start_SelectListedFile(Tmain& w, const std::string& bareName)
@@ -52,8 +45,7 @@ void start_SelectListedFile(Tmain& w, const std::string& bareName)
 
 StartPage StartPageFor(const std::string& fileName)
 {
-    return start_FilterIndex(start_Extension(fileName)) >= 0 ? StartPage::Clipart
-                                                             : StartPage::Icons;
+    return start_FilterIndex(fileName) >= 0 ? StartPage::Clipart : StartPage::Icons;
 }
 
 bool OpenStartPath(Tmain& w, const fs::path& host, std::string& error)
@@ -83,7 +75,7 @@ bool OpenStartPath(Tmain& w, const fs::path& host, std::string& error)
         w.OpenIconFile(dosPath);
         return true;
     }
-    w.filter1->SetItemIndex(start_FilterIndex(start_Extension(bareName)));
+    w.filter1->SetItemIndex(start_FilterIndex(bareName));
     start_SelectListedFile(w, bareName);
     return true;
 }

@@ -1,9 +1,8 @@
 #include "platform/pictures/picture.h"
 
 #include "platform/graphics/canvas.h"
-
-#include <algorithm>
-#include <cctype>
+#include "platform/pictures/bmp_format.h"
+#include "platform/pictures/picture_formats.h"
 
 std::string PictureExtension(const std::string& dosName)
 {
@@ -16,21 +15,17 @@ std::string PictureExtension(const std::string& dosName)
 
 void TPicture::LoadFromFile(const std::string& dosName)
 {
-    std::string ext = PictureExtension(dosName);
-    std::string lower = ext;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-        [](unsigned char c) { return char(std::tolower(c)); });
-    std::unique_ptr<TGraphic> graphic;
-    if (lower == ".wmf")
-        graphic = std::make_unique<TMetafile>();
-    else if (lower == ".bmp")
-        graphic = std::make_unique<TBitmap>();
-    else if (lower == ".ico")
-        graphic = std::make_unique<TIcon>();
-    else
-        throw EInvalidGraphic("Unknown picture file extension (" + ext + ")");
-    graphic->LoadFromFile(dosName);
-    SetGraphic(std::move(graphic));
+    const PictureFormat* named = PictureFormatForName(dosName);
+    if (!named)
+        throw EInvalidGraphic("Unknown picture file extension (" + PictureExtension(dosName) + ")");
+    const auto bytes = ReadPictureFile(dosName);
+    // The content decides when it carries another format's signature and not the named one's:
+    // clipart collections hold bitmaps saved under a metafile's name.
+    const PictureFormat* format = named;
+    if (!named->signature(bytes))
+        if (const PictureFormat* actual = PictureFormatForContent(bytes))
+            format = actual;
+    SetGraphic(format->read(bytes, dosName));
 }
 
 void TPicture::SaveToFile(const std::string& dosName) const
@@ -49,14 +44,13 @@ void TPicture::Assign(const TPicture& other)
 {
     if (&other == this)
         return;
-    if (auto* b = other.Bitmap())
-        Assign(*b);
-    else if (auto* i = other.Icon())
-        Assign(*i);
-    else if (auto* m = other.Metafile())
-        Assign(*m);
-    else
-        Clear();
+    if (other.graphic_)
+        for (const PictureFormat& format : PictureFormats())
+            if (auto copy = format.copy(*other.graphic_)) {
+                SetGraphic(std::move(copy));
+                return;
+            }
+    Clear();
 }
 
 void TPicture::Assign(const TIcon& icon)

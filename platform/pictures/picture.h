@@ -1,5 +1,6 @@
 #pragma once
-// A picture of any kind, chosen by the file's extension: .WMF metafile, .BMP bitmap, .ICO icon.
+// A picture of any format of the registry (picture_formats.h), chosen by the file's extension
+// unless its content names another format.
 
 #include "platform/pictures/bitmap.h"
 #include "platform/pictures/icon.h"
