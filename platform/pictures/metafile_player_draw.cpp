@@ -1,33 +1,13 @@
 // The records that draw: lines, shapes, arcs, regions, blits and text.
 #include "platform/graphics/gdi_geometry.h"
 #include "platform/pictures/metafile_player.h"
-#include "platform/pictures/symbol_font_map.h"
+#include "platform/pictures/metafile_text.h"
 #include "platform/pictures/wmf_records.h"
 #include "platform/text/text.h"
 
-#include <QFontInfo>
-#include <QFontMetricsF>
 #include <QPainterPath>
-#include <QRawFont>
 
 namespace wmf {
-
-namespace {
-constexpr double kMaxFontPixels = 4096;
-
-// The average character width a requested font width is matched against: the weighted mean
-// of the lower-case letters and the space that the older TrueType tables record. Newer faces
-// record a plain mean over all their glyphs, which is much wider.
-double AverageCharWidth(const QFontMetricsF& fm)
-{
-    static constexpr int kWeights[26] = { 64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6, 35, 20, 56, 56,
-        17, 4, 49, 56, 71, 31, 10, 18, 3, 18, 2 };
-    double sum = 166 * fm.horizontalAdvance(QChar(' '));
-    for (int i = 0; i < 26; ++i)
-        sum += kWeights[i] * fm.horizontalAdvance(QChar('a' + i));
-    return sum / 1000;
-}
-} // namespace
 
 void MetafilePlayer::Draw(std::uint16_t fn, Reader& r)
 {
@@ -282,133 +262,40 @@ void MetafilePlayer::Text(double x, double y, std::span<const std::uint8_t> byte
     const std::vector<double>& dx, std::uint16_t options, const QRectF& box)
 {
     const WFont& f = dc_.font;
-    const bool symbol = f.charset == 2;
-    QFont font;
-    // A Symbol face (or its metric clone) takes the codes as they are and draws its own
-    // Greek, brackets and operators; without one the codes become Unicode in a serif face.
-    bool symbolFace = false;
-    if (symbol) {
-        font.setFamily("Symbol");
-        if (!symbolFace_) {
-            // Symbol-encoded: its letters are Greek, so it holds 'a' but not alpha.
-            const QRawFont raw = QRawFont::fromFont(font);
-            symbolFace_ = QFontInfo(font).family().contains("Symbol", Qt::CaseInsensitive)
-                && raw.supportsCharacter(QChar('a')) && !raw.supportsCharacter(QChar(0x03B1));
-        }
-        symbolFace = *symbolFace_;
-        if (!symbolFace)
-            font.setFamilies({ "DejaVu Serif", "DejaVu Sans" });
-    } else if (!f.face.empty()) {
-        font.setFamily(QString::fromStdString(Windows1252ToUtf8(f.face)));
-    }
-    const std::string_view chars(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const QString text = symbolFace ? QString::fromLatin1(chars.data(), qsizetype(chars.size()))
-        : symbol                    ? SymbolToUnicode(bytes)
-                                    : QString::fromStdString(Windows1252ToUtf8(chars));
-    switch (f.pitchAndFamily & 0xF0) {
-    case 0x10:
-        font.setStyleHint(QFont::Serif);
-        break;
-    case 0x20:
-        font.setStyleHint(QFont::SansSerif);
-        break;
-    case 0x30:
-        font.setStyleHint(QFont::Monospace);
-        break;
-    case 0x40:
-        font.setStyleHint(QFont::Cursive);
-        break;
-    case 0x50:
-        font.setStyleHint(QFont::Decorative);
-        break;
-    default:
-        break;
-    }
-    double pixels = f.height == 0 ? 16 : std::abs(f.height * sy_);
-    pixels = std::clamp(pixels, 1.0, kMaxFontPixels);
-    font.setPixelSize(std::max(1, int(std::lround(pixels))));
-    if (f.height > 0) {
-        // A positive height is the cell height: shrink to the character height.
-        const double cell = QFontMetricsF(font).height();
-        if (cell > 0)
-            font.setPixelSize(std::max(1, int(std::lround(pixels * pixels / cell))));
-    }
-    font.setWeight(QFont::Weight(std::clamp(f.weight == 0 ? 400 : f.weight, 1, 1000)));
-    font.setItalic(f.italic);
-    font.setUnderline(f.underline);
-    font.setStrikeOut(f.strikeOut);
-    font.setStyleStrategy(QFont::NoAntialias);
-    if (f.width != 0) {
-        // The width asks for an average character width: narrow or widen the face to it, or
-        // tall brackets drawn at their natural width run into the characters beside them.
-        const double natural = AverageCharWidth(QFontMetricsF(font));
-        const double wanted = std::abs(f.width * sx_);
-        if (natural > 0 && wanted > 0)
-            font.setStretch(std::clamp(int(std::lround(100 * wanted / natural)), 1, 4000));
-    }
-    const QFontMetricsF fm(font);
-
+    TextFont font;
+    font.height = f.height;
+    font.width = f.width;
+    font.escapement = f.escapement;
+    font.weight = f.weight;
+    font.italic = f.italic;
+    font.underline = f.underline;
+    font.strikeOut = f.strikeOut;
+    font.charset = f.charset;
+    font.pitchAndFamily = f.pitchAndFamily;
+    font.face = QString::fromStdString(Windows1252ToUtf8(f.face));
+    TextRun run;
+    run.codes.assign(bytes.begin(), bytes.end());
+    run.dx = dx;
     const bool updateCp = dc_.textAlign & 1;
-    const QPointF ref = updateCp ? Map(dc_.pos.x(), dc_.pos.y()) : Map(x, y);
-    std::vector<double> advances;
-    double width = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const double a = i < qsizetype(dx.size())
-            ? std::abs(dx[std::size_t(i)] * sx_)
-            : fm.horizontalAdvance(text[i]) + MapLen(dc_.charExtra);
-        advances.push_back(a);
-        width += a;
-    }
-    double left = 0;
-    switch (dc_.textAlign & 6) {
-    case 2:
-        left = -width;
-        break; // TA_RIGHT
-    case 6:
-        left = -width / 2;
-        break; // TA_CENTER
-    default:
-        break;
-    }
-    double baseline = fm.ascent(); // TA_TOP
-    switch (dc_.textAlign & 24) {
-    case 8:
-        baseline = -fm.descent();
-        break; // TA_BOTTOM
-    case 24:
-        baseline = 0;
-        break; // TA_BASELINE
-    default:
-        break;
-    }
+    run.ref = updateCp ? dc_.pos : QPointF(x, y);
+    run.options = options;
+    run.box = box;
+    TextState state;
+    state.toDevice = QTransform(sx_, 0, 0, sy_, tx_, ty_);
+    state.align = dc_.textAlign;
+    state.color = Color(dc_.textColor);
+    state.background = Color(dc_.bkColor);
+    state.opaque = dc_.bkMode == 2;
+    state.charExtra = dc_.charExtra;
 
     Prepare(false, false);
-    if (options & 2) // ETO_OPAQUE
-        p_.fillRect(box, Color(dc_.bkColor));
-    if (options & 4) { // ETO_CLIPPED
-        p_.setClipRect(box, Qt::IntersectClip);
+    TextFaces faces { symbolFace_ };
+    const double advance = DrawMetafileText(p_, font, run, state, faces);
+    symbolFace_ = faces.symbolFace;
+    if (options & 4) // the text's own clip is not the device context's
         clipApplied_ = false;
-    }
-    p_.translate(ref);
-    if (f.escapement != 0)
-        p_.rotate(-f.escapement / 10.0);
-    if (dc_.bkMode == 2 && !(options & 2))
-        p_.fillRect(QRectF(left, baseline - fm.ascent(), width, fm.height()), Color(dc_.bkColor));
-    p_.setFont(font);
-    p_.setPen(Color(dc_.textColor));
-    if (dx.empty() && dc_.charExtra == 0) {
-        p_.drawText(QPointF(left, baseline), text);
-    } else {
-        double at = left;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            p_.drawText(QPointF(at, baseline), QString(text[i]));
-            at += advances[std::size_t(i)];
-        }
-    }
-    if (updateCp && sx_ != 0) {
-        const double sign = sx_ < 0 ? -1 : 1;
-        dc_.pos.rx() += sign * width / std::abs(sx_);
-    }
+    if (updateCp)
+        dc_.pos.rx() += advance;
 }
 
 } // namespace wmf

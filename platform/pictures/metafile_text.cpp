@@ -1,0 +1,189 @@
+#include "platform/pictures/metafile_text.h"
+
+#include "platform/pictures/symbol_font_map.h"
+#include "platform/text/text.h"
+
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QRawFont>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace wmf {
+
+namespace {
+constexpr double kMaxFontPixels = 4096;
+
+// The average character width a requested font width is matched against: the weighted mean
+// of the lower-case letters and the space that the older TrueType tables record. Newer faces
+// record a plain mean over all their glyphs, which is much wider.
+double AverageCharWidth(const QFontMetricsF& fm)
+{
+    static constexpr int kWeights[26] = { 64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6, 35, 20, 56, 56,
+        17, 4, 49, 56, 71, 31, 10, 18, 3, 18, 2 };
+    double sum = 166 * fm.horizontalAdvance(QChar(' '));
+    for (int i = 0; i < 26; ++i)
+        sum += kWeights[i] * fm.horizontalAdvance(QChar('a' + i));
+    return sum / 1000;
+}
+
+void SetStyleHint(QFont& font, int pitchAndFamily)
+{
+    switch (pitchAndFamily & 0xF0) {
+    case 0x10:
+        font.setStyleHint(QFont::Serif);
+        break;
+    case 0x20:
+        font.setStyleHint(QFont::SansSerif);
+        break;
+    case 0x30:
+        font.setStyleHint(QFont::Monospace);
+        break;
+    case 0x40:
+        font.setStyleHint(QFont::Cursive);
+        break;
+    case 0x50:
+        font.setStyleHint(QFont::Decorative);
+        break;
+    default:
+        break;
+    }
+}
+
+// The run's characters as the face will draw them.
+QString DecodeRun(const TextRun& run, bool symbol, bool symbolFace)
+{
+    if (symbol) {
+        // Symbol text written as UTF-16 keeps its codes in the private-use page F0xx.
+        std::vector<std::uint8_t> bytes;
+        bytes.reserve(run.codes.size());
+        for (char16_t c : run.codes)
+            bytes.push_back(std::uint8_t(c >= 0xF000 && c <= 0xF0FF ? c - 0xF000 : c & 0xFF));
+        if (symbolFace)
+            return QString::fromLatin1(
+                reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+        return SymbolToUnicode(bytes);
+    }
+    if (run.wide)
+        return QString::fromUtf16(run.codes.data(), qsizetype(run.codes.size()));
+    std::string bytes;
+    bytes.reserve(run.codes.size());
+    for (char16_t c : run.codes)
+        bytes.push_back(char(c & 0xFF));
+    return QString::fromStdString(Windows1252ToUtf8(bytes));
+}
+} // namespace
+
+double DrawMetafileText(
+    QPainter& p, const TextFont& f, const TextRun& run, const TextState& state, TextFaces& faces)
+{
+    const QTransform& m = state.toDevice;
+    const double sx = std::hypot(m.m11(), m.m12());
+    const double sy = std::hypot(m.m21(), m.m22());
+    const bool symbol = f.charset == 2;
+    QFont font;
+    // A Symbol face (or its metric clone) takes the codes as they are and draws its own
+    // Greek, brackets and operators; without one the codes become Unicode in a serif face.
+    bool symbolFace = false;
+    if (symbol) {
+        font.setFamily("Symbol");
+        if (!faces.symbolFace) {
+            // Symbol-encoded: its letters are Greek, so it holds 'a' but not alpha.
+            const QRawFont raw = QRawFont::fromFont(font);
+            faces.symbolFace = QFontInfo(font).family().contains("Symbol", Qt::CaseInsensitive)
+                && raw.supportsCharacter(QChar('a')) && !raw.supportsCharacter(QChar(0x03B1));
+        }
+        symbolFace = *faces.symbolFace;
+        if (!symbolFace)
+            font.setFamilies({ "DejaVu Serif", "DejaVu Sans" });
+    } else if (!f.face.isEmpty()) {
+        font.setFamily(f.face);
+    }
+    const QString text = DecodeRun(run, symbol, symbolFace);
+    SetStyleHint(font, f.pitchAndFamily);
+    double pixels = f.height == 0 ? 16 : std::abs(f.height * sy);
+    pixels = std::clamp(pixels, 1.0, kMaxFontPixels);
+    font.setPixelSize(std::max(1, int(std::lround(pixels))));
+    if (f.height > 0) {
+        // A positive height is the cell height: shrink to the character height.
+        const double cell = QFontMetricsF(font).height();
+        if (cell > 0)
+            font.setPixelSize(std::max(1, int(std::lround(pixels * pixels / cell))));
+    }
+    font.setWeight(QFont::Weight(std::clamp(f.weight == 0 ? 400 : f.weight, 1, 1000)));
+    font.setItalic(f.italic);
+    font.setUnderline(f.underline);
+    font.setStrikeOut(f.strikeOut);
+    font.setStyleStrategy(QFont::NoAntialias);
+    if (f.width != 0) {
+        // The width asks for an average character width: narrow or widen the face to it, or
+        // tall brackets drawn at their natural width run into the characters beside them.
+        const double natural = AverageCharWidth(QFontMetricsF(font));
+        const double wanted = std::abs(f.width * sx);
+        if (natural > 0 && wanted > 0)
+            font.setStretch(std::clamp(int(std::lround(100 * wanted / natural)), 1, 4000));
+    }
+    const QFontMetricsF fm(font);
+
+    std::vector<double> advances;
+    double width = 0;
+    const double extra = std::abs(state.charExtra * sx);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const double a = i < qsizetype(run.dx.size()) ? std::abs(run.dx[std::size_t(i)] * sx)
+                                                      : fm.horizontalAdvance(text[i]) + extra;
+        advances.push_back(a);
+        width += a;
+    }
+    double left = 0;
+    switch (state.align & 6) {
+    case 2:
+        left = -width;
+        break; // TA_RIGHT
+    case 6:
+        left = -width / 2;
+        break; // TA_CENTER
+    default:
+        break;
+    }
+    double baseline = fm.ascent(); // TA_TOP
+    switch (state.align & 24) {
+    case 8:
+        baseline = -fm.descent();
+        break; // TA_BOTTOM
+    case 24:
+        baseline = 0;
+        break; // TA_BASELINE
+    default:
+        break;
+    }
+
+    if (run.options & 2) // ETO_OPAQUE
+        p.fillRect(run.box, state.background);
+    if (run.options & 4) // ETO_CLIPPED
+        p.setClipRect(run.box, Qt::IntersectClip);
+    p.translate(m.map(run.ref));
+    // A world transform that turns the page turns the text with it.
+    if (m.m12() != 0 || m.m21() != 0)
+        p.rotate(std::atan2(m.m12(), m.m11()) * 180 / std::numbers::pi);
+    if (f.escapement != 0)
+        p.rotate(-f.escapement / 10.0);
+    if (state.opaque && !(run.options & 2))
+        p.fillRect(QRectF(left, baseline - fm.ascent(), width, fm.height()), state.background);
+    p.setFont(font);
+    p.setPen(state.color);
+    if (run.dx.empty() && extra == 0) {
+        p.drawText(QPointF(left, baseline), text);
+    } else {
+        double at = left;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            p.drawText(QPointF(at, baseline), QString(text[i]));
+            at += advances[std::size_t(i)];
+        }
+    }
+    if (sx == 0)
+        return 0;
+    return (m.m11() < 0 ? -1 : 1) * width / sx;
+}
+
+} // namespace wmf

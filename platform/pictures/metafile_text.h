@@ -1,0 +1,60 @@
+#pragma once
+// Text of both metafile players: a logical font, a run of character codes and the device
+// context's text settings, drawn with GDI's alignment, spacing and escapement.
+
+#include <QColor>
+#include <QPainter>
+#include <QRectF>
+#include <QString>
+#include <QTransform>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace wmf {
+
+struct TextFont {
+    int height = 0; // logical; negative: character height, positive: cell height
+    int width = 0; // average character width, 0 for the face's own
+    int escapement = 0; // tenths of a degree, counter-clockwise
+    int weight = 400;
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    int charset = 0;
+    int pitchAndFamily = 0;
+    QString face;
+};
+
+struct TextRun {
+    // Character codes: the bytes of an 8-bit string, or UTF-16 units when `wide`.
+    std::u16string codes;
+    bool wide = false;
+    std::vector<double> dx; // logical advance of each character; empty for the face's own
+    QPointF ref; // logical reference point
+    std::uint32_t options = 0; // ETO_OPAQUE 2, ETO_CLIPPED 4
+    QRectF box; // device rectangle for ETO_OPAQUE and ETO_CLIPPED
+};
+
+struct TextState {
+    QTransform toDevice; // logical to device
+    int align = 0; // TA_ bits
+    QColor color = Qt::black;
+    QColor background = Qt::white;
+    bool opaque = true; // background mode OPAQUE
+    double charExtra = 0; // logical units added after each character
+};
+
+// What one player learns once about the installed fonts.
+struct TextFaces {
+    std::optional<bool> symbolFace; // whether a Symbol-encoded face is installed
+};
+
+// Draws the run. The painter's transform is the device's, its clip and composition set by the
+// caller; the clip may be narrowed for ETO_CLIPPED. Returns the run's advance in logical units
+// along the x axis, for TA_UPDATECP.
+double DrawMetafileText(QPainter& p, const TextFont& font, const TextRun& run,
+    const TextState& state, TextFaces& faces);
+
+} // namespace wmf
