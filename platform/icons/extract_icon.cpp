@@ -133,7 +133,8 @@ std::optional<ResourceSpan> FindIcon(const ParsedModule& parsed, long id)
     return std::nullopt;
 }
 
-std::vector<std::uint8_t> ReadGroupImage(binary::Source& src, ParsedModule& parsed, int index)
+std::vector<std::uint8_t> ReadGroupImage(
+    binary::Source& src, ParsedModule& parsed, int index, IconImagePick pick)
 {
     if (std::size_t(index) >= parsed.groups.size()) {
         if (!parsed.groupDamage.empty())
@@ -168,7 +169,7 @@ std::vector<std::uint8_t> ReadGroupImage(binary::Source& src, ParsedModule& pars
         const int bits = IconEntryBits(src, e.bitCount, e.colours, image.offset, image.size);
         images.push_back({ { e.width, e.height, bits }, image.offset, image.size });
     }
-    const int chosen = ChooseIconEntry(images);
+    const int chosen = ChooseIconEntry(images, pick);
     if (chosen < 0)
         IconFail("the icon has no image inside the file");
     const IconImageEntry& e = images[std::size_t(chosen)];
@@ -312,15 +313,15 @@ IconCountResult Count(IconSource& source, const std::function<int(IconFileKind)>
     return result;
 }
 
-std::optional<std::vector<std::uint8_t>> Read(IconSource& source, int index, std::string* problem,
-    const std::function<std::vector<std::uint8_t>(IconFileKind)>& readModule)
+std::optional<std::vector<std::uint8_t>> Read(IconSource& source, int index, IconImagePick pick,
+    std::string* problem, const std::function<std::vector<std::uint8_t>(IconFileKind)>& readModule)
 {
     try {
         if (index < 0)
             IconFail("there is no icon of that index");
         const IconFileKind kind = DetectIconFileKind(source);
         if (kind == IconFileKind::IconFile)
-            return ReadIconFileImage(source, index);
+            return ReadIconFileImage(source, index, pick);
         if (kind == IconFileKind::Unknown)
             IconFail(NotIconsText());
         return readModule(kind);
@@ -347,9 +348,9 @@ IconCountResult CountIcons(IconSource& source)
 std::optional<std::vector<std::uint8_t>> ReadIconImage(
     IconSource& source, int index, std::string* problem)
 {
-    return Read(source, index, problem, [&](IconFileKind kind) {
+    return Read(source, index, IconImagePick::SystemSize, problem, [&](IconFileKind kind) {
         ParsedModule parsed = ParseModule(source, kind);
-        return ReadGroupImage(source, parsed, index);
+        return ReadGroupImage(source, parsed, index, IconImagePick::SystemSize);
     });
 }
 
@@ -389,7 +390,8 @@ int ExtractIconCount(const std::string& dosName)
     return CountIconsInFile(dosName).count;
 }
 
-std::optional<std::vector<std::uint8_t>> ExtractIconImage(const std::string& dosName, int index)
+std::optional<std::vector<std::uint8_t>> ExtractIconImage(
+    const std::string& dosName, int index, IconImagePick pick)
 {
     if (index < 0)
         return std::nullopt;
@@ -400,13 +402,13 @@ std::optional<std::vector<std::uint8_t>> ExtractIconImage(const std::string& dos
     try {
         IconSource source(file);
         const auto key = Sized(version, source);
-        return Read(source, index, nullptr, [&](IconFileKind kind) {
+        return Read(source, index, pick, nullptr, [&](IconFileKind kind) {
             if (!key) {
                 ParsedModule parsed = ParseModule(source, kind);
-                return ReadGroupImage(source, parsed, index);
+                return ReadGroupImage(source, parsed, index, pick);
             }
             return ModuleCache::Instance().With(*key, source, kind,
-                [&](ParsedModule& parsed) { return ReadGroupImage(source, parsed, index); });
+                [&](ParsedModule& parsed) { return ReadGroupImage(source, parsed, index, pick); });
         });
     } catch (const std::exception&) {
         return std::nullopt;

@@ -43,8 +43,10 @@ std::optional<std::vector<std::uint8_t>> ReadIconImage(
 // The same by DOS file name. CountIconsInFile says why a file yields no icons (for messages).
 IconCountResult CountIconsInFile(const std::string& dosName);
 int ExtractIconCount(const std::string& dosName);
-// Raw bytes of the chosen image of icon `index` (a DIB of doubled height, or a PNG).
-std::optional<std::vector<std::uint8_t>> ExtractIconImage(const std::string& dosName, int index);
+// Raw bytes of the chosen image of icon `index` (a DIB of doubled height, or a PNG): the one
+// for the system icon size, or the group's largest.
+std::optional<std::vector<std::uint8_t>> ExtractIconImage(
+    const std::string& dosName, int index, IconImagePick pick = IconImagePick::SystemSize);
 // Icon `index` (0-based) as an icon object; nullptr when it cannot be had or decoded, and for
 // a negative index (the count is ExtractIconCount).
 std::unique_ptr<TIcon> ExtractIcon(const std::string& dosName, int index);

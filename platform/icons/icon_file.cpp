@@ -13,12 +13,12 @@ int CountIconFileIcons(binary::Source& source, std::string& problem)
     return 1;
 }
 
-std::vector<std::uint8_t> ReadIconFileImage(binary::Source& source, int index)
+std::vector<std::uint8_t> ReadIconFileImage(binary::Source& source, int index, IconImagePick pick)
 {
     if (index != 0)
         IconFail("an icon file holds one icon");
     const IconDirectory dir = ReadIconDirectory(source);
-    const int chosen = ChooseIconEntry(dir.images);
+    const int chosen = ChooseIconEntry(dir.images, pick);
     if (chosen < 0)
         IconFail("the icon has no image inside the file");
     const IconImageEntry& e = dir.images[std::size_t(chosen)];

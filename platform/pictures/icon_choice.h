@@ -32,3 +32,25 @@ inline int ChooseIconImage(
     }
     return best;
 }
+
+// Which image of an icon the caller wants: the one for the system icon size, as the window
+// shows it, or the largest (by area, then colour depth), as a thumbnail or an export wants.
+enum class IconImagePick { SystemSize, Largest };
+
+// Index of the largest candidate, -1 for an empty list.
+inline int ChooseLargestIconImage(std::span<const IconCandidate> candidates)
+{
+    int best = -1;
+    long bestArea = 0;
+    int bestBits = 0;
+    for (int i = 0; i < int(candidates.size()); ++i) {
+        const auto& c = candidates[std::size_t(i)];
+        const long area = long(c.width == 0 ? 256 : c.width) * (c.height == 0 ? 256 : c.height);
+        if (best < 0 || area > bestArea || (area == bestArea && c.bitCount > bestBits)) {
+            best = i;
+            bestArea = area;
+            bestBits = c.bitCount;
+        }
+    }
+    return best;
+}

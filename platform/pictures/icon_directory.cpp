@@ -96,11 +96,12 @@ IconDirectory ReadIconDirectory(binary::Source& source)
     return dir;
 }
 
-int ChooseIconEntry(const std::vector<IconImageEntry>& images)
+int ChooseIconEntry(const std::vector<IconImageEntry>& images, IconImagePick pick)
 {
     std::vector<IconCandidate> shapes;
     shapes.reserve(images.size());
     for (const auto& i : images)
         shapes.push_back(i.shape);
-    return ChooseIconImage(shapes);
+    return pick == IconImagePick::Largest ? ChooseLargestIconImage(shapes)
+                                          : ChooseIconImage(shapes);
 }

@@ -87,5 +87,7 @@ int IconEntryBits(binary::Source& source, std::uint16_t bitCount, std::uint8_t c
     std::uint64_t imageOffset, std::uint64_t imageSize);
 int BitsForColourCount(unsigned colours);
 
-// Index of the entry for the system icon size (see ChooseIconImage), -1 for none.
-int ChooseIconEntry(const std::vector<IconImageEntry>& images);
+// Index of the entry for the system icon size (see ChooseIconImage), or of the largest; -1 for
+// none.
+int ChooseIconEntry(
+    const std::vector<IconImageEntry>& images, IconImagePick pick = IconImagePick::SystemSize);

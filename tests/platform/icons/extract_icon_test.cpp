@@ -321,6 +321,29 @@ TEST_F(ExtractIconByName, ReadingTheFileGivesWhatReadingTheBytesGives)
     EXPECT_EQ(ExtractIconCount("c:\\module.icl"), 5);
 }
 
+TEST_F(ExtractIconByName, LargestPickTakesTheBiggestImageOfTheGroup)
+{
+    // Group 0's largest is its 48 x 48; group 3's the 256 x 256 PNG that the icon size passes
+    // over; groups 1 and 4 tie in size and take the deeper image.
+    Sample s;
+    s.groups.push_back({ Dib(48, 48, 4, 8), Dib(48, 48, 8, 9), Dib(16, 16, 8, 10) });
+    const Bytes* const wanted[] = { &s.groups[0][3].data, &s.groups[1][1].data,
+        &s.groups[2][0].data, &s.groups[3][0].data, &s.groups[4][1].data };
+    for (const auto& [name, bytes] : { std::pair { "LARGE.ICL", BuildNe(s.groups) },
+             std::pair { "large.dll", BuildPe(s.groups, true) } }) {
+        const std::string dosName = Put(name, bytes);
+        for (int i = 0; i < 5; ++i) {
+            const auto image = ExtractIconImage(dosName, i, IconImagePick::Largest);
+            ASSERT_TRUE(image) << name << " icon " << i;
+            EXPECT_TRUE(*image == *wanted[i]) << name << " icon " << i;
+        }
+    }
+    const std::string ico = Put("THREE.ICO", ThreeSizeIco(s));
+    const auto image = ExtractIconImage(ico, 0, IconImagePick::Largest);
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(*image == Dib(48, 48, 32, 9).data);
+}
+
 TEST_F(ExtractIconByName, AModuleChangedOnDiskIsReadAgain)
 {
     const Sample s;
