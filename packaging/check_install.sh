@@ -33,6 +33,8 @@ done
 for f in "$dest"/usr/share/applications/*.desktop; do
   out=$(desktop-file-validate "$f" 2>&1) || problem "desktop-file-validate $f: $out"
   echo "$out" | grep -q 'error:' && problem "desktop-file-validate $f: $out"
+  # Claiming folders would make every file manager open them with this program.
+  grep -q '^MimeType=.*inode/directory' "$f" && problem "$f claims every folder (inode/directory)"
 done
 for f in "$dest"/usr/share/metainfo/*.xml; do
   appstreamcli validate --no-net "$f" >"$work/as.log" 2>&1 || problem "appstreamcli $f: $(cat "$work/as.log")"

@@ -2,7 +2,7 @@
 # The run command: install what is missing, build, and start a program on our examples.
 #   scripts/run.sh            artvane on examples/clipart
 #   scripts/run.sh setup      setup on the two-disk example set (examples/disks/DISK1)
-# Without a display the program runs under Xvfb (and says so).
+# Without a display the program runs under Xvfb on a free display (and says which).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -16,12 +16,28 @@ case "$program" in
 esac
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display found: running $program under Xvfb on :99 (screen 1024x768)."
-  Xvfb :99 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  # Xvfb picks a free display itself and writes its number to fd 3 once it is ready.
+  if ! command -v Xvfb >/dev/null; then
+    echo "No display found and Xvfb is not installed (scripts/install-deps.sh installs it)." >&2
+    exit 1
+  fi
+  xvfb_dir=$(mktemp -d)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$xvfb_dir/display" 2>"$xvfb_dir/log" &
   xvfb=$!
-  trap 'kill $xvfb 2>/dev/null || true' EXIT
-  export DISPLAY=:99
-  sleep 1
+  trap 'kill $xvfb 2>/dev/null || true; rm -rf "$xvfb_dir"' EXIT
+  for _ in $(seq 100); do
+    [ -s "$xvfb_dir/display" ] && break
+    kill -0 $xvfb 2>/dev/null || break
+    sleep 0.1
+  done
+  number=$(tr -dc 0-9 <"$xvfb_dir/display")
+  if [ -z "$number" ]; then
+    echo "No display found and Xvfb could not start:" >&2
+    tail -n 5 "$xvfb_dir/log" >&2
+    exit 1
+  fi
+  export DISPLAY=:$number
+  echo "No display found: running $program under Xvfb on $DISPLAY (screen 1024x768)."
 fi
 cd "$workdir"
 exec_status=0
