@@ -1,0 +1,336 @@
+#include "viewer/picture_export.h"
+
+#include "platform/graphics/canvas.h"
+#include "platform/icons/extract_icon.h"
+#include "platform/pictures/bmp_format.h"
+#include "platform/text/text.h"
+#include "viewer/conversion.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QSvgGenerator>
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+namespace {
+
+constexpr std::array<const char*, 4> kFormatNames = { "bmp", "png", "svg", "pdf" };
+
+std::vector<std::uint8_t> export_Bytes(const QByteArray& bytes)
+{
+    return { bytes.begin(), bytes.end() };
+}
+
+// The picture drawn on an opaque background of one colour.
+QImage export_OnBackground(const ExportPicture& picture, QSize size, QRgb background)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(background);
+    {
+        TCanvas canvas(&image);
+        picture.Draw(canvas, QRect(QPoint(0, 0), size));
+    }
+    return image;
+}
+
+// A metafile is played with raster operations that mean nothing on transparency, so it is
+// played twice, on white and on black: where both agree the pixel is opaque, where they
+// differ by the whole range nothing was drawn, and between the two the difference is the
+// pixel's transparency. Where a raster operation darkened white more than black (an
+// inversion), the pixel is what the white bitmap shows.
+QImage export_Matte(const QImage& onWhite, const QImage& onBlack)
+{
+    QImage out(onWhite.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        const auto* w = reinterpret_cast<const QRgb*>(onWhite.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(onBlack.constScanLine(y));
+        auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const int dr = qRed(w[x]) - qRed(b[x]);
+            const int dg = qGreen(w[x]) - qGreen(b[x]);
+            const int db = qBlue(w[x]) - qBlue(b[x]);
+            if (dr < 0 || dg < 0 || db < 0) {
+                o[x] = w[x] | 0xFF000000u;
+                continue;
+            }
+            const int alpha = 255 - std::max({ dr, dg, db });
+            if (alpha == 0) {
+                o[x] = 0;
+                continue;
+            }
+            const auto unmix
+                = [alpha](int c) { return std::min(255, (c * 255 + alpha / 2) / alpha); };
+            o[x] = qRgba(unmix(qRed(b[x])), unmix(qGreen(b[x])), unmix(qBlue(b[x])), alpha);
+        }
+    }
+    return out;
+}
+
+// The file name part of a DOS name: what an SVG or PDF is titled.
+std::string export_Title(const std::string& dosName)
+{
+    const auto sep = dosName.find_last_of("\\:");
+    return sep == std::string::npos ? dosName : dosName.substr(sep + 1);
+}
+
+std::vector<std::uint8_t> export_Png(const QImage& image)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "PNG");
+    if (!writer.write(image))
+        throw EInvalidGraphic(
+            "the PNG image cannot be made: " + writer.errorString().toStdString());
+    return export_Bytes(buffer.data());
+}
+
+std::vector<std::uint8_t> export_Svg(
+    const ExportPicture& picture, QSize size, const std::string& title)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(size);
+    generator.setViewBox(QRect(QPoint(0, 0), size));
+    generator.setResolution(96);
+    generator.setTitle(QString::fromStdString(title));
+    {
+        TCanvas canvas(&generator);
+        picture.Draw(canvas, QRect(QPoint(0, 0), size));
+    }
+    return export_Bytes(buffer.data());
+}
+
+std::vector<std::uint8_t> export_Pdf(
+    const ExportPicture& picture, QSize size, const std::string& title)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(96);
+        writer.setCreator(QStringLiteral("artvane"));
+        writer.setTitle(QString::fromStdString(title));
+        // One page the size of the picture at the screen's 96 pixels per inch.
+        const QPageSize page(QSizeF(size.width() * 72.0 / 96.0, size.height() * 72.0 / 96.0),
+            QPageSize::Point, QString(), QPageSize::ExactMatch);
+        writer.setPageLayout(QPageLayout(page, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        TCanvas canvas(&writer);
+        picture.Draw(canvas, QRect(QPoint(0, 0), size));
+    }
+    return export_Bytes(buffer.data());
+}
+
+} // namespace
+
+std::optional<OutputFormat> OutputFormatNamed(std::string_view name)
+{
+    for (std::size_t i = 0; i < kFormatNames.size(); ++i)
+        if (EqualsIgnoreAsciiCase(std::string(name), kFormatNames[i]))
+            return OutputFormat(i);
+    return std::nullopt;
+}
+
+const char* OutputFormatName(OutputFormat format)
+{
+    return kFormatNames[std::size_t(format)];
+}
+
+std::string OutputNameFor(const std::string& name, OutputFormat format)
+{
+    const std::string ext = std::string(".") + OutputFormatName(format);
+    const auto dot = name.find_last_of('.');
+    const auto sep = name.find_last_of("\\/:");
+    if (dot == std::string::npos || (sep != std::string::npos && sep > dot))
+        return name + ext;
+    return name.substr(0, dot) + ext;
+}
+
+std::optional<QSize> ParseOutputSize(std::string_view text)
+{
+    const auto x = text.find_first_of("xX");
+    if (x == std::string_view::npos)
+        return std::nullopt;
+    const auto side = [](std::string_view part) -> std::optional<int> {
+        int value = 0;
+        const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
+        if (ec != std::errc() || end != part.data() + part.size() || value < 1
+            || value > kMaxPictureSide)
+            return std::nullopt;
+        return value;
+    };
+    const auto w = side(text.substr(0, x));
+    const auto h = side(text.substr(x + 1));
+    if (!w || !h || (long long)(*w) * *h > kMaxPicturePixels)
+        return std::nullopt;
+    return QSize(*w, *h);
+}
+
+void ExportPicture::LoadFromFile(const std::string& dosName)
+{
+    picture_.LoadFromFile(dosName);
+    image_ = QImage();
+    if (!picture_.Icon())
+        return;
+    // The icon object holds the image for the icon size; larger outputs want the largest.
+    if (const auto bytes = ExtractIconImage(dosName, 0, IconImagePick::Largest)) {
+        TIcon largest;
+        try {
+            largest.LoadFromResourceImage(*bytes, dosName);
+            image_ = largest.Image();
+        } catch (const EInvalidGraphic&) {
+            image_ = picture_.Icon()->Image(); // the one the loader could decode
+        }
+    } else {
+        image_ = picture_.Icon()->Image();
+    }
+}
+
+void ExportPicture::SetImage(const QImage& image)
+{
+    picture_.Clear();
+    image_ = image.convertToFormat(QImage::Format_ARGB32);
+}
+
+QSize ExportPicture::NaturalSize() const
+{
+    if (picture_.Graphic())
+        return QSize(picture_.Width(), picture_.Height());
+    return image_.size();
+}
+
+bool ExportPicture::Scalable() const
+{
+    return picture_.Metafile() != nullptr;
+}
+
+void ExportPicture::Draw(TCanvas& canvas, const QRect& target) const
+{
+    if (target.isEmpty())
+        return;
+    // At the icon size the icon object draws itself, as the bitmap conversion has it.
+    if (picture_.Graphic() && (!picture_.Icon() || target.size() == NaturalSize())) {
+        picture_.Draw(canvas, TRect::FromQRect(target));
+        return;
+    }
+    if (image_.isNull())
+        return;
+    const bool smaller = target.width() < image_.width() || target.height() < image_.height();
+    const QImage scaled = image_.size() == target.size()
+        ? image_
+        : image_.scaled(target.size(), Qt::IgnoreAspectRatio,
+            smaller ? Qt::SmoothTransformation : Qt::FastTransformation);
+    QPainter& p = canvas.Painter();
+    p.save();
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.drawImage(target.topLeft(), scaled);
+    p.restore();
+}
+
+QImage RenderTransparent(const ExportPicture& picture, QSize size)
+{
+    if (picture.Scalable())
+        return export_Matte(export_OnBackground(picture, size, 0xFFFFFFFFu),
+            export_OnBackground(picture, size, 0xFF000000u));
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        TCanvas canvas(&image);
+        picture.Draw(canvas, QRect(QPoint(0, 0), size));
+    }
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+std::vector<std::uint8_t> RenderPicture(
+    const ExportPicture& picture, OutputFormat format, QSize size, const std::string& title)
+{
+    if (size.isEmpty())
+        throw EInvalidGraphic(title + ": the picture has no size");
+    switch (format) {
+    case OutputFormat::Bmp:
+        return EncodeBmp24(export_OnBackground(picture, size, 0xFFFFFFFFu));
+    case OutputFormat::Png:
+        return export_Png(RenderTransparent(picture, size));
+    case OutputFormat::Svg:
+        return export_Svg(picture, size, title);
+    case OutputFormat::Pdf:
+        return export_Pdf(picture, size, title);
+    }
+    return {};
+}
+
+std::string ExportPictureFile(
+    const std::string& dosName, OutputFormat format, std::optional<QSize> size)
+{
+    if (format == OutputFormat::Bmp && !size)
+        return ConvertToBitmap(dosName);
+    const std::string output = OutputNameFor(dosName, format);
+    // A picture already of the format would be written over itself.
+    if (EqualsIgnoreAsciiCase(output, dosName))
+        throw EInvalidGraphic(dosName + ": the picture is already a "
+            + UpperAscii(OutputFormatName(format)) + " file");
+    ExportPicture picture;
+    picture.LoadFromFile(dosName);
+    const auto bytes = RenderPicture(
+        picture, format, size.value_or(picture.NaturalSize()), export_Title(dosName));
+    WritePictureFile(output, bytes);
+    return output;
+}
+
+bool SaveIconAsPng(const TIcon& icon, const std::string& fileName, bool ownSize)
+{
+    if (!EqualsIgnoreAsciiCase(PictureExtension(fileName), ".PNG") || icon.Empty())
+        return false;
+    ExportPicture picture;
+    picture.SetImage(ownSize ? icon.Image() : icon.SizedImage());
+    WritePictureFile(fileName, export_Png(RenderTransparent(picture, picture.NaturalSize())));
+    return true;
+}
+
+bool ParseConvertArguments(
+    const std::vector<std::string>& args, ConvertArguments& parsed, std::ostream& err)
+{
+    parsed = {};
+    bool options = true;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (!options || !arg.starts_with("-")) {
+            parsed.files.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            options = false;
+            continue;
+        }
+        if (arg != "--to" && arg != "--size") {
+            err << "artvane: unknown option " << arg << " for --convert\n";
+            return false;
+        }
+        if (i + 1 == args.size()) {
+            err << "artvane: " << arg << " needs a value\n";
+            return false;
+        }
+        const std::string& value = args[++i];
+        if (arg == "--to") {
+            const auto format = OutputFormatNamed(value);
+            if (!format) {
+                err << "artvane: --to takes bmp, png, svg or pdf, not \"" << value << "\"\n";
+                return false;
+            }
+            parsed.format = *format;
+        } else {
+            parsed.size = ParseOutputSize(value);
+            if (!parsed.size) {
+                err << "artvane: --size takes WIDTHxHEIGHT in pixels, each from 1 to "
+                    << kMaxPictureSide << ", not \"" << value << "\"\n";
+                return false;
+            }
+        }
+    }
+    return true;
+}

@@ -1,0 +1,124 @@
+#include "viewer/thumbnail_command.h"
+
+#include "platform/dos/dos_file.h"
+#include "platform/dos/dos_namespace.h"
+#include "platform/icons/extract_icon.h"
+#include "platform/pictures/bitmap.h"
+#include "platform/pictures/icon.h"
+#include "viewer/picture_export.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <exception>
+#include <filesystem>
+
+namespace {
+
+constexpr const char* kThumbnailUsage = "usage: artvane --thumbnail SIZE IN OUT.png";
+
+std::string thumbnail_DosName(const std::string& host)
+{
+    std::error_code ec;
+    const std::filesystem::path path = std::filesystem::absolute(host, ec);
+    return ec ? std::string() : DosNamespace::Instance().ToDos(path);
+}
+
+// Icon files and modules are read by the icon extractor; every other file by the picture
+// registry.
+bool thumbnail_HoldsIcons(const std::string& dosName)
+{
+    DosFile file;
+    if (!file.Open(dosName, DosFile::Mode::Read))
+        return false;
+    IconSource source(file);
+    return DetectIconFileKind(source) != IconFileKind::Unknown;
+}
+
+QSize thumbnail_Fit(QSize natural, int maxSide, bool grows)
+{
+    double scale = std::min(double(maxSide) / natural.width(), double(maxSide) / natural.height());
+    if (!grows)
+        scale = std::min(scale, 1.0);
+    const auto side = [&](int n) { return std::clamp(int(std::lround(n * scale)), 1, maxSide); };
+    return QSize(side(natural.width()), side(natural.height()));
+}
+
+// A thumbnail is written once and read at once by the service that asked for it: no flush to
+// disk, but never a short file in its place.
+void thumbnail_Write(const std::string& dosName, const QImage& image)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "PNG");
+    if (!writer.write(image))
+        throw EInvalidGraphic(dosName + ": the PNG image cannot be made");
+    const QByteArray& bytes = buffer.data();
+    AtomicFileWriter out(dosName);
+    const auto data = std::as_bytes(std::span(bytes.constData(), std::size_t(bytes.size())));
+    for (std::size_t done = 0; done < data.size();) {
+        const std::size_t n = out.File().Write(data.subspan(done));
+        if (n == 0)
+            throw EInOutError("Disk full writing " + dosName, 39);
+        done += n;
+    }
+    out.Commit(std::nullopt, AtomicFileWriter::Durability::NoSync);
+}
+
+} // namespace
+
+QImage MakeThumbnail(
+    const std::string& dosName, int maxSide, const std::function<void()>& startPainting)
+{
+    ExportPicture picture;
+    if (thumbnail_HoldsIcons(dosName)) {
+        const auto bytes = ExtractIconImage(dosName, 0, IconImagePick::Largest);
+        if (!bytes)
+            throw EInvalidGraphic(dosName + ": no icon can be read from the file");
+        TIcon icon;
+        icon.LoadFromResourceImage(*bytes, dosName);
+        picture.SetImage(icon.Image());
+    } else {
+        if (startPainting)
+            startPainting();
+        picture.LoadFromFile(dosName);
+    }
+    const QSize natural = picture.NaturalSize();
+    if (natural.isEmpty())
+        throw EInvalidGraphic(dosName + ": the picture has no size");
+    return RenderTransparent(picture, thumbnail_Fit(natural, maxSide, picture.Scalable()));
+}
+
+int RunThumbnailCommand(const std::vector<std::string>& args, std::ostream& err,
+    const std::function<void()>& startPainting)
+{
+    if (args.size() != 3) {
+        err << kThumbnailUsage << '\n';
+        return 2;
+    }
+    int maxSide = 0;
+    const std::string& size = args[0];
+    const auto [end, ec] = std::from_chars(size.data(), size.data() + size.size(), maxSide);
+    if (ec != std::errc() || end != size.data() + size.size() || maxSide < 1
+        || maxSide > kMaxPictureSide) {
+        err << "artvane: the thumbnail size must be a whole number from 1 to " << kMaxPictureSide
+            << ", not \"" << size << "\"\n"
+            << kThumbnailUsage << '\n';
+        return 2;
+    }
+    const std::string input = thumbnail_DosName(args[1]);
+    const std::string output = thumbnail_DosName(args[2]);
+    if (input.empty() || output.empty()) {
+        err << (input.empty() ? args[1] : args[2]) << ": no drive holds this file\n";
+        return 1;
+    }
+    try {
+        thumbnail_Write(output, MakeThumbnail(input, maxSide, startPainting));
+    } catch (const std::exception& e) {
+        err << args[1] << ": " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
