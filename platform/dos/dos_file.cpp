@@ -1,5 +1,6 @@
 #include "platform/dos/dos_file.h"
 
+#include "platform/dos/content_hash.h"
 #include "platform/dos/dos_namespace.h"
 #include "platform/dos/drive_hooks.h"
 #include "platform/dos/interrupt.h"
@@ -54,8 +55,10 @@ DosFile::DosFile(DosFile&& other) noexcept
     , drive_(other.drive_)
     , name_(std::move(other.name_))
     , host_(std::move(other.host_))
+    , hashWrites_(other.hashWrites_)
 {
     other.fd_ = -1;
+    other.hashWrites_ = nullptr;
 }
 
 DosFile& DosFile::operator=(DosFile&& other) noexcept
@@ -66,7 +69,9 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept
         drive_ = other.drive_;
         name_ = std::move(other.name_);
         host_ = std::move(other.host_);
+        hashWrites_ = other.hashWrites_;
         other.fd_ = -1;
+        other.hashWrites_ = nullptr;
     }
     return *this;
 }
@@ -74,6 +79,7 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept
 bool DosFile::Open(const std::string& dosName, Mode mode)
 {
     Close();
+    hashWrites_ = nullptr;
     auto& ns = DosNamespace::Instance();
     const std::string full = ns.FullPath(dosName);
     const auto host = ns.ToHost(full);
@@ -176,6 +182,8 @@ std::size_t DosFile::Write(std::span<const std::byte> data)
             break;
         done += static_cast<std::size_t>(n);
     }
+    if (hashWrites_)
+        hashWrites_->Update(data.first(done));
     return done;
 }
 
@@ -200,6 +208,8 @@ void DosFile::Seek(std::uint64_t position)
     if (fd_ < 0)
         throw EInOutError(
             "File not open: " + (name_.empty() ? std::string("(no file)") : name_), 103);
+    if (hashWrites_ && position != hashWrites_->Length())
+        hashWrites_->Invalidate();
     if (lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0)
         Fail("Cannot seek in", errno);
 }

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+class ContentHash;
+
 // The platform's I/O error: message names the file and the fault.
 class EInOutError : public std::runtime_error {
 public:
@@ -46,6 +48,9 @@ public:
     void Flush(); // fsync
     std::uint32_t GetDateTime() const;
     void SetDateTime(std::uint32_t dosDateTime);
+    // Every byte written from here on is added to `hash` (nullptr stops it); a seek away
+    // from the end of what was written invalidates it.
+    void HashWrites(ContentHash* hash) { hashWrites_ = hash; }
 
 private:
     friend class AtomicFileWriter;
@@ -57,6 +62,7 @@ private:
     char drive_ = 0;
     std::string name_;
     std::filesystem::path host_;
+    ContentHash* hashWrites_ = nullptr;
 };
 
 // Writes a file so that it is either wholly there or not changed at all: the bytes go to a
