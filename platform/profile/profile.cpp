@@ -2,6 +2,7 @@
 
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_namespace.h"
+#include "platform/profile/profile_file.h"
 #include "platform/profile/profile_log.h"
 #include "platform/text/text.h"
 
@@ -13,6 +14,8 @@
 #include <sys/stat.h>
 #include <unordered_map>
 
+namespace fs = std::filesystem;
+
 namespace {
 
 constexpr char kWinIni[] = "WIN.INI";
@@ -20,45 +23,33 @@ constexpr char kWinIni[] = "WIN.INI";
 // One line of the file as it stands, and what it means.
 struct Line {
     enum Kind { Other, Section, Entry };
+    std::string raw; // the line's bytes as read, without its end
     std::string text; // without its line end, UTF-8
-    std::string end; // "\r\n", "\n" or "" (last line)
+    std::string end; // "\r\n", "\n" or "" (last line), as text
+    bool rewritten = false; // text is new: written in the file's encoding, raw is stale
     Kind kind = Other;
     std::string name; // section or key name, trimmed
     std::string value; // entry value, trimmed
+    bool hasEquals = false;
 };
 
-struct Profile {
-    std::vector<Line> lines;
-    TextEncoding encoding = TextEncoding::Utf8;
-    bool bom = false;
-    bool exists = false;
-    std::string newline = "\r\n";
+// The lines before the first header, or a header and the lines up to the next one.
+struct Block {
+    std::vector<Line> lines; // in a section, lines[0] is its header
+    std::unordered_map<std::string, std::size_t> keys; // upper-cased name -> first entry line
 
-    // Index of the first section header of that name, or npos.
-    std::size_t FindSection(std::string_view section) const
+    void IndexKeys()
     {
+        keys.clear();
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (lines[i].kind == Line::Section && EqualsIgnoreAsciiCase(lines[i].name, section))
-                return i;
+            if (lines[i].kind == Line::Entry)
+                keys.try_emplace(UpperAscii(lines[i].name), i);
         }
-        return std::string::npos;
     }
-    // One past the last line of the section whose header is at `header`.
-    std::size_t SectionEnd(std::size_t header) const
+    std::size_t FindKey(std::string_view key) const
     {
-        std::size_t i = header + 1;
-        while (i < lines.size() && lines[i].kind != Line::Section)
-            ++i;
-        return i;
-    }
-    std::size_t FindKey(std::size_t header, std::string_view key) const
-    {
-        const std::size_t end = SectionEnd(header);
-        for (std::size_t i = header + 1; i < end; ++i) {
-            if (lines[i].kind == Line::Entry && EqualsIgnoreAsciiCase(lines[i].name, key))
-                return i;
-        }
-        return std::string::npos;
+        const auto it = keys.find(UpperAscii(key));
+        return it == keys.end() ? std::string::npos : it->second;
     }
 };
 
@@ -79,121 +70,177 @@ void profile_Classify(Line& line)
     }
     line.name = std::string(parsed.name);
     line.value = std::string(parsed.value);
+    line.hasEquals = parsed.hasEquals;
 }
 
-Profile profile_Parse(std::string_view bytes)
+} // namespace
+
+// A parsed file, indexed for reads and writes: the first section of each name (case-blind)
+// and, in each section, the first entry of each key.
+struct ProfileEditor::Document {
+    std::vector<Block> blocks { Block {} };
+    std::unordered_map<std::string, std::size_t> sections; // upper-cased name -> first block
+    TextEncoding encoding = TextEncoding::Utf8;
+    std::string bom; // the byte order mark as read
+    bool exists = false;
+    std::string newline = "\r\n";
+    std::optional<EInOutError> failure; // the file is there but could not be read
+
+    void IndexSections()
+    {
+        sections.clear();
+        for (std::size_t b = 1; b < blocks.size(); ++b)
+            sections.try_emplace(UpperAscii(blocks[b].lines[0].name), b);
+    }
+    const Block* FindSection(std::string_view name) const
+    {
+        const auto it = sections.find(UpperAscii(name));
+        return it == sections.end() ? nullptr : &blocks[it->second];
+    }
+    std::string Encode(std::string_view utf8) const
+    {
+        switch (encoding) {
+        case TextEncoding::Windows1252:
+            return Utf8ToWindows1252(utf8);
+        case TextEncoding::Utf16Le:
+            return Utf8ToUtf16Le(utf8);
+        case TextEncoding::Utf8:
+            break;
+        }
+        return std::string(utf8);
+    }
+    std::string Decode(std::string_view raw) const
+    {
+        switch (encoding) {
+        case TextEncoding::Windows1252:
+            return Windows1252ToUtf8(raw);
+        case TextEncoding::Utf16Le:
+            return Utf16LeToUtf8(raw);
+        case TextEncoding::Utf8:
+            break;
+        }
+        return std::string(raw);
+    }
+    std::string Bytes() const
+    {
+        std::string out = bom;
+        for (const Block& block : blocks) {
+            for (const Line& line : block.lines) {
+                out += line.rewritten ? Encode(line.text) : line.raw;
+                out += Encode(line.end);
+            }
+        }
+        return out;
+    }
+    // A new line, in the file's own line end.
+    Line NewLine(std::string text) const
+    {
+        Line line;
+        line.text = std::move(text);
+        line.end = newline;
+        line.rewritten = true;
+        profile_Classify(line);
+        return line;
+    }
+    // The last line of the file gets a line end before anything is put after it.
+    void EndLastLine()
+    {
+        for (auto b = blocks.rbegin(); b != blocks.rend(); ++b) {
+            if (!b->lines.empty()) {
+                if (b->lines.back().end.empty())
+                    b->lines.back().end = newline;
+                return;
+            }
+        }
+    }
+};
+
+namespace {
+
+using Document = ProfileEditor::Document;
+
+Document profile_Parse(std::string_view bytes)
 {
-    Profile p;
-    p.exists = true;
-    const DecodedText decoded = DecodeText(bytes);
-    p.encoding = decoded.encoding;
-    p.bom = decoded.hadBom;
-    const std::string& text = decoded.utf8;
+    Document d;
+    d.exists = true;
+    std::string_view body = bytes;
+    std::size_t unit = 1; // bytes per code unit
+    if (bytes.substr(0, 2) == "\xFF\xFE") {
+        d.encoding = TextEncoding::Utf16Le;
+        unit = 2;
+    } else {
+        const DecodedText decoded = DecodeText(bytes);
+        d.encoding = decoded.encoding;
+    }
+    if (d.encoding == TextEncoding::Utf16Le
+        || (d.encoding == TextEncoding::Utf8 && bytes.substr(0, 3) == "\xEF\xBB\xBF")) {
+        const std::size_t n = unit == 2 ? 2 : 3;
+        d.bom = std::string(bytes.substr(0, n));
+        body.remove_prefix(n);
+    }
+    // A line feed in code units: "\n", or "\n\0" at an even offset.
+    const auto findFeed = [&](std::size_t from) {
+        if (unit == 1)
+            return body.find('\n', from);
+        for (std::size_t i = from; i + 1 < body.size(); i += 2) {
+            if (body[i] == '\n' && body[i + 1] == '\0')
+                return i;
+        }
+        return std::string_view::npos;
+    };
     bool newlineSeen = false;
     std::size_t i = 0;
-    while (i < text.size()) {
-        const auto nl = text.find('\n', i);
+    while (i < body.size()) {
+        const std::size_t nl = findFeed(i);
         Line line;
-        if (nl == std::string::npos) {
-            line.text = text.substr(i);
-            i = text.size();
+        std::string_view raw;
+        if (nl == std::string_view::npos) {
+            raw = body.substr(i);
+            i = body.size();
         } else {
-            std::size_t stop = nl;
+            raw = body.substr(i, nl - i);
             line.end = "\n";
-            if (stop > i && text[stop - 1] == '\r') {
-                --stop;
+            const bool cr
+                = unit == 1 ? raw.ends_with('\r') : raw.ends_with(std::string_view("\r\0", 2));
+            if (cr) {
+                raw.remove_suffix(unit);
                 line.end = "\r\n";
             }
-            line.text = text.substr(i, stop - i);
-            i = nl + 1;
+            i = nl + unit;
             if (!newlineSeen) {
-                p.newline = line.end;
+                d.newline = line.end;
                 newlineSeen = true;
             }
         }
+        line.raw = std::string(raw);
+        line.text = d.Decode(raw);
         profile_Classify(line);
-        p.lines.push_back(std::move(line));
+        if (line.kind == Line::Section)
+            d.blocks.emplace_back();
+        d.blocks.back().lines.push_back(std::move(line));
     }
-    return p;
+    for (Block& block : d.blocks)
+        block.IndexKeys();
+    d.IndexSections();
+    return d;
 }
 
-// A missing file is an empty profile; none when the file is there but cannot be read, so
-// that a write never replaces a file it could not read. `failure` then says why.
-std::optional<Profile> profile_Load(const std::string& dosPath, EInOutError* failure = nullptr)
+// A missing file is an empty profile; a file that is there but cannot be read is one whose
+// `failure` says why, so that a write never replaces a file it could not read.
+Document profile_Load(const std::string& dosPath)
 {
     if (!DosNamespace::Instance().FileExists(dosPath))
-        return Profile {};
+        return Document {};
     try {
         return profile_Parse(ReadWholeFile(dosPath));
     } catch (const EInOutError& e) {
         qCDebug(lcProfile) << "cannot read" << dosPath.c_str() << ":" << e.what();
-        if (failure)
-            *failure = e;
-        return std::nullopt;
+        Document d;
+        d.exists = true;
+        d.failure = e;
+        return d;
     }
 }
-
-bool profile_Save(const Profile& p, const std::string& dosPath)
-{
-    std::string text;
-    for (const auto& line : p.lines) {
-        text += line.text;
-        text += line.end;
-    }
-    // A read-only file stays as it is: the rename of an atomic write would bypass its mode.
-    if (const auto host = DosNamespace::Instance().ToHost(dosPath)) {
-        struct stat st { };
-        if (::stat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
-            return false;
-    }
-    TextEncoding encoding = p.encoding;
-    // A character the file's code page cannot hold would be lost; such a file is kept in
-    // UTF-8 instead, which reads back the same.
-    if (encoding == TextEncoding::Windows1252 && Windows1252ToUtf8(Utf8ToWindows1252(text)) != text)
-        encoding = TextEncoding::Utf8;
-    try {
-        WriteWholeFileAtomic(
-            dosPath, EncodeText(text, encoding, p.bom && encoding == TextEncoding::Utf8));
-        return true;
-    } catch (const EInOutError&) {
-        return false;
-    }
-}
-
-// A parsed file with an index for reads: the first section of each name (case-blind) with its
-// entries in file order and the first entry of each key.
-struct IndexedProfile {
-    struct Section {
-        std::vector<std::size_t> entries; // line numbers
-        std::unordered_map<std::string, std::size_t> keys; // upper-cased name -> first line
-    };
-    Profile profile;
-    std::optional<EInOutError> failure; // the file is there but could not be read
-    std::vector<std::string> sectionNames; // every header, in file order
-    std::unordered_map<std::string, Section> sections; // upper-cased name -> first section
-
-    explicit IndexedProfile(Profile p)
-        : profile(std::move(p))
-    {
-        Section* current = nullptr; // null before any header and in a repeated section
-        for (std::size_t i = 0; i < profile.lines.size(); ++i) {
-            const Line& line = profile.lines[i];
-            if (line.kind == Line::Section) {
-                sectionNames.push_back(line.name);
-                const auto [it, first] = sections.try_emplace(UpperAscii(line.name));
-                current = first ? &it->second : nullptr;
-            } else if (line.kind == Line::Entry && current) {
-                current->entries.push_back(i);
-                current->keys.try_emplace(UpperAscii(line.name), i);
-            }
-        }
-    }
-    const Section* FindSection(std::string_view name) const
-    {
-        const auto it = sections.find(UpperAscii(name));
-        return it == sections.end() ? nullptr : &it->second;
-    }
-};
 
 // What identifies a file's contents without reading it. ctime counts too: it changes on every
 // write even when a copier puts the old mtime back.
@@ -216,9 +263,9 @@ std::int64_t profile_Nanoseconds(const timespec& t)
 // tick (2 s on FAT) and of the same size would look unchanged.
 class ProfileCache {
 public:
-    std::shared_ptr<const IndexedProfile> Read(const std::string& dosPath)
+    std::shared_ptr<const Document> Read(const std::string& dosPath)
     {
-        static const auto missing = std::make_shared<const IndexedProfile>(Profile {});
+        static const auto missing = std::make_shared<const Document>();
         const auto host = DosNamespace::Instance().ToHost(dosPath);
         struct stat st { };
         if (!host || ::stat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -238,13 +285,8 @@ public:
             entries_.erase(it);
         }
         // The state was taken before the read: a change while reading shows on the next call.
-        EInOutError failure("", 0);
-        auto loaded = profile_Load(dosPath, &failure);
-        const bool keep = loaded && loaded->exists && !Recent(state.mtime);
-        auto indexed = std::make_shared<IndexedProfile>(std::move(loaded).value_or(Profile {}));
-        if (!loaded)
-            indexed->failure = failure;
-        std::shared_ptr<const IndexedProfile> parsed = std::move(indexed);
+        auto parsed = std::make_shared<const Document>(profile_Load(dosPath));
+        const bool keep = !parsed->failure && parsed->exists && !Recent(state.mtime);
         if (keep) {
             entries_.insert(entries_.begin(), Entry { key, state, parsed });
             if (entries_.size() > kMaxFiles)
@@ -265,7 +307,7 @@ private:
     struct Entry {
         std::string host;
         FileState state;
-        std::shared_ptr<const IndexedProfile> profile; // callers hold it while they use it
+        std::shared_ptr<const Document> profile; // callers hold it while they use it
     };
 
     std::vector<Entry>::iterator Find(const std::string& hostPath)
@@ -333,13 +375,6 @@ std::string profile_NulList(const std::vector<std::string>& names, std::size_t b
     return out;
 }
 
-// The first line break ends a value: a value must not add lines to the file.
-std::string profile_OneLine(const std::string& s)
-{
-    const auto brk = s.find_first_of("\r\n");
-    return std::string(TrimBlanks(brk == std::string::npos ? s : s.substr(0, brk)));
-}
-
 } // namespace
 
 std::string ProfilePath(const std::string& fileName)
@@ -349,9 +384,17 @@ std::string ProfilePath(const std::string& fileName)
     return DosNamespace::Instance().FullPath(fileName);
 }
 
+std::optional<fs::path> ProfileRealFile(const std::string& fileName)
+{
+    const auto host = DosNamespace::Instance().ToHost(ProfilePath(fileName));
+    if (!host)
+        return std::nullopt;
+    return RealFileOf(*host);
+}
+
 void CheckProfileReadable(const std::string& fileName)
 {
-    const std::shared_ptr<const IndexedProfile> p = profile_Cache().Read(ProfilePath(fileName));
+    const std::shared_ptr<const Document> p = profile_Cache().Read(ProfilePath(fileName));
     if (p->failure)
         throw *p->failure;
 }
@@ -360,28 +403,42 @@ std::string GetPrivateProfileString(const std::optional<std::string>& section,
     const std::optional<std::string>& key, const std::string& defaultValue, std::size_t bufferSize,
     const std::string& fileName)
 {
-    const std::shared_ptr<const IndexedProfile> p = profile_Cache().Read(ProfilePath(fileName));
     if (!section)
-        return profile_NulList(p->sectionNames, bufferSize);
-    const IndexedProfile::Section* found = p->FindSection(*section);
-    if (!key) {
-        std::vector<std::string> names;
-        if (found) {
-            names.reserve(found->entries.size());
-            for (const std::size_t i : found->entries)
-                names.push_back(p->profile.lines[i].name);
-        }
-        return profile_NulList(names, bufferSize);
-    }
+        return profile_NulList(GetProfileSectionNames(fileName), bufferSize);
+    if (!key)
+        return profile_NulList(GetProfileKeyNames(*section, fileName), bufferSize);
     if (bufferSize == 0)
         return {};
+    const std::shared_ptr<const Document> p = profile_Cache().Read(ProfilePath(fileName));
     std::string value = defaultValue;
-    if (found) {
-        const auto at = found->keys.find(UpperAscii(*key));
-        if (at != found->keys.end())
-            value = profile_Unquote(p->profile.lines[at->second].value);
+    if (const Block* found = p->FindSection(*section)) {
+        const std::size_t at = found->FindKey(*key);
+        if (at != std::string::npos)
+            value = profile_Unquote(found->lines[at].value);
     }
     return CutChars(value, bufferSize - 1);
+}
+
+std::vector<std::string> GetProfileKeyNames(const std::string& section, const std::string& fileName)
+{
+    const std::shared_ptr<const Document> p = profile_Cache().Read(ProfilePath(fileName));
+    std::vector<std::string> names;
+    if (const Block* found = p->FindSection(section)) {
+        for (const Line& line : found->lines) {
+            if (line.kind == Line::Entry)
+                names.push_back(line.name);
+        }
+    }
+    return names;
+}
+
+std::vector<std::string> GetProfileSectionNames(const std::string& fileName)
+{
+    const std::shared_ptr<const Document> p = profile_Cache().Read(ProfilePath(fileName));
+    std::vector<std::string> names;
+    for (std::size_t b = 1; b < p->blocks.size(); ++b)
+        names.push_back(p->blocks[b].lines[0].name);
+    return names;
 }
 
 std::vector<std::string> SplitNulList(const std::string& list)
@@ -405,87 +462,215 @@ bool WritePrivateProfileString(const std::optional<std::string>& section,
 {
     if (!section)
         return false;
-    const std::string sectionName = profile_OneLine(*section);
-    if (sectionName.empty())
+    ProfileEditor editor(fileName);
+    const ProfileWriteResult r
+        = key ? editor.Write(*section, *key, value) : editor.DeleteSection(*section);
+    if (!r.ok) {
+        qCDebug(lcProfile) << "write to" << editor.DosPath().c_str()
+                           << "refused:" << r.reason.c_str();
         return false;
-    const std::string path = ProfilePath(fileName);
-    const ForgetOnExit forget { path };
-    auto loaded = profile_Load(path);
-    if (!loaded)
-        return false;
-    Profile& p = *loaded;
-    const std::size_t header = p.FindSection(sectionName);
-
-    if (!key) {
-        // Delete the section with its lines.
-        if (header == std::string::npos)
-            return true;
-        p.lines.erase(p.lines.begin() + static_cast<std::ptrdiff_t>(header),
-            p.lines.begin() + static_cast<std::ptrdiff_t>(p.SectionEnd(header)));
-        return profile_Save(p, path);
     }
-    const std::string keyName = profile_OneLine(*key);
-    if (keyName.empty() || keyName.find('=') != std::string::npos)
-        return false;
+    return editor.Commit();
+}
+
+// --- ProfileEditor ------------------------------------------------------------------------
+
+namespace {
+
+// Why a name cannot be written so that it reads back as itself; empty when it can.
+std::string profile_BadName(std::string_view name, bool isKey)
+{
+    if (name.empty())
+        return "an empty name";
+    if (std::any_of(name.begin(), name.end(), IsControlChar))
+        return "a control character in the name";
+    if (!isKey)
+        return name.find(']') != std::string_view::npos ? "a ']' in a section name" : "";
+    if (name.find('=') != std::string_view::npos)
+        return "a '=' in a key";
+    if (name.front() == '[' || name.front() == ';')
+        return "a key starting with '" + std::string(1, name.front()) + "'";
+    return {};
+}
+
+// A value ends at its first control character: it must not add lines to the file.
+std::string profile_ValueText(const std::string& value)
+{
+    const auto stop = std::find_if(value.begin(), value.end(), IsControlChar);
+    return std::string(
+        TrimBlanks(std::string_view(value.data(), static_cast<std::size_t>(stop - value.begin()))));
+}
+
+const char* profile_EncodingName(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Windows1252:
+        return "Windows-1252";
+    case TextEncoding::Utf16Le:
+        return "UTF-16LE";
+    case TextEncoding::Utf8:
+        break;
+    }
+    return "UTF-8";
+}
+
+} // namespace
+
+ProfileEditor::ProfileEditor(const std::string& fileName, std::size_t nameLimit)
+    : dosPath_(ProfilePath(fileName))
+    , nameLimit_(nameLimit)
+    , doc_(std::make_unique<Document>(profile_Load(dosPath_)))
+{
+}
+
+ProfileEditor::~ProfileEditor() = default;
+
+bool ProfileEditor::Readable() const
+{
+    return !doc_->failure;
+}
+
+bool ProfileEditor::HadFile() const
+{
+    return doc_->exists;
+}
+
+std::string ProfileEditor::Bytes() const
+{
+    return doc_->Bytes();
+}
+
+ProfileWriteResult ProfileEditor::Write(
+    const std::string& section, const std::string& key, const std::optional<std::string>& value)
+{
+    ProfileWriteResult r;
+    Document& d = *doc_;
+    if (d.failure) {
+        r.reason = d.failure->what();
+        return r;
+    }
+    const auto name = [this](const std::string& text) {
+        return std::string(TrimBlanks(nameLimit_ ? CutChars(text, nameLimit_) : text));
+    };
+    r.section = name(section);
+    r.key = name(key);
+    if (value)
+        r.value = profile_ValueText(*value);
+    r.reason = profile_BadName(r.section, false);
+    if (r.reason.empty())
+        r.reason = profile_BadName(r.key, true);
+    if (r.reason.empty() && !CanEncode(r.section + r.key + r.value, d.encoding))
+        r.reason = std::string("a character the file's encoding (")
+            + profile_EncodingName(d.encoding) + ") cannot hold";
+    if (!r.reason.empty())
+        return r;
+    r.ok = true;
+
+    const auto at = d.sections.find(UpperAscii(r.section));
+    r.hadSection = at != d.sections.end();
+    Block* block = r.hadSection ? &d.blocks[at->second] : nullptr;
+    const std::size_t line = block ? block->FindKey(r.key) : std::string::npos;
+    if (line != std::string::npos) {
+        const Line& old = block->lines[line];
+        r.hadKey = true;
+        r.previous = old.value;
+        r.key = old.name; // the key as it is spelt in the file
+    }
+    if (block)
+        r.section = block->lines[0].name;
 
     if (!value) {
-        if (header == std::string::npos)
-            return true;
-        const std::size_t at = p.FindKey(header, keyName);
-        if (at == std::string::npos)
-            return true;
-        p.lines.erase(p.lines.begin() + static_cast<std::ptrdiff_t>(at));
-        return profile_Save(p, path);
-    }
-    const std::string valueText = profile_OneLine(*value);
-
-    Line entry;
-    entry.kind = Line::Entry;
-    entry.name = keyName;
-    entry.value = valueText;
-    entry.text = keyName + "=" + valueText;
-    entry.end = p.newline;
-
-    if (header == std::string::npos) {
-        if (!p.lines.empty()) {
-            if (p.lines.back().end.empty())
-                p.lines.back().end = p.newline;
-            if (!TrimBlanks(p.lines.back().text).empty()) {
-                Line blank;
-                blank.end = p.newline;
-                p.lines.push_back(blank);
-            }
+        if (line != std::string::npos) {
+            block->lines.erase(block->lines.begin() + static_cast<std::ptrdiff_t>(line));
+            block->IndexKeys();
+            changed_ = true;
         }
-        Line head;
-        head.kind = Line::Section;
-        head.name = sectionName;
-        head.text = "[" + sectionName + "]";
-        head.end = p.newline;
-        p.lines.push_back(head);
-        p.lines.push_back(entry);
-        return profile_Save(p, path);
+        return r;
     }
-
-    const std::size_t at = p.FindKey(header, keyName);
-    if (at != std::string::npos) {
-        Line& old = p.lines[at];
-        if (old.value == valueText && old.text.find('=') != std::string::npos)
-            return true; // nothing changes: leave the file alone
+    if (!block) {
+        d.EndLastLine();
+        const Block& last = d.blocks.back();
+        if (!last.lines.empty() && !TrimBlanks(last.lines.back().text).empty())
+            d.blocks.back().lines.push_back(d.NewLine(""));
+        Block added;
+        added.lines.push_back(d.NewLine("[" + r.section + "]"));
+        added.lines.push_back(d.NewLine(r.key + "=" + r.value));
+        added.IndexKeys();
+        d.blocks.push_back(std::move(added));
+        d.sections.try_emplace(UpperAscii(r.section), d.blocks.size() - 1);
+        changed_ = true;
+        return r;
+    }
+    if (line != std::string::npos) {
+        Line& old = block->lines[line];
+        if (old.value == r.value && old.hasEquals)
+            return r; // nothing changes: leave the line alone
         // Keep the key as it was spelt and indented.
         const auto lead = old.text.find_first_not_of(" \t");
-        old.text = old.text.substr(0, lead) + old.name + "=" + valueText;
-        old.value = valueText;
-        return profile_Save(p, path);
+        old.text = old.text.substr(0, lead) + old.name + "=" + r.value;
+        old.value = r.value;
+        old.hasEquals = true;
+        old.rewritten = true;
+        changed_ = true;
+        return r;
     }
     // New key: after the section's last non-blank line, before blank lines that part it from
     // the next section.
-    std::size_t insertAt = p.SectionEnd(header);
-    while (insertAt > header + 1 && TrimBlanks(p.lines[insertAt - 1].text).empty())
+    std::size_t insertAt = block->lines.size();
+    while (insertAt > 1 && TrimBlanks(block->lines[insertAt - 1].text).empty())
         --insertAt;
-    if (p.lines[insertAt - 1].end.empty())
-        p.lines[insertAt - 1].end = p.newline;
-    p.lines.insert(p.lines.begin() + static_cast<std::ptrdiff_t>(insertAt), entry);
-    return profile_Save(p, path);
+    if (block->lines[insertAt - 1].end.empty())
+        block->lines[insertAt - 1].end = d.newline;
+    block->lines.insert(block->lines.begin() + static_cast<std::ptrdiff_t>(insertAt),
+        d.NewLine(r.key + "=" + r.value));
+    // Only blank lines moved: the index of every entry stands.
+    block->keys.try_emplace(UpperAscii(r.key), insertAt);
+    changed_ = true;
+    return r;
+}
+
+ProfileWriteResult ProfileEditor::DeleteSection(const std::string& section)
+{
+    ProfileWriteResult r;
+    Document& d = *doc_;
+    if (d.failure) {
+        r.reason = d.failure->what();
+        return r;
+    }
+    r.section = std::string(TrimBlanks(nameLimit_ ? CutChars(section, nameLimit_) : section));
+    r.reason = profile_BadName(r.section, false);
+    if (!r.reason.empty())
+        return r;
+    r.ok = true;
+    const auto at = d.sections.find(UpperAscii(r.section));
+    if (at == d.sections.end())
+        return r;
+    r.hadSection = true;
+    d.blocks.erase(d.blocks.begin() + static_cast<std::ptrdiff_t>(at->second));
+    d.IndexSections();
+    changed_ = true;
+    return r;
+}
+
+bool ProfileEditor::Commit()
+{
+    if (!changed_)
+        return true;
+    const ForgetOnExit forget { dosPath_ };
+    // A read-only file stays as it is: the rename of an atomic write would bypass its mode.
+    if (const auto host = DosNamespace::Instance().ToHost(dosPath_)) {
+        struct stat st { };
+        if (::stat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
+            return false;
+    }
+    try {
+        ReplaceFileThroughLinks(dosPath_, doc_->Bytes());
+    } catch (const EInOutError& e) {
+        qCDebug(lcProfile) << "cannot write" << dosPath_.c_str() << ":" << e.what();
+        return false;
+    }
+    changed_ = false;
+    return true;
 }
 
 std::string GetProfileString(const std::string& section, const std::string& key,

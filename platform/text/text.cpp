@@ -263,7 +263,11 @@ bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b)
 DecodedText DecodeText(std::string_view bytes)
 {
     DecodedText result;
-    if (text_IsValidUtf8(bytes)) {
+    if (bytes.substr(0, 2) == "\xFF\xFE") {
+        result.encoding = TextEncoding::Utf16Le;
+        result.hadBom = true;
+        result.utf8 = Utf16LeToUtf8(bytes.substr(2));
+    } else if (text_IsValidUtf8(bytes)) {
         result.encoding = TextEncoding::Utf8;
         if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
             result.hadBom = true;
@@ -280,12 +284,100 @@ DecodedText DecodeText(std::string_view bytes)
 
 std::string EncodeText(std::string_view utf8, TextEncoding encoding, bool bom)
 {
-    if (encoding == TextEncoding::Windows1252)
+    switch (encoding) {
+    case TextEncoding::Windows1252:
         return Utf8ToWindows1252(utf8);
+    case TextEncoding::Utf16Le:
+        return (bom ? std::string("\xFF\xFE") : std::string()) + Utf8ToUtf16Le(utf8);
+    case TextEncoding::Utf8:
+        break;
+    }
     std::string out;
     if (bom)
         out = "\xEF\xBB\xBF";
     out += utf8;
+    return out;
+}
+
+std::string Utf16LeToUtf8(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    const auto unit = [&bytes](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]))
+            | static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+    };
+    std::size_t i = 0;
+    while (i + 1 < bytes.size()) {
+        const std::uint32_t u = unit(i);
+        i += 2;
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < bytes.size()) {
+            const std::uint32_t low = unit(i);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                i += 2;
+                text_AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                continue;
+            }
+        }
+        text_AppendUtf8(out, u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u);
+    }
+    if (i < bytes.size())
+        text_AppendUtf8(out, 0xFFFD);
+    return out;
+}
+
+std::string Utf8ToUtf16Le(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size() * 2);
+    const auto put = [&out](std::uint32_t u) {
+        out += static_cast<char>(u & 0xFF);
+        out += static_cast<char>(u >> 8);
+    };
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const std::uint32_t cp = text_NextCodePoint(utf8, i);
+        if (cp >= 0x10000) {
+            put(0xD800 + ((cp - 0x10000) >> 10));
+            put(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            put(cp);
+        }
+    }
+    return out;
+}
+
+bool CanEncode(std::string_view utf8, TextEncoding encoding)
+{
+    if (encoding != TextEncoding::Windows1252)
+        return true;
+    return Windows1252ToUtf8(Utf8ToWindows1252(utf8)) == utf8;
+}
+
+bool IsControlChar(char c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    return (b < 0x20 && b != '\t') || b == 0x7F;
+}
+
+std::string EscapeControls(std::string_view text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else if (b < 0x20 || b == 0x7F)
+            out += std::string("\\x") + hex[b >> 4] + hex[b & 15];
+        else
+            out += c;
+    }
     return out;
 }
 

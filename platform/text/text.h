@@ -1,6 +1,6 @@
 #pragma once
 // Text rules of the old platform: 255-character strings, ASCII-only upper-casing, and files
-// that may be Windows-1252 or UTF-8.
+// that may be Windows-1252, UTF-8 or (with the byte order mark FF FE) UTF-16LE.
 
 #include <cstddef>
 #include <string>
@@ -45,7 +45,7 @@ struct IniLine {
 // line with no name before its '=' has nothing to read and counts as a Comment.
 IniLine ParseIniLine(std::string_view line);
 
-enum class TextEncoding { Utf8, Windows1252 };
+enum class TextEncoding { Utf8, Windows1252, Utf16Le };
 enum class LineEnd { CrLf, Lf };
 
 // A text file as read: content in UTF-8 plus what is needed to write it back unchanged.
@@ -55,9 +55,22 @@ struct DecodedText {
     bool hadBom = false;
 };
 
-// Valid UTF-8 is taken as UTF-8 (a BOM is dropped and remembered), anything else as Windows-1252.
+// Bytes starting with FF FE are UTF-16LE; valid UTF-8 is taken as UTF-8; anything else as
+// Windows-1252. A BOM is dropped and remembered.
 DecodedText DecodeText(std::string_view bytes);
-// Back to bytes in `encoding`; characters Windows-1252 cannot hold become '?'.
+// Back to bytes in `encoding`; characters Windows-1252 cannot hold become '?' (callers that
+// must not lose one ask CanEncode first).
 std::string EncodeText(std::string_view utf8, TextEncoding encoding, bool bom = false);
 std::string Windows1252ToUtf8(std::string_view bytes);
 std::string Utf8ToWindows1252(std::string_view utf8);
+// UTF-16LE without a BOM. A lone surrogate or an odd last byte reads as U+FFFD.
+std::string Utf16LeToUtf8(std::string_view bytes);
+std::string Utf8ToUtf16Le(std::string_view utf8);
+// Whether every character of `utf8` has a form in `encoding`.
+bool CanEncode(std::string_view utf8, TextEncoding encoding);
+
+// C0 controls and DEL; a tab is a blank, not a control, in the files of the old world.
+bool IsControlChar(char c);
+// A text made safe for one line of a log: CR, LF and tab as \r \n \t, other controls as
+// \xNN; the rest as it is, so DOS paths keep their backslashes.
+std::string EscapeControls(std::string_view text);

@@ -233,12 +233,257 @@ TEST(Profile, WriteKeepsTheFileEncoding)
         {
             { "A", "c", "\xE2\x82\xAC", "\xEF\xBB\xBF[A]\r\nb=\xC3\xA4\r\nc=\xE2\x82\xAC\r\n" },
         });
-    // A character Windows-1252 cannot hold: the file goes to UTF-8 rather than lose it.
-    RunSteps(drives, "CP2.INI", "[A]\r\nb=\xE9\r\n",
-        {
-            { "A", "c", "\xE4\xB8\xAD", "[A]\r\nb=\xC3\xA9\r\nc=\xE4\xB8\xAD\r\n" },
-        });
-    EXPECT_EQ(GetPrivateProfileString("A", "c", "", 129, "CP2.INI"), "\xE4\xB8\xAD");
+}
+
+// UTF-16LE text of an ASCII string, as the bytes of the file.
+string Utf16(const string& ascii)
+{
+    string out;
+    for (const char c : ascii) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
+struct EncodingCase {
+    const char* what;
+    string initial;
+    string section, key, value;
+    bool written;
+    string expected; // whole file afterwards
+};
+
+// A file keeps its encoding and every line it did not change, byte for byte; a value the file's
+// encoding cannot hold is refused rather than written in another encoding or replaced.
+TEST(Profile, WritesKeepEncodingAndUntouchedBytes)
+{
+    const string bom16 = "\xFF\xFE";
+    const EncodingCase cases[] = {
+        { "cp1252: a new value with a character of the code page", "[A]\r\nb=\xE9\x81\r\n", "A",
+            "c", "\xC3\xA8", true, "[A]\r\nb=\xE9\x81\r\nc=\xE8\r\n" },
+        { "cp1252: a character the code page cannot hold is refused", "[A]\r\nb=\xE9\r\n", "A", "c",
+            "\xE4\xB8\xAD", false, "[A]\r\nb=\xE9\r\n" },
+        { "cp1252: in a key too", "[A]\r\nb=\xE9\r\n", "A", "\xE4\xB8\xAD", "1", false,
+            "[A]\r\nb=\xE9\r\n" },
+        { "UTF-16LE: the existing key is found and replaced",
+            bom16 + Utf16("[A]\r\nb=1\r\nc=2\r\n"), "a", "B", "9", true,
+            bom16 + Utf16("[A]\r\nb=9\r\nc=2\r\n") },
+        { "UTF-16LE: a new key and section are UTF-16LE", bom16 + Utf16("[A]\r\nb=1"), "N", "k",
+            "\xE2\x82\xAC", true,
+            bom16 + Utf16("[A]\r\nb=1\r\n\r\n[N]\r\nk=") + "\xAC\x20" + Utf16("\r\n") },
+        { "UTF-16LE: a lone surrogate in another line stays",
+            bom16 + Utf16("[A]\r\nx=") + "\x00\xD8" + Utf16("\r\nb=1\r\n"), "A", "b", "2", true,
+            bom16 + Utf16("[A]\r\nx=") + "\x00\xD8" + Utf16("\r\nb=2\r\n") },
+        { "UTF-8 with a BOM: a character of any script", "\xEF\xBB\xBF[A]\nb=1\n", "A", "c",
+            "\xE4\xB8\xAD", true, "\xEF\xBB\xBF[A]\nb=1\nc=\xE4\xB8\xAD\n" },
+        { "plain ASCII reads as UTF-8", "[A]\r\n", "A", "c", "\xE4\xB8\xAD", true,
+            "[A]\r\nc=\xE4\xB8\xAD\r\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDrives drives;
+        const fs::path host = drives.Write('C', "WINDOWS/ENC.INI", c.initial);
+        EXPECT_EQ(WritePrivateProfileString(c.section, c.key, c.value, "ENC.INI"), c.written);
+        EXPECT_EQ(drives.Read(host), c.expected);
+        if (c.written) {
+            EXPECT_EQ(GetPrivateProfileString(c.section, c.key, "-", 129, "ENC.INI"), c.value);
+        }
+    }
+}
+
+TEST(Profile, Utf16FilesRead)
+{
+    TempDrives drives;
+    drives.Write('C', "WINDOWS/U16.INI",
+        "\xFF\xFE" + Utf16("[Intl]\r\nsLanguage=deu\r\n[Two]\r\n") + "k\0=\0\xAC\x20"s);
+    EXPECT_EQ(GetPrivateProfileString("intl", "SLANGUAGE", "", 129, "U16.INI"), "deu");
+    EXPECT_EQ(GetPrivateProfileString("Two", "k", "", 129, "U16.INI"), "\xE2\x82\xAC");
+    EXPECT_EQ(GetProfileSectionNames("U16.INI"), (std::vector<string> { "Intl", "Two" }));
+}
+
+struct NameCase {
+    const char* section;
+    const char* key;
+    const char* value;
+    const char* expected; // file afterwards; nullptr: refused and nothing written
+};
+
+// A name is refused when it would not read back as itself; a value ends at its first control
+// character, so nothing a disk gives can add or forge a line.
+TEST(Profile, NamesThatWouldNotReadBackAreRefused)
+{
+    const NameCase cases[] = {
+        { "S", "[Other]", "1", nullptr },
+        { "S", " ;comment", "1", nullptr },
+        { "S", ";x", "1", nullptr },
+        { "S", "a=b", "1", nullptr },
+        { "S", "  ", "1", nullptr },
+        { "a]b", "k", "1", nullptr },
+        { "[a]", "k", "1", nullptr },
+        { "  ", "k", "1", nullptr },
+        { "S", "k\r\n[Evil]", "1", nullptr },
+        { "S\nX", "k", "1", nullptr },
+        { "S", "k\x01", "1", nullptr },
+        { "S", "k[1]", "1", "[S]\r\nk[1]=1\r\n" },
+        { "a[b", "k;", "1", "[a[b]\r\nk;=1\r\n" },
+        { "S", "k", "two\r\nlines", "[S]\r\nk=two\r\n" },
+        { "S", "k", "ab\x1b[2Jcd", "[S]\r\nk=ab\r\n" },
+        { "S", "k", "tab\there ", "[S]\r\nk=tab\there\r\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(string("[") + c.section + "] " + c.key + "=" + c.value);
+        TempDrives drives;
+        const fs::path host = drives.Host('C') / "WINDOWS" / "NAMES.INI";
+        EXPECT_EQ(WritePrivateProfileString(c.section, c.key, c.value, "NAMES.INI"),
+            c.expected != nullptr);
+        EXPECT_EQ(fs::exists(host), c.expected != nullptr);
+        if (c.expected) {
+            EXPECT_EQ(drives.Read(host), c.expected);
+        }
+    }
+}
+
+// A write to a file that is a link goes to the file it leads to, in that file's folder, and the
+// link stays.
+TEST(Profile, WritesGoThroughLinks)
+{
+    TempDrives drives;
+    const fs::path dotfiles = drives.Base() / "dotfiles";
+    fs::create_directories(dotfiles / "win");
+    const fs::path real = dotfiles / "win" / "app.ini";
+    std::ofstream(real, std::ios::binary) << "[S]\r\nold=1\r\n";
+    const fs::path windows = drives.Host('C') / "WINDOWS";
+    fs::create_symlink(real, windows / "APP.INI");
+    fs::create_symlink("APP.INI", windows / "CHAIN.INI"); // relative, to the link above
+    fs::create_symlink(dotfiles / "win" / "new.ini", windows / "NEW.INI"); // dangling
+
+    const struct {
+        const char* name;
+        fs::path target;
+        string expected;
+    } cases[] = {
+        { "APP.INI", real, "[S]\r\nold=1\r\nk=1\r\n" },
+        { "CHAIN.INI", real, "[S]\r\nold=1\r\nk=2\r\n" },
+        { "NEW.INI", dotfiles / "win" / "new.ini", "[S]\r\nk=3\r\n" },
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(ProfileRealFile(c.name), fs::weakly_canonical(c.target));
+        ASSERT_TRUE(WritePrivateProfileString("S", "k", std::to_string(++n), c.name));
+        EXPECT_EQ(drives.Read(c.target), c.expected);
+        EXPECT_TRUE(fs::is_symlink(windows / c.name));
+        EXPECT_EQ(GetPrivateProfileString("S", "k", "", 129, c.name), std::to_string(n));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dotfiles / "win"), fs::directory_iterator {}), 2)
+        << "no temporary file left beside the real file";
+    EXPECT_EQ(ProfileRealFile("PLAIN.INI"), fs::weakly_canonical(windows / "PLAIN.INI"));
+}
+
+// Many writes to one file in one read and one write, each reporting what it found, as the
+// install journal records it before the change.
+TEST(ProfileEditor, AppliesWritesInOrderAndReportsWhatEachFound)
+{
+    TempDrives drives;
+    const fs::path host
+        = drives.Write('C', "WINDOWS/BATCH.INI", "[Intl]\r\n  sLanguage = enu \r\n");
+    ProfileEditor editor("BATCH.INI", 127);
+    ASSERT_TRUE(editor.Readable());
+    EXPECT_TRUE(editor.HadFile());
+    const struct {
+        const char* section;
+        const char* key;
+        optional<string> value;
+        ProfileWriteResult expected;
+    } steps[] = {
+        { " intl ", " SLANGUAGE ", " deu ",
+            { true, "", "Intl", "sLanguage", "deu", true, true, "enu" } },
+        { "Intl", "sLanguage", "dan", { true, "", "Intl", "sLanguage", "dan", true, true, "deu" } },
+        { " Padded ", " Lead", "1", { true, "", "Padded", "Lead", "1", false, false, "" } },
+        { "padded", "Trail ", "2", { true, "", "Padded", "Trail", "2", true, false, "" } },
+        { "Padded", "Lead", nullopt, { true, "", "Padded", "Lead", "", true, true, "1" } },
+        { "Padded", ";x", "3",
+            { false, "a key starting with ';'", "Padded", ";x", "3", false, false, "" } },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(string("[") + step.section + "] " + step.key);
+        const ProfileWriteResult r = editor.Write(step.section, step.key, step.value);
+        EXPECT_EQ(r.ok, step.expected.ok);
+        EXPECT_EQ(r.reason, step.expected.reason);
+        EXPECT_EQ(r.section, step.expected.section);
+        EXPECT_EQ(r.key, step.expected.key);
+        EXPECT_EQ(r.value, step.expected.value);
+        EXPECT_EQ(r.hadSection, step.expected.hadSection);
+        EXPECT_EQ(r.hadKey, step.expected.hadKey);
+        EXPECT_EQ(r.previous, step.expected.previous);
+    }
+    EXPECT_EQ(drives.Read(host), "[Intl]\r\n  sLanguage = enu \r\n") << "nothing before Commit";
+    ASSERT_TRUE(editor.Commit());
+    EXPECT_EQ(drives.Read(host), "[Intl]\r\n  sLanguage=dan\r\n\r\n[Padded]\r\nTrail=2\r\n");
+
+    // The component's 127-character cut, then the trim.
+    ProfileEditor cut("BATCH.INI", 127);
+    const ProfileWriteResult r = cut.Write("Intl", string(126, 'k') + " xyz", "v");
+    EXPECT_EQ(r.key, string(126, 'k'));
+}
+
+TEST(ProfileEditor, ThousandsOfEntriesInOneFile)
+{
+    TempDrives drives;
+    const fs::path host = drives.Write('C', "WINDOWS/BIG.INI", "; kept\r\n[S0]\r\nk0=old\r\n");
+    ProfileEditor editor("BIG.INI");
+    for (int i = 0; i < 4080; ++i) {
+        const string section = "S" + std::to_string(i % 4);
+        const ProfileWriteResult r
+            = editor.Write(section, "k" + std::to_string(i % 1000), std::to_string(i));
+        ASSERT_TRUE(r.ok) << i;
+        if (i == 0) {
+            EXPECT_EQ(r.previous, "old");
+        }
+    }
+    ASSERT_TRUE(editor.Commit());
+    const string text = drives.Read(host);
+    EXPECT_TRUE(text.starts_with("; kept\r\n[S0]\r\nk0="));
+    // A later entry for the same key wins; every other key is there once.
+    EXPECT_EQ(GetPrivateProfileString("S0", "k0", "", 129, "BIG.INI"), "4000");
+    EXPECT_EQ(GetPrivateProfileString("S2", "k50", "", 129, "BIG.INI"), "4050");
+    EXPECT_EQ(GetProfileKeyNames("S1", "BIG.INI").size(), 250u);
+}
+
+TEST(ProfileEditor, UnreadableOrUnwritableFilesAreLeftAsTheyWere)
+{
+    TempDrives drives;
+    const fs::path huge = drives.Write('C', "WINDOWS/HUGE.INI", string(17u << 20, ';'));
+    ProfileEditor unreadable("HUGE.INI");
+    EXPECT_FALSE(unreadable.Readable());
+    EXPECT_FALSE(unreadable.Write("S", "K", "V").ok);
+    EXPECT_EQ(fs::file_size(huge), 17u << 20);
+
+    const fs::path ro = drives.Write('C', "WINDOWS/RO.INI", "[S]\r\nK=1\r\n");
+    fs::permissions(ro, fs::perms::owner_read | fs::perms::group_read);
+    ProfileEditor editor("RO.INI");
+    EXPECT_TRUE(editor.Write("S", "K", "2").ok);
+    EXPECT_FALSE(editor.Commit());
+    EXPECT_EQ(drives.Read(ro), "[S]\r\nK=1\r\n");
+}
+
+// Listing every key of a long section: no buffer, no name cut in two.
+TEST(Profile, KeyNamesListEveryKeyWhole)
+{
+    TempDrives drives;
+    string ini = "[FileList]\r\n";
+    for (int i = 0; i < 2000; ++i)
+        ini += "F" + std::to_string(10000 + i) + "=x\r\n";
+    const string longName(300, 'n');
+    ini += longName + "=y\r\n[Other]\r\nz=1\r\n";
+    drives.Write('C', "WINDOWS/LIST.INI", ini);
+    const auto keys = GetProfileKeyNames("filelist", "LIST.INI");
+    ASSERT_EQ(keys.size(), 2001u);
+    EXPECT_EQ(keys[1163], "F11163");
+    EXPECT_EQ(keys.back(), longName);
+    EXPECT_TRUE(GetProfileKeyNames("Missing", "LIST.INI").empty());
+    EXPECT_EQ(GetProfileSectionNames("LIST.INI"), (std::vector<string> { "FileList", "Other" }));
 }
 
 TEST(Profile, FileNamesAndFailures)

@@ -79,6 +79,9 @@ TEST(Text, DecodeChoosesUtf8OnlyWhenValid)
             "\xC3\x80\xC2\xAF" }, // overlong '/' is not UTF-8
         { "\xED\xA0\x80", TextEncoding::Windows1252, false,
             "\xC3\xAD\xC2\xA0\xE2\x82\xAC" }, // surrogate
+        // UTF-16LE by its byte order mark: "k=€", then U+1F600 as a surrogate pair.
+        { std::string("\xFF\xFEk\0=\0\xAC\x20\x3D\xD8\x00\xDE", 12), TextEncoding::Utf16Le, true,
+            "k=\xE2\x82\xAC\xF0\x9F\x98\x80" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("bytes \"" + c.bytes + "\"");
@@ -98,6 +101,36 @@ TEST(Text, Windows1252RoundTripsEveryByte)
     EXPECT_EQ(Utf8ToWindows1252(Windows1252ToUtf8(all)), all);
     // What Windows-1252 cannot hold becomes '?'.
     EXPECT_EQ(Utf8ToWindows1252("\xE4\xB8\xAD x \xC5\x93"), "? x \x9C");
+}
+
+TEST(Text, Utf16LeDamageReadsAsReplacementCharacters)
+{
+    const struct {
+        std::string bytes;
+        std::string utf8;
+    } cases[] = {
+        { std::string("a\0\x00\xD8", 4), "a\xEF\xBF\xBD" }, // lone high surrogate at the end
+        { std::string("\x00\xDC"
+                      "b\0",
+              4),
+            "\xEF\xBF\xBD"
+            "b" }, // lone low surrogate
+        { std::string("a\0b", 3), "a\xEF\xBF\xBD" }, // odd last byte
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Utf16LeToUtf8(c.bytes), c.utf8);
+    EXPECT_TRUE(CanEncode("\xE2\x82\xAC \xC3\xA9", TextEncoding::Windows1252));
+    EXPECT_FALSE(CanEncode("\xE4\xB8\xAD", TextEncoding::Windows1252));
+    EXPECT_TRUE(CanEncode("\xE4\xB8\xAD", TextEncoding::Utf16Le));
+}
+
+TEST(Text, EscapeControlsKeepsALogLineOneLine)
+{
+    EXPECT_EQ(EscapeControls("C:\\APP\r\n[x]\t\x1b[2J\x7F\xC3\xA9"),
+        "C:\\APP\\r\\n[x]\\t\\x1B[2J\\x7F\xC3\xA9");
+    EXPECT_TRUE(IsControlChar('\r'));
+    EXPECT_FALSE(IsControlChar('\t'));
+    EXPECT_FALSE(IsControlChar('\xC3'));
 }
 
 TEST(Text, IniLinesOfProfilesAndTheDriveMap)
