@@ -4,8 +4,10 @@
 #include "platform/dos/dos_namespace.h"
 #include "platform/idapi/idapi_log.h"
 #include "platform/profile/profile.h"
+#include "platform/profile/profile_file.h"
 #include "platform/text/text.h"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -55,16 +57,17 @@ std::string idapi_ConfigIn(const std::string& folder)
     return folder + (folder.ends_with('\\') ? "" : "\\") + kEngineConfigName;
 }
 
-bool idapi_HasLineBreak(std::string_view s)
+// A line break would add a line to the configuration; no control character belongs in it.
+bool idapi_HasControl(std::string_view s)
 {
-    return s.find_first_of("\r\n") != std::string_view::npos;
+    return std::any_of(s.begin(), s.end(), IsControlChar);
 }
 
-// Section names are what the profile layer reads back: no brackets, no line breaks.
+// Section names are what the profile layer reads back: no brackets, no control characters.
 bool idapi_UsableName(const std::string& name)
 {
     return !idapi_Trim(name).empty() && name.find_first_of("[]") == std::string::npos
-        && !idapi_HasLineBreak(name);
+        && !idapi_HasControl(name);
 }
 
 struct Param {
@@ -86,7 +89,7 @@ std::optional<std::vector<Param>> idapi_SplitParams(std::string_view params)
             return std::nullopt;
         Param p { idapi_Trim(part.substr(0, colon)), std::string(part.substr(colon + 1)) };
         if (p.key.empty() || p.key.find_first_of("=[]") != std::string::npos
-            || idapi_HasLineBreak(p.key) || idapi_HasLineBreak(p.value))
+            || idapi_HasControl(p.key) || idapi_HasControl(p.value))
             return std::nullopt;
         out.push_back(std::move(p));
     }
@@ -170,13 +173,18 @@ DBIResult DbiAddAlias(const void* hCfg, const char* aliasName, const char* drive
         text += "[" + name + "]\r\nDRIVER=" + driver + "\r\n";
         for (const Param& p : *pairs)
             text += p.key + "=" + p.value + "\r\n";
-        WriteWholeFileAtomic(config, text);
+        ReplaceFileThroughLinks(config, text);
     } catch (const EInOutError& e) {
         qCDebug(lcIdapi) << "DbiAddAlias" << name.c_str() << "not written:" << e.what();
         return DBIERR_WRITEERR;
     }
     qCDebug(lcIdapi) << "DbiAddAlias" << name.c_str() << driver.c_str() << "->" << config.c_str();
     return DBIERR_NONE;
+}
+
+std::string StoredAliasName(const std::string& aliasName)
+{
+    return idapi_Trim(aliasName);
 }
 
 DBIResult DbiExit()

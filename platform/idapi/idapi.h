@@ -43,5 +43,9 @@ DBIResult DbiAddAlias(const void* hCfg, const char* aliasName, const char* drive
     const char* params, bool persist);
 DBIResult DbiExit();
 
+// The name DbiAddAlias keeps an alias under (blanks around it dropped), for callers that
+// record what they registered.
+std::string StoredAliasName(const std::string& aliasName);
+
 // The DOS path of the configuration file the engine would use; empty when there is no engine.
 std::string EngineConfigFile();

@@ -40,6 +40,7 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool
 void TIniFile::WriteString(
     const std::string& section, const std::string& key, const std::string& value)
 {
-    if (!WritePrivateProfileString(section, key, value, fileName_))
+    if (!WritePrivateProfileString(
+            CutChars(section, kIniNameChars), CutChars(key, kIniNameChars), value, fileName_))
         throw EInOutError("Unable to write to " + ProfilePath(fileName_), 5);
 }

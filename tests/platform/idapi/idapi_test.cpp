@@ -68,10 +68,10 @@ TEST_F(IdapiTest, RefusesWhatCannotBeKeptInTheFile)
 {
     InstallEngine();
     ASSERT_EQ(DbiInit(nullptr), DBIERR_NONE);
-    for (const char* name : { "", "  ", "A]B", "A\r\n[B", "[X" })
+    for (const char* name : { "", "  ", "A]B", "A\r\n[B", "[X", "A\x1b[2J" })
         EXPECT_EQ(DbiAddAlias(nullptr, name, nullptr, "PATH:C:\\X", true), DBIERR_INVALIDPARAM)
             << name;
-    for (const char* params : { "PATH", ":x", "PATH:a\nB:c", "A=B:c" })
+    for (const char* params : { "PATH", ":x", "PATH:a\nB:c", "A=B:c", "PATH:a\x01" })
         EXPECT_EQ(DbiAddAlias(nullptr, "OK", nullptr, params, true), DBIERR_INVALIDPARAM) << params;
     int handle = 0;
     EXPECT_EQ(DbiAddAlias(&handle, "OK", nullptr, "PATH:x", true), DBIERR_INVALIDHNDL);
@@ -96,6 +96,22 @@ TEST_F(IdapiTest, RefusedWriteIsAnErrorAndChangesNothing)
     EXPECT_EQ(DbiAddAlias(nullptr, "NEW", nullptr, "PATH:C:\\N", true), DBIERR_WRITEERR);
     EXPECT_TRUE(fs::is_directory(Config()));
     EXPECT_EQ(DbiExit(), DBIERR_NONE);
+}
+
+// The configuration file kept in a dotfiles folder through a link stays linked.
+TEST_F(IdapiTest, ConfigurationWrittenThroughItsLink)
+{
+    InstallEngine();
+    const fs::path real = drives.Base() / "dotfiles" / "idapi.ini";
+    fs::create_directories(real.parent_path());
+    drives.Write('C', "IDAPI/placeholder", "");
+    fs::create_symlink(real, Config());
+    ASSERT_EQ(DbiInit(nullptr), DBIERR_NONE);
+    EXPECT_EQ(DbiAddAlias(nullptr, " SPACED ", nullptr, "PATH:C:\\S", true), DBIERR_NONE);
+    EXPECT_EQ(DbiExit(), DBIERR_NONE);
+    EXPECT_TRUE(fs::is_symlink(Config()));
+    EXPECT_EQ(drives.Read(real), "[SPACED]\r\nDRIVER=STANDARD\r\nPATH=C:\\S\r\n");
+    EXPECT_EQ(StoredAliasName(" SPACED "), "SPACED");
 }
 
 } // namespace
