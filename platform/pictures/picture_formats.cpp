@@ -2,6 +2,7 @@
 
 #include "platform/pictures/bitmap.h"
 #include "platform/pictures/bmp_format.h"
+#include "platform/pictures/emf_metafile.h"
 #include "platform/pictures/icon.h"
 #include "platform/pictures/metafile.h"
 #include "platform/text/text.h"
@@ -34,6 +35,20 @@ bool IcoSignature(std::span<const std::uint8_t> b)
 std::unique_ptr<TGraphic> ReadWmf(std::span<const std::uint8_t> bytes, const std::string& name)
 {
     auto m = std::make_unique<TMetafile>();
+    m->LoadFromData(bytes, name);
+    return m;
+}
+
+bool EmfSignature(std::span<const std::uint8_t> b)
+{
+    // The header record (type 1) with " EMF" at offset 40.
+    return StartsWith(b, { 0x01, 0x00, 0x00, 0x00 }) && b.size() >= 44 && b[40] == ' '
+        && b[41] == 'E' && b[42] == 'M' && b[43] == 'F';
+}
+
+std::unique_ptr<TGraphic> ReadEmf(std::span<const std::uint8_t> bytes, const std::string& name)
+{
+    auto m = std::make_unique<TEnhMetafile>();
     m->LoadFromData(bytes, name);
     return m;
 }
@@ -77,6 +92,8 @@ const std::vector<PictureFormat>& PictureFormats()
         { "BMP", "Bitmap files bmp", PictureKind::Bitmap, false, BmpSignature, ReadBmp,
             CopyOf<TBitmap> },
         { "ICO", "Icon file ico", PictureKind::Icon, true, IcoSignature, ReadIco, CopyOf<TIcon> },
+        { "EMF", "Enhanced meta file emf", PictureKind::Metafile, true, EmfSignature, ReadEmf,
+            CopyOf<TEnhMetafile> },
     };
     return formats;
 }

@@ -1,0 +1,249 @@
+// Bitmaps in enhanced metafiles: DIBs with their raster operations, blends and pattern brushes.
+#include "platform/pictures/bmp_format.h"
+#include "platform/pictures/emf_player.h"
+
+namespace emf {
+
+namespace {
+
+// The composition of a ternary raster operation with a source; skip for the destination.
+QPainter::CompositionMode BlitMode(std::uint32_t rop, bool& skip)
+{
+    skip = false;
+    switch (rop) {
+    case 0x008800C6:
+        return QPainter::RasterOp_SourceAndDestination; // SRCAND
+    case 0x00EE0086:
+        return QPainter::RasterOp_SourceOrDestination; // SRCPAINT
+    case 0x00660046:
+        return QPainter::RasterOp_SourceXorDestination; // SRCINVERT
+    case 0x00440328:
+        return QPainter::RasterOp_SourceAndNotDestination; // SRCERASE
+    case 0x00330008:
+        return QPainter::RasterOp_NotSource; // NOTSRCCOPY
+    case 0x001100A6:
+        return QPainter::RasterOp_NotSourceAndNotDestination; // NOTSRCERASE
+    case 0x00BB0226:
+        return QPainter::RasterOp_NotSourceOrDestination; // MERGEPAINT
+    case 0x00AA0029:
+        skip = true;
+        return QPainter::CompositionMode_SourceOver;
+    default:
+        return QPainter::CompositionMode_Source; // SRCCOPY and the rest
+    }
+}
+
+// Operations that use no source: they paint with the brush (or black, white, inversion).
+bool UsesSource(std::uint32_t rop)
+{
+    const std::uint32_t code = (rop >> 16) & 0xFF;
+    return ((code >> 2) & 0x33) != (code & 0x33);
+}
+
+struct BlitFields {
+    double dx = 0, dy = 0, dw = 0, dh = 0, sx = 0, sy = 0, sw = 0, sh = 0;
+    std::uint32_t rop = 0x00CC0020, usage = 0, offBmi = 0, cbBmi = 0, offBits = 0, cbBits = 0;
+};
+
+} // namespace
+
+QImage EnhMetafilePlayer::ReadDib(Reader& r, std::uint32_t usage, std::uint32_t offBmi,
+    std::uint32_t cbBmi, std::uint32_t offBits, std::uint32_t cbBits, bool alpha) const
+{
+    if (cbBmi == 0 || !binary::FitsIn(r.Size(), offBmi, cbBmi)
+        || !binary::FitsIn(r.Size(), offBits, cbBits))
+        return {};
+    // Header and bits may lie anywhere in the record: join them as a packed DIB.
+    std::vector<std::uint8_t> dib(r.Data().begin() + offBmi, r.Data().begin() + offBmi + cbBmi);
+    dib.insert(dib.end(), r.Data().begin() + offBits, r.Data().begin() + offBits + cbBits);
+    DibOptions options;
+    options.useAlpha = alpha;
+    std::vector<QRgb> none;
+    if (usage == 1) // DIB_PAL_COLORS
+        options.paletteIndices = dc_.palette ? &dc_.palette->colors : &none;
+    return DecodeDib(dib, "metafile bitmap", options, cbBmi).image;
+}
+
+Brush EnhMetafilePlayer::PatternBrush(std::uint32_t type, Reader& r) const
+{
+    const std::uint32_t usage = r.U32("pattern brush");
+    const std::uint32_t offBmi = r.U32("pattern brush"), cbBmi = r.U32("pattern brush");
+    const std::uint32_t offBits = r.U32("pattern brush"), cbBits = r.U32("pattern brush");
+    Brush brush;
+    brush.style = type == EMR_CREATEMONOBRUSH ? 3 : 6;
+    try {
+        brush.pattern = ReadDib(r, usage, offBmi, cbBmi, offBits, cbBits, false);
+    } catch (const EInvalidGraphic&) {
+    }
+    if (brush.pattern.isNull())
+        brush.style = 0; // still takes its slot, drawn solid
+    return brush;
+}
+
+void EnhMetafilePlayer::PatternBlit(const QRectF& logical, std::uint32_t rop)
+{
+    Prepare(false, false);
+    QBrush brush = MakeBrush(dc_.brush);
+    switch (rop) {
+    case 0x00000042:
+        brush = Qt::black;
+        break; // BLACKNESS
+    case 0x00FF0062:
+        brush = Qt::white;
+        break; // WHITENESS
+    case 0x00550009: // DSTINVERT
+        SetComposition(QPainter::RasterOp_NotDestination);
+        brush = Qt::white;
+        break;
+    case 0x005A0049:
+        SetComposition(QPainter::RasterOp_SourceXorDestination);
+        break; // PATINVERT
+    case 0x00AA0029:
+        return;
+    default:
+        break; // PATCOPY
+    }
+    if (brush.style() == Qt::NoBrush)
+        return;
+    p_.fillRect(QRectF(Map(logical.topLeft()), Map(logical.bottomRight())).normalized(), brush);
+}
+
+void EnhMetafilePlayer::DrawImage(
+    const QImage& img, QRectF src, const QRectF& logicalDest, std::uint32_t rop, double opacity)
+{
+    if (img.isNull())
+        return;
+    bool skip = false;
+    const QPainter::CompositionMode mode = BlitMode(rop, skip);
+    if (skip)
+        return;
+    const QPointF a = Map(logicalDest.topLeft()), b = Map(logicalDest.bottomRight());
+    QImage source = img;
+    const bool flipX = (b.x() < a.x()) != (src.width() < 0);
+    const bool flipY = (b.y() < a.y()) != (src.height() < 0);
+    src = src.normalized();
+    if (src.isEmpty())
+        return;
+    if (flipX || flipY) {
+        source = img.copy(src.toAlignedRect()).mirrored(flipX, flipY);
+        src = QRectF(0, 0, source.width(), source.height());
+    }
+    Prepare(false, false);
+    SetComposition(
+        opacity < 1 || source.hasAlphaChannel() ? QPainter::CompositionMode_SourceOver : mode);
+    p_.setOpacity(opacity);
+    p_.drawImage(QRectF(a, b).normalized(), source, src);
+    p_.setOpacity(1);
+}
+
+void EnhMetafilePlayer::Blit(std::uint32_t type, Reader& r)
+{
+    r.Skip(16, "bounds");
+    BlitFields f;
+    const auto s32 = [&r] { return double(r.S32("blit")); };
+    const auto u32 = [&r] { return r.U32("blit"); };
+    switch (type) {
+    case EMR_SETDIBITSTODEVICE:
+    case EMR_STRETCHDIBITS: {
+        f.dx = s32();
+        f.dy = s32();
+        f.sx = s32();
+        f.sy = s32();
+        f.sw = s32();
+        f.sh = s32();
+        f.offBmi = u32();
+        f.cbBmi = u32();
+        f.offBits = u32();
+        f.cbBits = u32();
+        f.usage = u32();
+        if (type == EMR_STRETCHDIBITS) {
+            f.rop = u32();
+            f.dw = s32();
+            f.dh = s32();
+        } else {
+            f.dw = f.sw;
+            f.dh = f.sh;
+        }
+        break;
+    }
+    case EMR_PLGBLT: {
+        // Drawn into the box of its parallelogram's first three corners.
+        const double x0 = s32(), y0 = s32(), x1 = s32(), y1 = s32(), x2 = s32(), y2 = s32();
+        f.dx = x0;
+        f.dy = y0;
+        f.dw = x1 - x0;
+        f.dh = y2 - y0;
+        (void)x2;
+        (void)y1;
+        f.sx = s32();
+        f.sy = s32();
+        f.sw = s32();
+        f.sh = s32();
+        r.Skip(24 + 4, "PlgBlt"); // source transform and colour
+        f.usage = u32();
+        f.offBmi = u32();
+        f.cbBmi = u32();
+        f.offBits = u32();
+        f.cbBits = u32();
+        break;
+    }
+    default: { // BitBlt, StretchBlt, MaskBlt, AlphaBlend, TransparentBlt
+        f.dx = s32();
+        f.dy = s32();
+        f.dw = s32();
+        f.dh = s32();
+        f.rop = u32();
+        f.sx = s32();
+        f.sy = s32();
+        r.Skip(24 + 4, "blit"); // source transform and colour
+        f.usage = u32();
+        f.offBmi = u32();
+        f.cbBmi = u32();
+        f.offBits = u32();
+        f.cbBits = u32();
+        f.sw = f.dw;
+        f.sh = f.dh;
+        if (type != EMR_BITBLT && type != EMR_MASKBLT) {
+            f.sw = s32();
+            f.sh = s32();
+        }
+        break;
+    }
+    }
+    const QRectF dest(f.dx, f.dy, f.dw, f.dh);
+    const bool blend = type == EMR_ALPHABLEND;
+    if (f.cbBmi == 0) {
+        if (type == EMR_BITBLT || type == EMR_STRETCHBLT || !UsesSource(f.rop))
+            PatternBlit(dest, f.rop);
+        return;
+    }
+    // AlphaBlend's bitmap has premultiplied alpha when its format says so.
+    const bool sourceAlpha = blend && ((f.rop >> 24) & 0xFF) == 1;
+    QImage img = ReadDib(r, f.usage, f.offBmi, f.cbBmi, f.offBits, f.cbBits, sourceAlpha);
+    if (img.isNull())
+        return;
+    if (sourceAlpha)
+        img.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+    // The DIB records count source rows from the bottom of a bottom-up bitmap.
+    if ((type == EMR_STRETCHDIBITS || type == EMR_SETDIBITSTODEVICE) && f.cbBmi >= 12) {
+        Reader h(r.Data(), r.Name());
+        h.Seek(f.offBmi + 8, "bitmap header");
+        if (h.S32("bitmap header") > 0)
+            f.sy = img.height() - f.sy - f.sh;
+    }
+    if (type == EMR_TRANSPARENTBLT) {
+        img = img.convertToFormat(QImage::Format_ARGB32);
+        const QRgb key = Color(f.rop).rgb() | 0xFF000000u;
+        for (int y = 0; y < img.height(); ++y) {
+            QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = 0; x < img.width(); ++x)
+                if ((line[x] | 0xFF000000u) == key)
+                    line[x] = 0;
+        }
+        f.rop = 0x00CC0020;
+    }
+    const double opacity = blend ? ((f.rop >> 16) & 0xFF) / 255.0 : 1.0;
+    DrawImage(img, QRectF(f.sx, f.sy, f.sw, f.sh), dest, blend ? 0x00CC0020 : f.rop, opacity);
+}
+
+} // namespace emf

@@ -1,0 +1,275 @@
+#include "platform/pictures/bitmap.h"
+#include "platform/pictures/emf_metafile.h"
+#include "platform/pictures/picture.h"
+#include "tests/fixtures/emf_fixtures.h"
+#include "tests/support/temp_drives.h"
+
+#include <QImage>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace testemf;
+
+namespace {
+
+constexpr std::uint32_t kRed = 0x0000FF, kBlue = 0xFF0000;
+
+QImage Play(const Emf& emf, int w = 96, int h = 96)
+{
+    TEnhMetafile mf;
+    mf.LoadFromData(emf.Build(), "T.EMF");
+    TBitmap bitmap;
+    bitmap.SetSize(w, h);
+    mf.Draw(bitmap.Canvas(), Rect(0, 0, w, h));
+    bitmap.ReleaseCanvas();
+    return bitmap.Image();
+}
+
+// The pixel as a COLORREF (0x00BBGGRR), as the records give colours.
+std::uint32_t At(const QImage& img, int x, int y)
+{
+    const QRgb c = img.pixel(x, y);
+    return std::uint32_t(qRed(c) | (qGreen(c) << 8) | (qBlue(c) << 16));
+}
+
+// A red solid brush and no pen, selected.
+Emf RedFill()
+{
+    Emf e;
+    e.Brush(1, 0, kRed).Select(1).Stock(8);
+    return e;
+}
+
+int DarkPixels(const QImage& img, const QRect& box)
+{
+    int n = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            n += qGray(img.pixel(x, y)) < 128;
+    return n;
+}
+
+} // namespace
+
+TEST(EnhMetafile, SizeFromTheFrameElseTheBounds)
+{
+    Emf e;
+    e.width = 200;
+    e.height = 50;
+    TEnhMetafile mf;
+    mf.LoadFromData(e.Build(), "T.EMF");
+    EXPECT_EQ(mf.Width(), 200);
+    EXPECT_EQ(mf.Height(), 50);
+    e.frame = false;
+    e.width = 30;
+    mf.LoadFromData(e.Build(), "T.EMF");
+    EXPECT_EQ(mf.Width(), 30);
+    EXPECT_EQ(mf.Height(), 50);
+}
+
+TEST(EnhMetafile, DamagedFilesAreRefusedNamingTheFault)
+{
+    const Bytes good = RedFill().Rectangle(0, 0, 10, 10).Build();
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        const char* fault;
+    };
+    Bytes badSignature = good;
+    badSignature[41] = 'X';
+    Bytes shortRecord = good;
+    shortRecord[108 + 4] = 4; // the first record claims 4 bytes
+    Bytes pastEnd = good;
+    pastEnd[108 + 5] = 0x10; // the first record claims 4 KiB
+    Emf huge;
+    huge.width = 2000000;
+    const Case cases[] = {
+        { "empty", {}, "runs past the end" },
+        { "a wmf", Bytes { 0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0 }, "not an enhanced metafile" },
+        { "bad signature", badSignature, "not an enhanced metafile" },
+        { "truncated header", Bytes(good.begin(), good.begin() + 60), "header runs past" },
+        { "short record", shortRecord, "has size 4" },
+        { "record past the end", pastEnd, "runs past the end of the file" },
+        { "huge", huge.Build(), "too large" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TEnhMetafile mf;
+        try {
+            mf.LoadFromData(c.bytes, "BAD.EMF");
+            ADD_FAILURE() << "loaded";
+        } catch (const EInvalidGraphic& e) {
+            const std::string msg = e.what();
+            EXPECT_NE(msg.find("BAD.EMF"), std::string::npos) << msg;
+            EXPECT_NE(msg.find(c.fault), std::string::npos) << msg;
+        }
+        EXPECT_TRUE(mf.Empty());
+    }
+}
+
+// Where a rectangle from 10,10 to 30,30 in each coordinate model lands on the 96 x 96 picture.
+TEST(EnhMetafile, CoordinateModels)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Emf&)> setup;
+        QRect expected; // filled pixels
+    };
+    const Case cases[] = {
+        { "text mode", [](Emf&) {}, QRect(10, 10, 20, 20) },
+        { "window origin", [](Emf& e) { e.WindowOrg(5, 5); }, QRect(5, 5, 20, 20) },
+        { "anisotropic", [](Emf& e) { e.MapMode(8).WindowExt(100, 100).ViewportExt(200, 100); },
+            QRect(20, 10, 40, 20) },
+        { "isotropic takes the smaller scale",
+            [](Emf& e) { e.MapMode(7).WindowExt(100, 100).ViewportExt(200, 100); },
+            QRect(10, 10, 20, 20) },
+        { "world transform", [](Emf& e) { e.World(2, 0, 0, 1, 4, 0); }, QRect(24, 10, 40, 20) },
+        { "viewport origin under the world transform",
+            [](Emf& e) { e.ViewportOrg(0, 40).World(1, 0, 0, 1, 0, 0); }, QRect(10, 50, 20, 20) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Emf e = RedFill();
+        c.setup(e);
+        e.Rectangle(10, 10, 30, 30);
+        const QImage img = Play(e);
+        const QRect& x = c.expected;
+        EXPECT_EQ(At(img, x.left(), x.top()), kRed);
+        EXPECT_EQ(At(img, x.right(), x.bottom()), kRed);
+        EXPECT_EQ(At(img, x.left() - 1, x.top()), 0xFFFFFFu);
+        EXPECT_EQ(At(img, x.right() + 1, x.bottom() + 1), 0xFFFFFFu);
+    }
+}
+
+// HIMETRIC counts hundredths of a millimetre upwards: 2.54 mm is 9.6 pixels at 96 per inch.
+TEST(EnhMetafile, MetricModeCountsUpwards)
+{
+    Emf e = RedFill();
+    e.MapMode(3).Rectangle(0, -254, 254, -508);
+    const QImage img = Play(e);
+    EXPECT_EQ(At(img, 5, 14), kRed);
+    EXPECT_EQ(At(img, 5, 5), 0xFFFFFFu);
+    EXPECT_EQ(At(img, 5, 22), 0xFFFFFFu);
+}
+
+TEST(EnhMetafile, ObjectsStockAndDeleted)
+{
+    Emf e;
+    e.Brush(1, 0, kBlue).Select(1).Stock(8).Rectangle(0, 0, 20, 20);
+    e.Stock(4).Rectangle(20, 0, 40, 20); // BLACK_BRUSH
+    e.Delete(1).Select(1).Rectangle(40, 0, 60, 20); // a deleted object changes nothing
+    e.Stock(5).Stock(7).Rectangle(60, 0, 80, 20); // hollow brush, black pen
+    const QImage img = Play(e);
+    EXPECT_EQ(At(img, 10, 10), kBlue);
+    EXPECT_EQ(At(img, 30, 10), 0u);
+    EXPECT_EQ(At(img, 50, 10), 0u);
+    EXPECT_EQ(At(img, 70, 10), 0xFFFFFFu);
+    EXPECT_EQ(At(img, 60, 10), 0u);
+}
+
+TEST(EnhMetafile, ClippingByRectangleRegionAndPath)
+{
+    Emf e = RedFill();
+    e.Rec(30, { 0, 0, 48, 96 }); // IntersectClipRect
+    e.Rec(29, { 0, 0, 10, 10 }); // ExcludeClipRect
+    e.Rectangle(0, 0, 96, 48);
+    e.ClipRegion(5, { { 0, 60, 20, 96 } });
+    e.Rectangle(0, 48, 96, 96);
+    const QImage img = Play(e);
+    EXPECT_EQ(At(img, 5, 5), 0xFFFFFFu);
+    EXPECT_EQ(At(img, 20, 20), kRed);
+    EXPECT_EQ(At(img, 60, 20), 0xFFFFFFu);
+    EXPECT_EQ(At(img, 10, 70), kRed);
+    EXPECT_EQ(At(img, 30, 70), 0xFFFFFFu);
+    EXPECT_EQ(At(img, 10, 50), 0xFFFFFFu);
+
+    Emf p = RedFill();
+    p.Rec(59, {}).Poly(3, { { 0, 0 }, { 40, 0 }, { 40, 40 }, { 0, 40 } }).Rec(60, {});
+    p.Rec(67, { 5 }); // SelectClipPath, copy
+    p.Rectangle(0, 0, 96, 96);
+    const QImage clipped = Play(p);
+    EXPECT_EQ(At(clipped, 20, 20), kRed);
+    EXPECT_EQ(At(clipped, 60, 60), 0xFFFFFFu);
+}
+
+TEST(EnhMetafile, PathsAndPolygonsFill)
+{
+    Emf e = RedFill();
+    e.Rec(59, {}).MoveTo(10, 10).LineTo(50, 10).LineTo(50, 50).LineTo(10, 50).Rec(61, {});
+    e.Rec(60, {}).Rec(62, { 0, 0, 0, 0 }); // FillPath
+    e.Poly16(86, { { 60, 60 }, { 90, 60 }, { 90, 90 } });
+    const QImage img = Play(e);
+    EXPECT_EQ(At(img, 30, 30), kRed);
+    EXPECT_EQ(At(img, 5, 30), 0xFFFFFFu);
+    EXPECT_EQ(At(img, 85, 65), kRed);
+    EXPECT_EQ(At(img, 65, 85), 0xFFFFFFu);
+}
+
+TEST(EnhMetafile, DibStretchedIntoItsBox)
+{
+    Emf e;
+    e.StretchDib(10, 10, 40, 20, 2, 1, { 0xFF0000, 0x0000FF });
+    const QImage img = Play(e);
+    EXPECT_EQ(At(img, 15, 15), kRed); // 0xRRGGBB red
+    EXPECT_EQ(At(img, 45, 25), kBlue);
+    EXPECT_EQ(At(img, 55, 15), 0xFFFFFFu);
+}
+
+TEST(EnhMetafile, TextDrawsAtItsReferencePoint)
+{
+    Emf e;
+    e.Font(1, -20, u"Liberation Sans").Select(1).Rec(18, { 1 }); // transparent
+    e.TextW(10, 10, u"HHHH");
+    e.Font(2, -20, u"Symbol", 2).Select(2).TextW(10, 60, u"\uF061\uF062", { 20, 20 });
+    const QImage img = Play(e);
+    EXPECT_GT(DarkPixels(img, QRect(10, 10, 50, 20)), 40);
+    EXPECT_EQ(DarkPixels(img, QRect(0, 35, 96, 20)), 0);
+    EXPECT_GT(DarkPixels(img, QRect(10, 60, 50, 20)), 20);
+}
+
+// Dual files carry EMF+ records in comments and the same picture as plain records: the plain
+// ones are drawn.
+TEST(EnhMetafile, EmfPlusCommentsAreSkippedForTheirFallback)
+{
+    Emf e = RedFill();
+    e.EmfPlusComment().Rectangle(0, 0, 50, 50);
+    TEnhMetafile mf;
+    mf.LoadFromData(e.Build(), "DUAL.EMF");
+    EXPECT_TRUE(mf.HasEmfPlus());
+    EXPECT_EQ(At(Play(e), 20, 20), kRed);
+}
+
+// Damaged records are skipped: the picture before and after them still draws.
+TEST(EnhMetafile, DamagedRecordsAreSkipped)
+{
+    Emf e = RedFill();
+    e.Rectangle(0, 0, 20, 20);
+    e.Rec(3, { 0, 0, 0, 0, 1000000, 1, 1 }); // a polygon claiming a million points
+    e.Rec(81, { 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 9999, 40, 9999, 9999, 0, 0x00CC0020, 10, 10 });
+    e.Rec(84, { 0, 0, 0, 0, 1, 0, 0, 0, 0, 500, 9999, 0, 0, 0, 0, 0, 0 });
+    e.Rec(37, {}); // SelectObject without its index
+    e.Rectangle(40, 40, 60, 60);
+    const QImage img = Play(e);
+    EXPECT_EQ(At(img, 10, 10), kRed);
+    EXPECT_EQ(At(img, 50, 50), kRed);
+}
+
+TEST(EnhMetafile, PictureLoadsConvertsAndCopiesIt)
+{
+    TempDrives drives;
+    drives.Map('T', DRIVE_FIXED, std::nullopt, false);
+    const Bytes bytes = RedFill().Rectangle(0, 0, 96, 96).Build();
+    drives.Write('T', "CLIP.EMF", std::string(bytes.begin(), bytes.end()));
+    TPicture picture;
+    picture.LoadFromFile("T:\\CLIP.EMF");
+    ASSERT_NE(dynamic_cast<TEnhMetafile*>(picture.Graphic()), nullptr);
+    EXPECT_EQ(picture.Width(), 96);
+    TPicture copy;
+    copy.Assign(picture);
+    ASSERT_NE(dynamic_cast<TEnhMetafile*>(copy.Graphic()), nullptr);
+    TBitmap bitmap;
+    bitmap.SetSize(96, 96);
+    copy.Draw(bitmap.Canvas(), Rect(0, 0, 96, 96));
+    bitmap.ReleaseCanvas();
+    EXPECT_EQ(At(bitmap.Image(), 50, 50), kRed);
+}
