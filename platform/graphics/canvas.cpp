@@ -10,6 +10,7 @@
 #include <QPolygon>
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -277,11 +278,91 @@ void TCanvas::Rectangle(const TRect& r)
     painter_->drawRect(OutlineRect(r));
 }
 
+namespace {
+// GDI puts a pixel's centre on integer coordinates, Qt half a pixel further on, and Qt's
+// aliased rasteriser settles ties its own way; small shapes then lose or gain a row. The
+// shapes below are therefore scan-converted here, by GDI's rules, as runs of whole pixels.
+struct canvas_Run {
+    int y, x0, x1; // x1 inclusive
+};
+
+// Pixels (x, y) whose centre lies in the ellipse inscribed in the box's pixels, one run a row.
+struct canvas_EllipseShape {
+    double cx, cy, a, b; // centre and semi-axes in pixel-centre coordinates
+    std::vector<canvas_Run> rows;
+
+    explicit canvas_EllipseShape(const QRectF& outline)
+        : cx(outline.center().x())
+        , cy(outline.center().y())
+        , a(outline.width() / 2 + 0.5)
+        , b(outline.height() / 2 + 0.5)
+    {
+        constexpr double eps = 1e-9;
+        for (int y = int(std::ceil(cy - b - eps)); y <= int(std::floor(cy + b + eps)); ++y) {
+            const double dy = (y - cy) / b;
+            const double half = a * std::sqrt(std::max(0.0, 1 - dy * dy));
+            const int x0 = int(std::ceil(cx - half - eps));
+            const int x1 = int(std::floor(cx + half + eps));
+            if (x0 <= x1)
+                rows.push_back({ y, x0, x1 });
+        }
+    }
+    // Counter-clockwise on screen from 3 o'clock, in degrees, scaled to the unit circle so
+    // that radials keep their meaning on wide and tall ellipses.
+    double Angle(double x, double y) const
+    {
+        return std::atan2(-(y - cy) / b, (x - cx) / a) * 180.0 / std::numbers::pi;
+    }
+    const canvas_Run* Row(int y) const
+    {
+        if (rows.empty() || y < rows.front().y || y > rows.back().y)
+            return nullptr;
+        return &rows[std::size_t(y - rows.front().y)];
+    }
+    bool Contains(int x, int y) const
+    {
+        const canvas_Run* r = Row(y);
+        return r != nullptr && x >= r->x0 && x <= r->x1;
+    }
+    // A pixel of the shape with a side-neighbour outside it: a thin, unbroken outline.
+    bool OnEdge(int x, int y) const
+    {
+        return !Contains(x - 1, y) || !Contains(x + 1, y) || !Contains(x, y - 1)
+            || !Contains(x, y + 1);
+    }
+    // The point where the radial at `degrees` crosses the pen's path, in whole pixels.
+    TPoint Crossing(double degrees) const
+    {
+        const double t = degrees * std::numbers::pi / 180.0;
+        return { int(std::lround(cx + (a - 0.5) * std::cos(t))),
+            int(std::lround(cy - (b - 0.5) * std::sin(t))) };
+    }
+};
+
+void canvas_FillRuns(QPainter& painter, const std::vector<canvas_Run>& runs, const QBrush& brush)
+{
+    for (const canvas_Run& r : runs)
+        painter.fillRect(QRect(r.x0, r.y, r.x1 - r.x0 + 1, 1), brush);
+}
+
+bool canvas_InSweep(double angle, double from, double sweep)
+{
+    return gdi::CounterClockwiseSweep(from, angle) <= sweep + 1e-9
+        || std::abs(std::remainder(angle - from, 360.0)) < 1e-9;
+}
+}
+
+bool TCanvas::PixelExact() const
+{
+    // Runs of pixels are exact only where a pixel stays a pixel.
+    const QTransform& t = painter_->worldTransform();
+    return t.type() <= QTransform::TxTranslate && t.dx() == std::round(t.dx())
+        && t.dy() == std::round(t.dy());
+}
+
 void TCanvas::Ellipse(const TRect& r)
 {
-    if (r.IsEmpty() || !Apply())
-        return;
-    painter_->drawEllipse(OutlineRect(r));
+    ArcShape(r, {}, {}, kWholeEllipse);
 }
 
 void TCanvas::ArcShape(const TRect& r, TPoint start, TPoint end, int kind)
@@ -289,42 +370,151 @@ void TCanvas::ArcShape(const TRect& r, TPoint start, TPoint end, int kind)
     if (r.IsEmpty() || !Apply())
         return;
     const QRectF box = OutlineRect(r);
-    const double a0 = gdi::RadialAngle(box, QPointF(start.X, start.Y));
-    const double sweep
-        = gdi::CounterClockwiseSweep(a0, gdi::RadialAngle(box, QPointF(end.X, end.Y)));
-    // Qt counts arcs in sixteenths of a degree.
-    const int s = int(std::lround(a0 * 16));
-    const int n = int(std::lround(sweep * 16));
-    if (kind == 0)
-        painter_->drawArc(box, s, n);
-    else if (kind == 1)
-        painter_->drawPie(box, s, n);
-    else
-        painter_->drawChord(box, s, n);
+    const bool whole = kind == kWholeEllipse;
+    const canvas_EllipseShape shape(box);
+    const double a0 = whole ? 0 : shape.Angle(start.X, start.Y);
+    const double sweep = whole ? 360 : gdi::CounterClockwiseSweep(a0, shape.Angle(end.X, end.Y));
+    const int s16 = int(std::lround(a0 * 16)); // Qt counts arcs in sixteenths of a degree
+    const int n16 = int(std::lround(sweep * 16));
+    auto qtShape = [&](const QRectF& path) {
+        if (whole)
+            painter_->drawEllipse(path);
+        else if (kind == kArc)
+            painter_->drawArc(path, s16, n16);
+        else if (kind == kPie)
+            painter_->drawPie(path, s16, n16);
+        else
+            painter_->drawChord(path, s16, n16);
+    };
+    if (!PixelExact()) {
+        // Scaled or rotated drawing has no whole pixels to keep.
+        qtShape(box);
+        return;
+    }
+
+    const bool pen = painter_->pen().style() != Qt::NoPen;
+    const bool thinPen = pen && Pen.Width <= 1 && Pen.Style != TPenStyle::psDash
+        && Pen.Style != TPenStyle::psDot && Pen.Style != TPenStyle::psDashDot
+        && Pen.Style != TPenStyle::psDashDotDot;
+    const bool fill = kind != kArc && painter_->brush().style() != Qt::NoBrush;
+    const TPoint p0 = shape.Crossing(a0), p1 = shape.Crossing(a0 + sweep);
+    const bool part = !whole && sweep < 360;
+    const double chordX = p1.X - p0.X, chordY = p1.Y - p0.Y;
+    // Whether a pixel of the ellipse belongs to the shape.
+    auto member = [&](int x, int y) {
+        if (!part)
+            return true;
+        if (kind == kChord) // the arc's side of the chord from p0 to p1
+            return chordX * (y - p0.Y) - chordY * (x - p0.X) >= -1e-9;
+        if (std::abs(x - shape.cx) < 1e-9 && std::abs(y - shape.cy) < 1e-9)
+            return kind == kPie;
+        return canvas_InSweep(shape.Angle(x, y), a0, sweep);
+    };
+    std::vector<canvas_Run> inside, outline;
+    auto add = [](std::vector<canvas_Run>& runs, int x, int y) {
+        if (!runs.empty() && runs.back().y == y && runs.back().x1 == x - 1)
+            runs.back().x1 = x;
+        else
+            runs.push_back({ y, x, x });
+    };
+    for (const canvas_Run& row : shape.rows)
+        for (int x = row.x0; x <= row.x1; ++x) {
+            if (!member(x, row.y))
+                continue;
+            const bool edge = shape.OnEdge(x, row.y);
+            if (thinPen && edge)
+                add(outline, x, row.y);
+            else if (kind != kArc)
+                add(inside, x, row.y);
+        }
+
+    if (fill)
+        canvas_FillRuns(*painter_, inside, painter_->brush());
+    if (!pen)
+        return;
+    if (!thinPen) {
+        // Wide and patterned pens stroke the path through the outline pixels' centres.
+        painter_->save();
+        painter_->setBrush(Qt::NoBrush);
+        qtShape(box.translated(0.5, 0.5));
+        painter_->restore();
+        return;
+    }
+    canvas_FillRuns(*painter_, outline, QBrush(painter_->pen().color()));
+    const TPoint c { int(std::lround(shape.cx)), int(std::lround(shape.cy)) };
+    if (kind == kPie && part) {
+        LineSegment(c, p0);
+        LineSegment(p1, c);
+    } else if (kind == kChord && part) {
+        LineSegment(p1, p0);
+    }
 }
 
 void TCanvas::Arc(const TRect& r, TPoint start, TPoint end)
 {
-    ArcShape(r, start, end, 0);
+    ArcShape(r, start, end, kArc);
 }
 void TCanvas::Pie(const TRect& r, TPoint start, TPoint end)
 {
-    ArcShape(r, start, end, 1);
+    ArcShape(r, start, end, kPie);
 }
 void TCanvas::Chord(const TRect& r, TPoint start, TPoint end)
 {
-    ArcShape(r, start, end, 2);
+    ArcShape(r, start, end, kChord);
 }
 
 void TCanvas::Polygon(std::span<const TPoint> points)
 {
     if (points.size() < 2 || !Apply())
         return;
-    QPolygon poly;
-    poly.reserve(int(points.size()));
-    for (const TPoint& pt : points)
-        poly.append(QPoint(pt.X, pt.Y));
-    painter_->drawPolygon(poly, Qt::OddEvenFill);
+    if (!PixelExact()) {
+        QPolygon poly;
+        poly.reserve(int(points.size()));
+        for (const TPoint& pt : points)
+            poly.append(QPoint(pt.X, pt.Y));
+        painter_->drawPolygon(poly, Qt::OddEvenFill);
+        return;
+    }
+    if (painter_->brush().style() != Qt::NoBrush) {
+        // A pixel is inside when its centre is, counting a left or top edge in and a right or
+        // bottom edge out, alternating between crossings.
+        int top = points[0].Y, bottom = points[0].Y;
+        for (const TPoint& pt : points)
+            top = std::min(top, pt.Y), bottom = std::max(bottom, pt.Y);
+        std::vector<canvas_Run> runs;
+        std::vector<double> xs;
+        for (int y = top; y < bottom; ++y) {
+            xs.clear();
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                const TPoint a = points[i], b = points[(i + 1) % points.size()];
+                if (a.Y == b.Y || y < std::min(a.Y, b.Y) || y >= std::max(a.Y, b.Y))
+                    continue;
+                xs.push_back(a.X + double(y - a.Y) * (b.X - a.X) / (b.Y - a.Y));
+            }
+            std::sort(xs.begin(), xs.end());
+            for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
+                const int x0 = int(std::ceil(xs[i] - 1e-9));
+                const int x1 = int(std::ceil(xs[i + 1] - 1e-9)) - 1;
+                if (x0 <= x1)
+                    runs.push_back({ y, x0, x1 });
+            }
+        }
+        canvas_FillRuns(*painter_, runs, painter_->brush());
+    }
+    if (painter_->pen().style() == Qt::NoPen)
+        return;
+    if (Pen.Width > 1) {
+        painter_->save();
+        painter_->setBrush(Qt::NoBrush);
+        QPolygonF poly;
+        for (const TPoint& pt : points)
+            poly.append(QPointF(pt.X + 0.5, pt.Y + 0.5));
+        painter_->drawPolygon(poly);
+        painter_->restore();
+        return;
+    }
+    for (std::size_t i = 0; i < points.size(); ++i)
+        LineSegment(points[i], points[(i + 1) % points.size()]);
 }
 
 const QImage* TCanvas::DeviceImage() const

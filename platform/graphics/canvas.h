@@ -126,7 +126,11 @@ private:
     bool Apply(); // false when nothing can be painted (no device, empty image)
     void SetComposition(QPainter::CompositionMode mode);
     void LineSegment(TPoint a, TPoint b);
+    enum { kArc, kPie, kChord, kWholeEllipse };
     void ArcShape(const TRect& r, TPoint start, TPoint end, int kind);
+    // Whether the painter maps whole pixels to whole pixels, so shapes can be drawn as runs.
+    bool PixelExact() const;
+
     QRectF OutlineRect(const TRect& r) const; // the path rectangle for the current pen
     const QImage* DeviceImage() const;
     QFontMetrics Metrics() const;

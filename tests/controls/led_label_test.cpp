@@ -162,6 +162,29 @@ TEST(LedPaint, LitUnlitAndClearSegments)
     EXPECT_EQ(Painted(led).pixel(2 + 7, 2), Rgb(clBlack));
 }
 
+TEST(LedPaint, SizeTwoBarsAreWholeHexagons)
+{
+    TLEDLabel led;
+    led.SetColumns(1); // the cell at x 2
+    led.SetCaption("8");
+    const QImage image = Painted(led);
+    // Row by row across the top bar, the middle bars and the upper left bar, from x 2 to 15.
+    auto row = [&](int y) {
+        std::string s;
+        for (int x = 2; x < 16; ++x)
+            s += image.pixel(x, y) == Rgb(clLime) ? '#' : '.';
+        return s;
+    };
+    EXPECT_EQ(row(1), "...########...");
+    EXPECT_EQ(row(2), "..##########..");
+    EXPECT_EQ(row(3), "..............") << "no tips above the upright bars";
+    EXPECT_EQ(row(4), ".##........##.");
+    EXPECT_EQ(row(12), ".##........##.");
+    EXPECT_EQ(row(13), "...###..###...");
+    EXPECT_EQ(row(14), "..##########..") << "the middle bar is one";
+    EXPECT_EQ(row(15), "..............");
+}
+
 TEST(LedPaint, SizeOneDrawsThinLines)
 {
     TLEDLabel led;

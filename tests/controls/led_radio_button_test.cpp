@@ -194,6 +194,19 @@ TEST(LedFace, CircleAndSquarePixels)
     EXPECT_EQ(face.pixel(16, 8), Rgb(clBtnFace)); // right of it
     EXPECT_EQ(face.pixel(11, 12), Rgb(BlendColor(clLime, -50))); // lower right bevel
     EXPECT_EQ(face.pixel(2, 4), Rgb(BlendColor(clLime, 50))); // upper left bevel
+    // The lamp fills the 11 x 11 inside the bevel and touches it on every side.
+    int left = 99, right = -1, top = 99, bottom = -1;
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 16; ++x)
+            if (face.pixel(x, y) == Rgb(clLime)) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    EXPECT_EQ(Rect(left, top, right + 1, bottom + 1), Rect(2, 3, 13, 14));
+    EXPECT_EQ(face.pixel(1, 8), Rgb(BlendColor(clLime, 50)));
+    EXPECT_EQ(face.pixel(7, 2), Rgb(BlendColor(clLime, 50)));
+    EXPECT_EQ(face.pixel(13, 8), Rgb(BlendColor(clLime, -50)));
+    EXPECT_EQ(face.pixel(7, 14), Rgb(BlendColor(clLime, -50)));
 
     b.SetChecked(false);
     b.SetShape(TLEDShape::shSquare);

@@ -178,4 +178,21 @@ TEST(KnobPaint, FaceShadingOutlineAndDot)
     EXPECT_EQ(image.pixel(19, 11), Rgb(clBtnFace)); // unshaded face
     EXPECT_EQ(image.pixel(13, 0), Rgb(BlendColor(clBtnShadow, -50))); // outline
     EXPECT_EQ(image.pixel(8, 20), Rgb(clRed)); // the dot at Min
+    // The highlight wedge keeps inside the outline.
+    EXPECT_EQ(image.pixel(3, 4), Rgb(BlendColor(clBtnShadow, -50)));
+    EXPECT_EQ(image.pixel(2, 5), Rgb(clSilver));
+    // The dot is round: its 4 x 4 box without the corners.
+    std::string dot;
+    for (int y = 17; y < 23; ++y) {
+        for (int x = 5; x < 11; ++x)
+            dot += image.pixel(x, y) == Rgb(clRed) ? '#' : '.';
+        dot += '\n';
+    }
+    EXPECT_EQ(dot,
+        "......\n"
+        "..##..\n"
+        ".####.\n"
+        ".####.\n"
+        "..##..\n"
+        "......\n");
 }

@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <array>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -372,4 +373,126 @@ TEST(TCanvas, CanvasWithoutDeviceIgnoresDrawing)
     canvas.LineTo(3, 3);
     EXPECT_EQ(canvas.PenPos(), Point(3, 3));
     EXPECT_EQ(canvas.Pixel(0, 0), TColor(-1));
+}
+
+TEST(TCanvas, SmallShapesLandOnTheOldPixels)
+{
+    // '#' is the pen, 'o' the brush. Pixel centres sit on whole coordinates; a shape covers
+    // the pixels whose centres it holds, a thin pen the outermost of them.
+    struct Case {
+        const char* what;
+        int w, h;
+        std::function<void(TCanvas&)> draw;
+        const char* map;
+    };
+    const Case cases[] = {
+        { "a 4-pixel dot is round", 6, 6,
+            [](TCanvas& c) {
+                c.Brush.Color = clBlack;
+                c.Ellipse(Rect(1, 1, 5, 5));
+            },
+            "......\n"
+            "..##..\n"
+            ".####.\n"
+            ".####.\n"
+            "..##..\n"
+            "......\n" },
+        { "an ellipse without a pen fills its whole box", 13, 13,
+            [](TCanvas& c) {
+                c.Pen.Style = TPenStyle::psClear;
+                c.Brush.Color = clRed;
+                c.Ellipse(Rect(1, 1, 12, 12));
+            },
+            ".............\n"
+            "....ooooo....\n"
+            "...ooooooo...\n"
+            "..ooooooooo..\n"
+            ".ooooooooooo.\n"
+            ".ooooooooooo.\n"
+            ".ooooooooooo.\n"
+            ".ooooooooooo.\n"
+            ".ooooooooooo.\n"
+            "..ooooooooo..\n"
+            "...ooooooo...\n"
+            "....ooooo....\n"
+            ".............\n" },
+        { "a wide ellipse with a thin outline", 11, 7,
+            [](TCanvas& c) {
+                c.Brush.Color = clRed;
+                c.Ellipse(Rect(1, 1, 10, 6));
+            },
+            "...........\n"
+            "...#####...\n"
+            ".##ooooo##.\n"
+            ".#ooooooo#.\n"
+            ".##ooooo##.\n"
+            "...#####...\n"
+            "...........\n" },
+        { "a pie keeps to its ellipse", 12, 8,
+            [](TCanvas& c) {
+                c.Brush.Color = clRed;
+                c.Pie(Rect(1, 1, 11, 11), Point(11, 6), Point(6, 0));
+            },
+            "............\n"
+            "......##....\n"
+            "......#o##..\n"
+            "......#oo#..\n"
+            "......#ooo#.\n"
+            "......#ooo#.\n"
+            "......####..\n"
+            "............\n" },
+        { "a chord on the side of its arc, here the lower right", 12, 12,
+            [](TCanvas& c) {
+                c.Brush.Color = clRed;
+                c.Chord(Rect(1, 1, 11, 11), Point(1, 11), Point(11, 1));
+            },
+            "............\n"
+            "............\n"
+            "............\n"
+            ".........#..\n"
+            "........#o#.\n"
+            ".......#oo#.\n"
+            "......#ooo#.\n"
+            ".....#oooo#.\n"
+            "....#oooo#..\n"
+            "...#oooo##..\n"
+            "....####....\n"
+            "............\n" },
+        { "a hexagonal bar two pixels high", 14, 5,
+            [](TCanvas& c) {
+                c.Pen.Style = TPenStyle::psClear;
+                c.Brush.Color = clBlack;
+                const std::array<TPoint, 6> bar = { Point(2, 2), Point(3, 1), Point(11, 1),
+                    Point(12, 2), Point(11, 3), Point(3, 3) };
+                c.Polygon(bar);
+            },
+            "..............\n"
+            "...########...\n"
+            "..##########..\n"
+            "..............\n"
+            "..............\n" },
+        { "a polygon's outline on its corners, the brush within", 9, 9,
+            [](TCanvas& c) {
+                c.Brush.Color = clRed;
+                const std::array<TPoint, 3> triangle = { Point(1, 1), Point(7, 1), Point(1, 7) };
+                c.Polygon(triangle);
+            },
+            ".........\n"
+            ".#######.\n"
+            ".#oooo#..\n"
+            ".#ooo#...\n"
+            ".#oo#....\n"
+            ".#o#.....\n"
+            ".##......\n"
+            ".#.......\n"
+            ".........\n" },
+    };
+    for (const Case& c : cases) {
+        Sheet sheet(c.w, c.h);
+        {
+            TCanvas canvas(&sheet.image);
+            c.draw(canvas);
+        }
+        EXPECT_EQ(sheet.Map(), c.map) << c.what;
+    }
 }
