@@ -25,13 +25,11 @@ namespace {
 
 struct bench_Page {
     QWidget host;
-    TPanel* panel = new TPanel(&host);
-    TFontsPage* page = nullptr;
+    FontsPage* page = nullptr;
     bench_Page()
     {
         host.resize(643, 420);
-        panel->setGeometry(432, 66, 176, 303);
-        page = new TFontsPage(&host, panel);
+        page = new FontsPage(&host, &host);
         host.show();
         QApplication::processEvents();
     }

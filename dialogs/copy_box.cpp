@@ -13,7 +13,7 @@ TCCopyBoxDlg::TCCopyBoxDlg(QObject* owner)
 
 TCCopyBoxDlg::~TCCopyBoxDlg() = default;
 
-TCopyResult TCCopyBoxDlg::Execute()
+TCopyResult TCCopyBoxDlg::Execute(TOverwrite overwrite)
 {
     auto box = std::make_unique<TCCopyBox>();
     box->CancelPressed = false;
@@ -31,5 +31,5 @@ TCopyResult TCCopyBoxDlg::Execute()
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
         box->raise();
     box->repaint();
-    return Run(*box);
+    return engine_.Run(*box, overwrite);
 }

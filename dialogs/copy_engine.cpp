@@ -100,9 +100,10 @@ void TCopyEngine::Warning(const std::string& text)
     Ask(text, TMsgDlgType::mtWarning, { TMsgDlgBtn::mbOK });
 }
 
-TCopyResult TCopyEngine::Run(TCopyProgress& progress)
+TCopyResult TCopyEngine::Run(TCopyProgress& progress, TOverwrite overwrite)
 {
     progress_ = &progress;
+    overwrite_ = overwrite;
     struct Reset {
         TCopyProgress*& p;
         ~Reset() { p = nullptr; }
@@ -249,7 +250,7 @@ TCopyResult TCopyEngine::CopyFiles()
                 ? TFileInfo { from->DosDateTime(), from->size }
                 : TFileInfo {};
             const TFileInfo targetInfo { existing->DosDateTime(), existing->size };
-            if (Overwrite != "No") {
+            if (overwrite_ == TOverwrite::Replace) {
                 OverwriteAll = true;
                 CopyOneFile(item);
             } else {

@@ -19,6 +19,12 @@ struct TFileInfo {
     std::uint64_t Size = 0;
 };
 
+// What a run does with a target file that exists already.
+enum class TOverwrite {
+    Ask, // ask before replacing it (Yes, No, All)
+    Replace, // replace it without a question
+};
+
 // How a run ended, so the caller only reports success after a real copy run.
 enum class TCopyResult {
     Completed, // every file was copied or deliberately skipped
@@ -58,7 +64,7 @@ public:
     virtual ~TCopyEngine() = default;
 
     // Prepare (when there are files) and the copy run, reporting to `progress`.
-    TCopyResult Run(TCopyProgress& progress);
+    TCopyResult Run(TCopyProgress& progress, TOverwrite overwrite = TOverwrite::Replace);
 
 protected:
     std::string StartDir;
@@ -70,8 +76,6 @@ public:
     std::string TargetDir;
     // Only the name part of each entry is used; files always come from SourceDir.
     std::vector<std::string> FileList;
-    // Exactly "No": ask before replacing an existing target. Anything else: replace silently.
-    std::string Overwrite;
 
 protected:
     // The run's boxes; the progress form is brought up to date first.
@@ -94,6 +98,7 @@ protected:
     void CopyOneFile(const CopyItem& item);
 
 private:
+    TOverwrite overwrite_ = TOverwrite::Replace;
     // Existing targets are replaced without asking for the rest of the run.
     bool OverwriteAll = false;
     TCopyProgress* progress_ = nullptr;

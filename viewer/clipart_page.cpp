@@ -1,6 +1,6 @@
-// The Clipart page: drive, directory, type filter and file list on the left, the preview with
-// its size on the right, the command buttons below.
+#include "viewer/clipart_page.h"
 
+#include "dialogs/copy_box.h"
 #include "platform/graphics/canvas.h"
 #include "platform/pictures/picture_formats.h"
 #include "platform/ui/application.h"
@@ -14,7 +14,7 @@
 #include "platform/widgets/rz_label.h"
 #include "viewer/display.h"
 #include "viewer/help_windows.h"
-#include "viewer/main_window.h"
+#include "viewer/page_style.h"
 #include "viewer/picture_size.h"
 
 #include <QCheckBox>
@@ -48,10 +48,13 @@ QPushButton* clipart_Button(QWidget* page, const char* name, const char* text, i
 
 }
 
-void Tmain::BuildClipartPage()
+ClipartPage::ClipartPage(QWidget* tab, QWidget* window)
+    : QObject(tab)
+    , window_(window)
 {
-    QWidget* page = ClipartPage;
-    Panel2 = MakeHeading(page, "Picture Viewer and Copier", 116, 4, 359, 34, RzLabel1);
+    setObjectName("clipartpage");
+    QWidget* page = tab;
+    Panel2 = MakeHeading(page, "Picture Viewer and Copier", QRect(116, 4, 359, 34), RzLabel1);
     const TFont listFont = ArialFont(-12, clBlack);
 
     // The directory list comes first: the drive box and the file list start where it does.
@@ -132,16 +135,16 @@ void Tmain::BuildClipartPage()
     // Every change of the state counts as a click, also one made by convertbuttons.
     connect(
         check, &QCheckBox::toggled, this, [this] { Application::Guard([this] { checkClick(); }); });
-    ConnectClick(fullsize, this, &Tmain::fullsizeClick);
-    ConnectClick(copysome, this, &Tmain::copysomeClick);
-    ConnectClick(copyall, this, &Tmain::copyallClick);
-    ConnectClick(helppict, this, &Tmain::helppictClick);
-    ConnectClick(wmftobmp, this, &Tmain::wmftobmpClick);
-    ConnectClick(icotobmp, this, &Tmain::icotobmpClick);
-    ConnectClick(exitpict, this, &Tmain::exitpictClick);
+    ConnectClick(fullsize, this, &ClipartPage::fullsizeClick);
+    ConnectClick(copysome, this, &ClipartPage::copysomeClick);
+    ConnectClick(copyall, this, &ClipartPage::copyallClick);
+    ConnectClick(helppict, this, &ClipartPage::helppictClick);
+    ConnectClick(wmftobmp, this, &ClipartPage::wmftobmpClick);
+    ConnectClick(icotobmp, this, &ClipartPage::icotobmpClick);
+    ConnectClick(exitpict, this, &ClipartPage::exitpictClick);
 }
 
-void Tmain::checkcount()
+void ClipartPage::checkcount()
 {
     if (file1->Count() == 0) {
         Image1->hide();
@@ -162,7 +165,7 @@ void Tmain::checkcount()
     file1->setFocus();
 }
 
-void Tmain::convertbuttons()
+void ClipartPage::convertbuttons()
 {
     if (file1->Count() == 0 || file1->Item(0).empty())
         return;
@@ -177,24 +180,24 @@ void Tmain::convertbuttons()
     icotobmp->setEnabled(format->converts && format->kind == PictureKind::Icon);
 }
 
-void Tmain::drive1Change()
+void ClipartPage::drive1Change()
 {
     checkcount();
 }
 
-void Tmain::direct1Change()
+void ClipartPage::direct1Change()
 {
     checkcount();
     convertbuttons();
 }
 
-void Tmain::filter1Change()
+void ClipartPage::filter1Change()
 {
     convertbuttons();
     checkcount();
 }
 
-void Tmain::file1Click()
+void ClipartPage::file1Click()
 {
     if (file1->SelCount() >= 2)
         return;
@@ -207,15 +210,15 @@ void Tmain::file1Click()
         b->setEnabled(true);
 }
 
-void Tmain::checkClick()
+void ClipartPage::checkClick()
 {
     Image1->SetStretch(check->isChecked());
     file1->setFocus();
 }
 
-void Tmain::fullsizeClick()
+void ClipartPage::fullsizeClick()
 {
-    auto display = std::make_unique<Tdisplay>(this);
+    auto display = std::make_unique<Tdisplay>(window_);
     display->Image2->Picture().Assign(Image1->Picture());
     display->SetOuterSize(
         Tdisplay::OuterSizeFor(QSize(Image1->Picture().Width(), Image1->Picture().Height())));
@@ -226,7 +229,47 @@ void Tmain::fullsizeClick()
 }
 
 // The help window comes with the help screens; until then the button does nothing.
-void Tmain::helppictClick()
+void ClipartPage::helppictClick()
 {
     ShowHelpWindow(picthelp);
+}
+
+void ClipartPage::exitpictClick()
+{
+    window_->close();
+}
+
+ClipartPage::~ClipartPage() = default;
+
+void ClipartPage::FormCreate()
+{
+    // The type filter starts on its first row.
+    file1->SetMask(PictureFormats().front().Mask());
+    Image1->SetStretch(true);
+    // The links: the drive drives the directory list, which drives the file list, whose mask
+    // the type filter sets. The handlers run after the linked controls have followed.
+    drive1->DirList = direct1;
+    direct1->DriveCombo = drive1;
+    direct1->FileList = file1;
+    filter1->FileList = file1;
+    file1->SetDirectory(direct1->Directory());
+}
+
+void ClipartPage::FormShow()
+{
+    checkcount();
+    convertbuttons();
+    savedir = direct1->Directory();
+}
+
+void ClipartPage::ReturnToPage()
+{
+    direct1->SetDirectory(savedir);
+    file1->Update();
+    file1->setFocus();
+}
+
+bool ClipartPage::CopyRunning() const
+{
+    return CCopyBoxDlg1 && CCopyBoxDlg1->Running();
 }

@@ -1,6 +1,3 @@
-// The Fonts page: the font list, the size knob with its LED display, the style buttons and
-// the page's buttons.
-
 #include "viewer/fonts_page.h"
 
 #include "controls/led_label.h"
@@ -9,8 +6,8 @@
 #include "platform/ui/application.h"
 #include "platform/widgets/panel.h"
 #include "viewer/help_windows.h"
-#include "viewer/main_window.h"
 #include "viewer/owner_draw_list_box.h"
+#include "viewer/page_style.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -80,11 +77,17 @@ const std::vector<std::string>& ScreenFonts()
     return names;
 }
 
-TFontsPage::TFontsPage(QWidget* page, TPanel* panel)
-    : QObject(page)
+FontsPage::FontsPage(QWidget* tab, QWidget* window)
+    : QObject(tab)
     , Fonts(ScreenFonts())
+    , window_(window)
 {
     setObjectName("fontspage");
+    QWidget* page = tab;
+    Panel4 = MakeHeading(page, "Fonts installed in your system", QRect(85, 4, 419, 34), RzLabel2);
+    Panel3 = new TPanel(page);
+    Panel3->setGeometry(432, 66, 176, 303);
+    TPanel* panel = Panel3;
     fontlist = new TOwnerDrawListBox(page);
     fontlist->setObjectName("fontlist");
     fontlist->setGeometry(18, 66, 336, 243);
@@ -141,6 +144,7 @@ TFontsPage::TFontsPage(QWidget* page, TPanel* panel)
 
     fontredraw = fonts_Button(panel, "fontredraw", "Display fonts", 152);
     helpfont = fonts_Button(panel, "helpfont", "Help", 221);
+    exitfont = fonts_Button(panel, "exitfont", "Exit", 261);
 
     // Last, so that it lies over the list while the fonts are read.
     fontinfo = new TPanel(page);
@@ -150,7 +154,7 @@ TFontsPage::TFontsPage(QWidget* page, TPanel* panel)
     fontinfo->SetCaption("Reading fonts - please wait");
     fontinfo->hide();
 
-    auto guarded = [this](void (TFontsPage::*handler)()) {
+    auto guarded = [this](void (FontsPage::*handler)()) {
         return [this, handler](auto&&...) { Application::Guard([&] { (this->*handler)(); }); };
     };
     fontlist->OnMeasureItem = [this](TOwnerDrawListBox*, int index, int& height) {
@@ -159,17 +163,18 @@ TFontsPage::TFontsPage(QWidget* page, TPanel* panel)
     fontlist->OnDrawItem = [this](TOwnerDrawListBox*, int index, const TRect& r, unsigned state) {
         fontlistDrawItem(index, r, state);
     };
-    fontlist->OnClick = guarded(&TFontsPage::fontlistClick);
-    normal->OnClick = guarded(&TFontsPage::normalClick);
-    bold->OnClick = guarded(&TFontsPage::boldClick);
-    Italic->OnClick = guarded(&TFontsPage::ItalicClick);
-    bolditalic->OnClick = guarded(&TFontsPage::bolditalicClick);
-    rotary1->OnChange = guarded(&TFontsPage::rotary1Change);
-    connect(fontredraw, &QPushButton::clicked, this, guarded(&TFontsPage::fontredrawClick));
-    connect(helpfont, &QPushButton::clicked, this, guarded(&TFontsPage::helpfontClick));
+    fontlist->OnClick = guarded(&FontsPage::fontlistClick);
+    normal->OnClick = guarded(&FontsPage::normalClick);
+    bold->OnClick = guarded(&FontsPage::boldClick);
+    Italic->OnClick = guarded(&FontsPage::ItalicClick);
+    bolditalic->OnClick = guarded(&FontsPage::bolditalicClick);
+    rotary1->OnChange = guarded(&FontsPage::rotary1Change);
+    connect(fontredraw, &QPushButton::clicked, this, guarded(&FontsPage::fontredrawClick));
+    connect(helpfont, &QPushButton::clicked, this, guarded(&FontsPage::helpfontClick));
+    ConnectClick(exitfont, this, &FontsPage::exitfontClick);
 }
 
-unsigned TFontsPage::CheckedStyle() const
+unsigned FontsPage::CheckedStyle() const
 {
     unsigned style = canvasStyle_;
     if (normal->GetChecked())
@@ -183,14 +188,14 @@ unsigned TFontsPage::CheckedStyle() const
     return style;
 }
 
-void TFontsPage::ShowStyleButtons(bool show)
+void FontsPage::ShowStyleButtons(bool show)
 {
     for (TLEDRadioButton* b : { normal, bold, Italic, bolditalic })
         b->setVisible(show);
     Label1->setVisible(!show);
 }
 
-void TFontsPage::fontredrawClick()
+void FontsPage::fontredrawClick()
 {
     fontinfo->show();
     fontinfo->window()->repaint();
@@ -206,7 +211,7 @@ void TFontsPage::fontredrawClick()
         fontpanel->SetCaption(kNoFontSelected);
 }
 
-void TFontsPage::fontlistMeasureItem(int index, int& height)
+void FontsPage::fontlistMeasureItem(int index, int& height)
 {
     TFont font = fontlist->Canvas().Font;
     font.Name = fontlist->Items()[std::size_t(index)];
@@ -216,7 +221,7 @@ void TFontsPage::fontlistMeasureItem(int index, int& height)
     height = fonts_CachedTextHeight(font) + 1;
 }
 
-void TFontsPage::fontlistDrawItem(int index, const TRect& rect, unsigned)
+void FontsPage::fontlistDrawItem(int index, const TRect& rect, unsigned)
 {
     TCanvas& canvas = fontlist->Canvas();
     canvas.FillRect(rect);
@@ -234,63 +239,52 @@ void TFontsPage::fontlistDrawItem(int index, const TRect& rect, unsigned)
         rect.Left, rect.Top + QFontMetrics(face).ascent(), QString::fromStdString(name));
 }
 
-void TFontsPage::fontlistClick()
+void FontsPage::fontlistClick()
 {
     const int index = fontlist->ItemIndex();
     if (index >= 0)
         fontpanel->SetCaption(fontlist->Items()[std::size_t(index)]);
 }
 
-void TFontsPage::StyleClick()
+void FontsPage::StyleClick()
 {
     fontlist->repaint();
     fontlist->setFocus();
 }
 
-void TFontsPage::normalClick()
+void FontsPage::normalClick()
 {
     StyleClick();
 }
 
-void TFontsPage::boldClick()
+void FontsPage::boldClick()
 {
     StyleClick();
 }
 
-void TFontsPage::ItalicClick()
+void FontsPage::ItalicClick()
 {
     StyleClick();
 }
 
-void TFontsPage::bolditalicClick()
+void FontsPage::bolditalicClick()
 {
     StyleClick();
 }
 
-void TFontsPage::rotary1Change()
+void FontsPage::rotary1Change()
 {
     const int size = rotary1->GetPosition();
     LEDLabel1->SetCaption(size > 9 ? std::to_string(size) : "0" + std::to_string(size));
     ShowStyleButtons(false);
 }
 
-void TFontsPage::helpfontClick()
+void FontsPage::helpfontClick()
 {
     ShowHelpWindow(fonthelp);
 }
 
-void Tmain::BuildFontsPage()
+void FontsPage::exitfontClick()
 {
-    Panel4 = MakeHeading(FontsPage, "Fonts installed in your system", 85, 4, 419, 34, RzLabel2);
-
-    Panel3 = new TPanel(FontsPage);
-    Panel3->setGeometry(432, 66, 176, 303);
-
-    fontspage = new TFontsPage(FontsPage, Panel3);
-
-    exitfont = new QPushButton("Exit", Panel3);
-    exitfont->setObjectName("exitfont");
-    exitfont->setGeometry(23, 261, 129, 33);
-    SetButtonFont(exitfont);
-    ConnectClick(exitfont, this, &Tmain::exitfontClick);
+    window_->close();
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The Fonts page: the installed faces listed by name, each drawn in its own face at the size
-// the knob chooses and in the style the LED buttons choose.
+// The Fonts page (formerly part of the main window's unit): the installed faces listed by name,
+// each drawn in its own face at the size the knob chooses and in the style the LED buttons
+// choose.
 
 #include "platform/graphics/canvas.h"
 
@@ -16,18 +17,24 @@ class TLEDRadioButton;
 class TOwnerDrawListBox;
 class TPanel;
 class TRotaryKnob;
+class TRzLabel;
 
 // The face names the desktop's font configuration offers, read once on first use (at start,
 // when the page is built) and kept: fonts installed later appear after a restart.
 const std::vector<std::string>& ScreenFonts();
 
-// The page's own controls and handlers. `page` holds the list and the status panels, `panel`
-// (Panel3) the style buttons, the knob and its display, and the buttons.
-class TFontsPage : public QObject {
+// The page's own controls and handlers. `tab` holds the heading, the list and the status
+// panels, Panel3 the style buttons, the knob and its display, and the buttons.
+class FontsPage : public QObject {
     Q_OBJECT
 
 public:
-    TFontsPage(QWidget* page, TPanel* panel);
+    // Builds the page's controls on `tab`; `window` is closed by Exit.
+    FontsPage(QWidget* tab, QWidget* window);
+
+    TPanel* Panel4 = nullptr;
+    TRzLabel* RzLabel2 = nullptr;
+    TPanel* Panel3 = nullptr;
 
     TOwnerDrawListBox* fontlist = nullptr;
     TPanel* fontpanel = nullptr;
@@ -41,6 +48,7 @@ public:
     TLEDLabel* LEDLabel1 = nullptr;
     QPushButton* fontredraw = nullptr;
     QPushButton* helpfont = nullptr;
+    QPushButton* exitfont = nullptr;
 
     // The names "Display fonts" lists; ScreenFonts() unless a caller puts others here.
     std::vector<std::string> Fonts;
@@ -56,6 +64,7 @@ public:
     void rotary1Change();
     // The Help button: the Fonts help window, modally.
     void helpfontClick();
+    void exitfontClick();
 
     // The font style of the checked style button.
     unsigned CheckedStyle() const;
@@ -70,4 +79,5 @@ private:
     unsigned measureStyle_ = 0;
     // The style the last drawn item left on the canvas, which measuring keeps.
     unsigned canvasStyle_ = 0;
+    QWidget* window_;
 };

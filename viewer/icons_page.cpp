@@ -1,5 +1,4 @@
-// The Icons page: open a module or icon file, show its icons in the grid, save the chosen
-// one as an icon or bitmap file.
+#include "viewer/icons_page.h"
 
 #include "controls/icon_list_box.h"
 #include "platform/pictures/icon.h"
@@ -9,7 +8,7 @@
 #include "platform/widgets/panel.h"
 #include "viewer/help_windows.h"
 #include "viewer/icons_command.h"
-#include "viewer/main_window.h"
+#include "viewer/page_style.h"
 
 #include <QPushButton>
 
@@ -22,13 +21,16 @@ QPushButton* icons_Button(QWidget* page, const char* name, const char* text, int
 
 }
 
-void Tmain::BuildIconsPage()
+IconsPage::IconsPage(QWidget* tab, QWidget* window)
+    : QObject(tab)
+    , window_(window)
 {
-    QWidget* page = IconsPage;
-    Panel1 = MakeHeading(page, "Icon locater and copier", 136, 5, 318, 34, RzLabel3);
+    setObjectName("iconspage");
+    QWidget* page = tab;
+    Panel1 = MakeHeading(page, "Icon locater and copier", QRect(136, 5, 318, 34), RzLabel3);
 
-    SaveDialog1 = new TSaveDialog(this);
-    OpenDialog1 = new TOpenDialog(this);
+    SaveDialog1 = new TSaveDialog(window);
+    OpenDialog1 = new TOpenDialog(window);
     OpenDialog1->Filter = "EXE files|*.EXE|DLL files|*.DLL|ICL files|*.ICL|ICO files|*.ICO|"
                           "NIL files|*.NIL|VBX files|*.VBX|All files|*.*";
 
@@ -41,12 +43,7 @@ void Tmain::BuildIconsPage()
     iconpanel = new TPanel(page);
     iconpanel->setObjectName("iconpanel");
     iconpanel->setGeometry(18, 328, 458, 41);
-    TFont status;
-    status.Name = "Arial";
-    status.Height = -16;
-    status.Style = fsBold;
-    status.Color = clMaroon;
-    iconpanel->SetFont(status);
+    iconpanel->SetFont(ArialFont(-16, clMaroon));
     iconpanel->SetCaption("Click on Load file button");
 
     loadico = icons_Button(page, "loadico", "Load file", 64);
@@ -55,30 +52,30 @@ void Tmain::BuildIconsPage()
     helpicon = icons_Button(page, "helpicon", "Help", 256);
     saveico->setEnabled(false);
     savebmp->setEnabled(false);
-    ConnectClick(loadico, this, &Tmain::loadicoClick);
-    ConnectClick(saveico, this, &Tmain::saveicoClick);
-    ConnectClick(savebmp, this, &Tmain::savebmpClick);
-    ConnectClick(helpicon, this, &Tmain::helpiconClick);
+    ConnectClick(loadico, this, &IconsPage::loadicoClick);
+    ConnectClick(saveico, this, &IconsPage::saveicoClick);
+    ConnectClick(savebmp, this, &IconsPage::savebmpClick);
+    ConnectClick(helpicon, this, &IconsPage::helpiconClick);
 
     exiticon = icons_Button(page, "exiticon", "Exit", 320);
-    ConnectClick(exiticon, this, &Tmain::exiticonClick);
+    ConnectClick(exiticon, this, &IconsPage::exiticonClick);
 }
 
-void Tmain::loadicoClick()
+void IconsPage::loadicoClick()
 {
     if (OpenDialog1->Execute())
         iconlistbox->SetFileName(OpenDialog1->FileName);
     ShowIconCount();
 }
 
-void Tmain::OpenIconFile(const std::string& dosName)
+void IconsPage::OpenIconFile(const std::string& dosName)
 {
     OpenDialog1->FileName = dosName;
     iconlistbox->SetFileName(dosName);
     ShowIconCount();
 }
 
-void Tmain::ShowIconCount()
+void IconsPage::ShowIconCount()
 {
     const int count = iconlistbox->ItemCount();
     iconpanel->SetCaption(IconsStatusText(count, OpenDialog1->FileName));
@@ -88,7 +85,7 @@ void Tmain::ShowIconCount()
         iconlistbox->setFocus();
 }
 
-const TIcon* Tmain::ChooseIconSaveName(const char* mask, const char* defaultExt)
+const TIcon* IconsPage::ChooseIconSaveName(const char* mask, const char* defaultExt)
 {
     SaveDialog1->FileName = mask;
     SaveDialog1->DefaultExt = defaultExt;
@@ -97,7 +94,7 @@ const TIcon* Tmain::ChooseIconSaveName(const char* mask, const char* defaultExt)
     return iconlistbox->GetIcon(iconlistbox->ItemIndex());
 }
 
-void Tmain::saveicoClick()
+void IconsPage::saveicoClick()
 {
     const TIcon* icon = ChooseIconSaveName("*.ICO", "ICO");
     if (icon == nullptr)
@@ -108,7 +105,7 @@ void Tmain::saveicoClick()
         ShowMessage("This icon has been saved as " + ExtractFileName(SaveDialog1->FileName));
 }
 
-void Tmain::savebmpClick()
+void IconsPage::savebmpClick()
 {
     const TIcon* icon = ChooseIconSaveName("*.BMP", "BMP");
     if (icon == nullptr)
@@ -120,7 +117,7 @@ void Tmain::savebmpClick()
             "This icon has been saved as BMP file " + ExtractFileName(SaveDialog1->FileName));
 }
 
-void Tmain::helpiconClick()
+void IconsPage::helpiconClick()
 {
     ShowHelpWindow(iconhelp);
     const bool any = iconlistbox->ItemCount() > 0;
@@ -128,4 +125,9 @@ void Tmain::helpiconClick()
     savebmp->setEnabled(any);
     if (any)
         iconlistbox->setFocus();
+}
+
+void IconsPage::exiticonClick()
+{
+    window_->close();
 }

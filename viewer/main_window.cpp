@@ -2,28 +2,19 @@
 
 #include "controls/tiled_bitmap.h"
 #include "dialogs/about_box.h"
-#include "dialogs/copy_box.h"
 #include "platform/graphics/canvas.h"
-#include "platform/pictures/picture_formats.h"
 #include "platform/ui/application.h"
-#include "platform/widgets/directory_list_box.h"
-#include "platform/widgets/drive_combo_box.h"
-#include "platform/widgets/file_list_box.h"
-#include "platform/widgets/filter_combo_box.h"
 #include "platform/widgets/frame_fit.h"
-#include "platform/widgets/image.h"
-#include "platform/widgets/panel.h"
-#include "platform/widgets/rz_label.h"
+#include "viewer/clipart_page.h"
+#include "viewer/fonts_page.h"
+#include "viewer/icons_page.h"
 
 #include <QCloseEvent>
 #include <QMenuBar>
-#include <QPushButton>
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QTabBar>
 #include <QTabWidget>
-
-std::string savedir;
 
 namespace {
 
@@ -49,42 +40,6 @@ protected:
 static void mainwin_InitResources()
 {
     Q_INIT_RESOURCE(backdrop);
-}
-
-void SetButtonFont(QPushButton* button)
-{
-    button->setFont(TFont {}.ToQFont());
-    // Black only while enabled: a disabled button must still look disabled.
-    QPalette p = button->palette();
-    p.setColor(QPalette::Active, QPalette::ButtonText, Qt::black);
-    p.setColor(QPalette::Inactive, QPalette::ButtonText, Qt::black);
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(128, 128, 128));
-    button->setPalette(p);
-}
-
-QPushButton* MakePageButton(QWidget* parent, const char* name, const char* text, QRect geometry)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setGeometry(geometry);
-    SetButtonFont(button);
-    return button;
-}
-
-TFont ArialFont(int height, TColor color, unsigned style)
-{
-    TFont font;
-    font.Name = "Arial";
-    font.Height = height;
-    font.Style = style;
-    font.Color = color;
-    return font;
-}
-
-void ConnectClick(QPushButton* button, Tmain* form, void (Tmain::*handler)())
-{
-    QObject::connect(button, &QPushButton::clicked, form,
-        [form, handler] { Application::Guard([&] { (form->*handler)(); }); });
 }
 
 Tmain::Tmain(QWidget* parent)
@@ -137,16 +92,16 @@ Tmain::Tmain(QWidget* parent)
         "QTabBar::tab { color: maroon; background: silver; border: 1px solid gray;"
         " border-bottom: none; padding: 3px 12px; margin-right: 1px; }"
         "QTabBar::tab:selected { background: white; }");
-    ClipartPage = new QWidget;
-    IconsPage = new QWidget;
-    FontsPage = new QWidget;
-    TabbedNotebook1->addTab(ClipartPage, "Clipart");
-    TabbedNotebook1->addTab(IconsPage, "Icons");
-    TabbedNotebook1->addTab(FontsPage, "Fonts");
+    ClipartTab = new QWidget;
+    IconsTab = new QWidget;
+    FontsTab = new QWidget;
+    TabbedNotebook1->addTab(ClipartTab, "Clipart");
+    TabbedNotebook1->addTab(IconsTab, "Icons");
+    TabbedNotebook1->addTab(FontsTab, "Fonts");
 
-    BuildClipartPage();
-    BuildIconsPage();
-    BuildFontsPage();
+    clipartpage = new ClipartPage(ClipartTab, this);
+    iconspage = new IconsPage(IconsTab, this);
+    fontspage = new FontsPage(FontsTab, this);
 
     connect(TabbedNotebook1, &QTabWidget::currentChanged, this,
         [this](int) { Application::Guard([this] { TabbedNotebook1Click(); }); });
@@ -159,38 +114,15 @@ Tmain::Tmain(QWidget* parent)
 
 Tmain::~Tmain() = default;
 
-TPanel* Tmain::MakeHeading(
-    QWidget* page, const char* text, int x, int y, int w, int h, TRzLabel*& label)
-{
-    auto* panel = new TPanel(page);
-    panel->setGeometry(18, 8, 590, 43);
-    label = new TRzLabel(panel);
-    label->setGeometry(x, y, w, h);
-    label->SetCaption(text);
-    label->SetAlignment(DT_CENTER);
-    return panel;
-}
-
 void Tmain::FormCreate()
 {
-    // The type filter starts on its first row.
-    file1->SetMask(PictureFormats().front().Mask());
-    Image1->SetStretch(true);
-    // The links: the drive drives the directory list, which drives the file list, whose mask
-    // the type filter sets. The handlers run after the linked controls have followed.
-    drive1->DirList = direct1;
-    direct1->DriveCombo = drive1;
-    direct1->FileList = file1;
-    filter1->FileList = file1;
-    file1->SetDirectory(direct1->Directory());
+    clipartpage->FormCreate();
     TabbedNotebook1->setCurrentIndex(0);
 }
 
 void Tmain::FormShow()
 {
-    checkcount();
-    convertbuttons();
-    savedir = direct1->Directory();
+    clipartpage->FormShow();
 }
 
 void Tmain::showEvent(QShowEvent* event)
@@ -203,7 +135,7 @@ void Tmain::showEvent(QShowEvent* event)
 
 void Tmain::closeEvent(QCloseEvent* event)
 {
-    if (CCopyBoxDlg1 && CCopyBoxDlg1->Running()) {
+    if (clipartpage->CopyRunning()) {
         event->ignore();
         return;
     }
@@ -214,10 +146,8 @@ void Tmain::TabbedNotebook1Click()
 {
     if (TabbedNotebook1->currentIndex() != 0)
         return;
-    direct1->SetDirectory(savedir);
     // The open and save dialogs of the other pages may have moved the current directory.
-    file1->Update();
-    file1->setFocus();
+    clipartpage->ReturnToPage();
 }
 
 void Tmain::Exit1Click()
@@ -228,19 +158,4 @@ void Tmain::Exit1Click()
 void Tmain::About2Click()
 {
     about1->Execute();
-}
-
-void Tmain::exitpictClick()
-{
-    close();
-}
-
-void Tmain::exiticonClick()
-{
-    close();
-}
-
-void Tmain::exitfontClick()
-{
-    close();
 }

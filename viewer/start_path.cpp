@@ -6,6 +6,8 @@
 #include "platform/widgets/directory_list_box.h"
 #include "platform/widgets/file_list_box.h"
 #include "platform/widgets/filter_combo_box.h"
+#include "viewer/clipart_page.h"
+#include "viewer/icons_page.h"
 #include "viewer/main_window.h"
 
 #include <QTabWidget>
@@ -30,13 +32,13 @@ int start_FilterIndex(const std::string& fileName)
 void start_SelectListedFile(Tmain& w, const std::string& bareName)
 {
     const std::string key = DosCaseKey(bareName);
-    for (int i = 0; i < w.file1->Count(); ++i) {
-        if (DosCaseKey(w.file1->Item(i)) != key)
+    for (int i = 0; i < w.clipartpage->file1->Count(); ++i) {
+        if (DosCaseKey(w.clipartpage->file1->Item(i)) != key)
             continue;
-        for (int j = 0; j < w.file1->Count(); ++j)
-            w.file1->SetSelected(j, j == i);
-        w.file1->SetItemIndex(i);
-        w.file1Click();
+        for (int j = 0; j < w.clipartpage->file1->Count(); ++j)
+            w.clipartpage->file1->SetSelected(j, j == i);
+        w.clipartpage->file1->SetItemIndex(i);
+        w.clipartpage->file1Click();
         return;
     }
 }
@@ -64,18 +66,18 @@ bool OpenStartPath(Tmain& w, const fs::path& host, std::string& error)
         return false;
     }
     const std::string dosFolder = folder ? dosPath : dos.ToDos(full.parent_path());
-    w.direct1->SetDirectory(dosFolder);
-    savedir = w.direct1->Directory();
+    w.clipartpage->direct1->SetDirectory(dosFolder);
+    w.clipartpage->savedir = w.clipartpage->direct1->Directory();
     if (folder)
         return true;
 
     const std::string bareName = full.filename().string();
     if (StartPageFor(bareName) == StartPage::Icons) {
         w.TabbedNotebook1->setCurrentIndex(kIconsPageIndex);
-        w.OpenIconFile(dosPath);
+        w.iconspage->OpenIconFile(dosPath);
         return true;
     }
-    w.filter1->SetItemIndex(start_FilterIndex(bareName));
+    w.clipartpage->filter1->SetItemIndex(start_FilterIndex(bareName));
     start_SelectListedFile(w, bareName);
     return true;
 }

@@ -138,14 +138,13 @@ TEST_F(CopyBoxTest, EmptySourceGivesEmptyTargetAndFullGauge)
     Source("NEXT.WMF", "n");
     Target("NEXT.WMF", "old");
     dlg.FileList = { "EMPTY.WMF", "NEXT.WMF" };
-    dlg.Overwrite = "No";
     // The question for the next file comes before its labels are set, so the gauge still
     // shows the empty file's end.
     ui.ExpectBox(mrNo, [&](const MessageBoxRequest&) {
         ASSERT_NE(dlg.CopyBox(), nullptr);
         EXPECT_EQ(dlg.CopyBox()->Gauge->Progress(), 100);
     });
-    EXPECT_EQ(dlg.Execute(), TCopyResult::Completed);
+    EXPECT_EQ(dlg.Execute(TOverwrite::Ask), TCopyResult::Completed);
     EXPECT_TRUE(OutExists("EMPTY.WMF"));
     EXPECT_EQ(Out("EMPTY.WMF"), "");
     EXPECT_EQ(ns().GetFileDateTime("D:\\OUT\\EMPTY.WMF"), stamp);
@@ -304,7 +303,6 @@ TEST_F(CopyBoxTest, OverwriteQuestionText)
     Source("A.WMF", std::string(1234, 'a'), sourceStamp);
     Target("A.WMF", std::string(56, 'o'), targetStamp);
     dlg.FileList = { "A.WMF" };
-    dlg.Overwrite = "No";
     const std::string expected = "Overwrite D:\\OUT\\A.WMF\r\nSize: 56 bytes  Date:"
         + CopyDateText(targetStamp) + "\r\n\r\nwith: C:\\PICS\\A.WMF\r\nSize: 1234 bytes  Date:"
         + CopyDateText(sourceStamp) + "\r\n\r\n";
@@ -314,7 +312,7 @@ TEST_F(CopyBoxTest, OverwriteQuestionText)
         EXPECT_EQ(box.buttons,
             (TMsgDlgButtons { TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbAll }));
     });
-    EXPECT_EQ(dlg.Execute(), TCopyResult::Completed);
+    EXPECT_EQ(dlg.Execute(TOverwrite::Ask), TCopyResult::Completed);
     EXPECT_EQ(Out("A.WMF"), std::string(1234, 'a'));
     EXPECT_EQ(ns().GetFileDateTime("D:\\OUT\\A.WMF"), sourceStamp);
 }
@@ -326,7 +324,6 @@ TEST_F(CopyBoxTest, YesNoAllAndTheNextRunAsksAgain)
         Target(name, "old");
     }
     dlg.FileList = { "A.WMF", "B.WMF", "C.WMF", "D.WMF" };
-    dlg.Overwrite = "No";
     auto about = [](const char* name) {
         return [name](const MessageBoxRequest& box) {
             EXPECT_EQ(box.text.rfind(std::string("Overwrite D:\\OUT\\") + name + "\r\n", 0), 0u)
@@ -336,7 +333,7 @@ TEST_F(CopyBoxTest, YesNoAllAndTheNextRunAsksAgain)
     ui.ExpectBox(mrYes, about("A.WMF"));
     ui.ExpectBox(mrNo, about("B.WMF"));
     ui.ExpectBox(mrAll, about("C.WMF")); // D follows without a question
-    EXPECT_EQ(dlg.Execute(), TCopyResult::Completed);
+    EXPECT_EQ(dlg.Execute(TOverwrite::Ask), TCopyResult::Completed);
     EXPECT_EQ(Out("A.WMF"), "new A.WMF");
     EXPECT_EQ(Out("B.WMF"), "old");
     EXPECT_EQ(Out("C.WMF"), "new C.WMF");
@@ -347,18 +344,18 @@ TEST_F(CopyBoxTest, YesNoAllAndTheNextRunAsksAgain)
     ui.ExpectBox(mrNo, about("B.WMF"));
     ui.ExpectBox(mrNo, about("C.WMF"));
     ui.ExpectBox(mrNo, about("D.WMF"));
-    EXPECT_EQ(dlg.Execute(), TCopyResult::Completed);
+    EXPECT_EQ(dlg.Execute(TOverwrite::Ask), TCopyResult::Completed);
 }
 
-TEST_F(CopyBoxTest, OverwriteOtherThanExactNoReplacesSilently)
+TEST_F(CopyBoxTest, ReplaceModeAndTheDefaultReplaceSilently)
 {
     Source("A.WMF", "new");
-    for (const char* overwrite : { "", "no", "NO", "Yes" }) {
-        SCOPED_TRACE(overwrite);
+    for (const bool byDefault : { true, false }) {
+        SCOPED_TRACE(byDefault ? "default" : "Replace");
         Target("A.WMF", "old");
         dlg.FileList = { "A.WMF" };
-        dlg.Overwrite = overwrite;
-        EXPECT_EQ(dlg.Execute(), TCopyResult::Completed);
+        EXPECT_EQ(
+            byDefault ? dlg.Execute() : dlg.Execute(TOverwrite::Replace), TCopyResult::Completed);
         EXPECT_EQ(Out("A.WMF"), "new");
     }
     EXPECT_TRUE(ui.Boxes().empty());
@@ -375,7 +372,6 @@ TEST_F(CopyBoxTest, CancelBetweenFiles)
             Source(name, name);
         Target("A.WMF", "old");
         dlg.FileList = { "A.WMF", "B.WMF", "C.WMF" };
-        dlg.Overwrite = "No";
         ui.ExpectBox(mrYes, [&](const MessageBoxRequest&) {
             ASSERT_NE(dlg.CopyBox(), nullptr);
             if (answer == mrYes)
@@ -390,7 +386,7 @@ TEST_F(CopyBoxTest, CancelBetweenFiles)
             EXPECT_EQ(box.kind, TMsgDlgType::mtConfirmation);
             EXPECT_EQ(box.buttons, (TMsgDlgButtons { TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo }));
         });
-        const TCopyResult result = dlg.Execute();
+        const TCopyResult result = dlg.Execute(TOverwrite::Ask);
         EXPECT_EQ(Out("A.WMF"), "A.WMF");
         if (answer == mrYes) {
             EXPECT_EQ(result, TCopyResult::Cancelled);
@@ -484,7 +480,6 @@ TEST_F(CopyBoxTest, ManySmallFilesAreNotDrawnOneByOne)
     }
     Target(names.back(), "old");
     dlg.FileList = names;
-    dlg.Overwrite = "No";
     SourceLabelPaints paints;
     QElapsedTimer clock;
     clock.start();
@@ -501,7 +496,7 @@ TEST_F(CopyBoxTest, ManySmallFilesAreNotDrawnOneByOne)
             dlg.CopyBox()->TargetLabel->text().toStdString(), "D:\\OUT\\" + names[kFiles - 2]);
         EXPECT_EQ(dlg.CopyBox()->Gauge->Progress(), 100);
     });
-    EXPECT_EQ(dlg.Execute(), TCopyResult::Completed);
+    EXPECT_EQ(dlg.Execute(TOverwrite::Ask), TCopyResult::Completed);
     EXPECT_EQ(OutNames().size(), std::size_t(kFiles));
     EXPECT_GE(painted, 1);
     EXPECT_LE(painted, elapsed / TCCopyBox::kDrawInterval + 3) << "in " << elapsed << " ms";

@@ -8,6 +8,7 @@
 #include "platform/widgets/panel.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_drives.h"
+#include "viewer/clipart_page.h"
 #include "viewer/main_window.h"
 
 #include <QImage>
@@ -134,15 +135,16 @@ protected:
         ASSERT_TRUE(ns().SetCurrentDir("C:\\CLIPART"));
         form = std::make_unique<Tmain>();
         form->show();
-        ASSERT_EQ(form->file1->Count(), 5);
+        ASSERT_EQ(form->clipartpage->file1->Count(), 5);
     }
     void TearDown() override { Application::SetTitle(""); }
 
     DosNamespace& ns() { return DosNamespace::Instance(); }
     void Select(std::initializer_list<int> rows)
     {
-        for (int i = 0; i < form->file1->Count(); ++i)
-            form->file1->SetSelected(i, std::find(rows.begin(), rows.end(), i) != rows.end());
+        for (int i = 0; i < form->clipartpage->file1->Count(); ++i)
+            form->clipartpage->file1->SetSelected(
+                i, std::find(rows.begin(), rows.end(), i) != rows.end());
     }
     std::vector<std::string> Names(const fs::path& dir)
     {
@@ -165,11 +167,11 @@ protected:
     // After every copy command: back on the Clipart folder, re-read, focus in the list.
     void ExpectPageRestored()
     {
-        EXPECT_EQ(form->direct1->Directory(), "C:\\CLIPART");
+        EXPECT_EQ(form->clipartpage->direct1->Directory(), "C:\\CLIPART");
         EXPECT_EQ(ns().CurrentDir(), "C:\\CLIPART");
-        EXPECT_EQ(form->focusWidget(), form->file1);
-        ASSERT_NE(form->CCopyBoxDlg1, nullptr);
-        EXPECT_TRUE(form->CCopyBoxDlg1->FileList.empty());
+        EXPECT_EQ(form->focusWidget(), form->clipartpage->file1);
+        ASSERT_NE(form->clipartpage->CCopyBoxDlg1, nullptr);
+        EXPECT_TRUE(form->clipartpage->CCopyBoxDlg1->FileList.empty());
         EXPECT_TRUE(form->isEnabled());
     }
 
@@ -189,13 +191,13 @@ TEST_F(ClipartCommandsTest, CopySomeThenCopyAll)
         ns().SetCurrentDir("D:\\OUT");
         drives.Write('C', "CLIPART/F.WMF", PlaceableWmf(8, 8));
     });
-    form->copysomeClick();
+    form->clipartpage->copysomeClick();
     EXPECT_EQ(ui.starts, std::vector<std::string> { "c:\\" });
     EXPECT_EQ(Names(Out()), (std::vector<std::string> { "B.WMF", "C.WMF", "E.WMF" }));
-    EXPECT_EQ(form->CCopyBoxDlg1->SourceDir, "C:\\CLIPART");
-    EXPECT_EQ(form->CCopyBoxDlg1->TargetDir, "d:\\out"); // as the dialog gave it
+    EXPECT_EQ(form->clipartpage->CCopyBoxDlg1->SourceDir, "C:\\CLIPART");
+    EXPECT_EQ(form->clipartpage->CCopyBoxDlg1->TargetDir, "d:\\out"); // as the dialog gave it
     ExpectPageRestored();
-    EXPECT_EQ(form->file1->Count(), 6);
+    EXPECT_EQ(form->clipartpage->file1->Count(), 6);
 
     // An existing target is asked about; meanwhile the window takes no commands.
     drives.Write('D', "OUT2/A.WMF", "old");
@@ -205,7 +207,7 @@ TEST_F(ClipartCommandsTest, CopySomeThenCopyAll)
         EXPECT_FALSE(form->isEnabled());
     });
     ui.ExpectBox(mrOk, Says("Files have been copied"));
-    form->copyallClick();
+    form->clipartpage->copyallClick();
     EXPECT_EQ(Names(Out("OUT2")),
         (std::vector<std::string> { "A.WMF", "B.WMF", "C.WMF", "D.WMF", "E.WMF", "F.WMF" }));
     EXPECT_EQ(drives.Read(Out("OUT2") / "A.WMF"), PlaceableWmf(80, 40));
@@ -217,14 +219,14 @@ TEST_F(ClipartCommandsTest, CopiesTheFoldersShownNotSiblingsDifferingInCase)
     drives.Write('C', "Pics/THEIRS.WMF", PlaceableWmf(8, 8));
     drives.Write('C', "pics/MINE.WMF", PlaceableWmf(8, 8));
     fs::create_directories(drives.Host('D') / "out");
-    form->direct1->SetDirectory("C:\\pics");
-    ASSERT_EQ(form->file1->Items(), std::vector<std::string> { "MINE.WMF" });
+    form->clipartpage->direct1->SetDirectory("C:\\pics");
+    ASSERT_EQ(form->clipartpage->file1->Items(), std::vector<std::string> { "MINE.WMF" });
     ui.ExpectDirectory("D:\\out");
     ui.ExpectBox(mrOk, Says("Files have been copied"));
-    form->copyallClick();
+    form->clipartpage->copyallClick();
     EXPECT_EQ(Names(drives.Host('D') / "out"), std::vector<std::string> { "MINE.WMF" });
     EXPECT_TRUE(Names(Out()).empty());
-    EXPECT_EQ(form->direct1->Directory(), "C:\\pics");
+    EXPECT_EQ(form->clipartpage->direct1->Directory(), "C:\\pics");
 }
 
 TEST_F(ClipartCommandsTest, WindowCannotBeClosedWhileTheCopyRuns)
@@ -238,7 +240,7 @@ TEST_F(ClipartCommandsTest, WindowCannotBeClosedWhileTheCopyRuns)
         EXPECT_TRUE(form->isVisible());
     });
     ui.ExpectBox(mrOk, Says("Files have been copied"));
-    form->copysomeClick();
+    form->clipartpage->copysomeClick();
     EXPECT_EQ(drives.Read(Out() / "A.WMF"), PlaceableWmf(80, 40));
     EXPECT_TRUE(form->close());
 }
@@ -247,14 +249,14 @@ TEST_F(ClipartCommandsTest, CancelledDirectoryDialogCopiesNothingAndForgetsTheSe
 {
     Select({ 0, 1 });
     ui.ExpectDirectory(std::nullopt);
-    form->copysomeClick();
+    form->clipartpage->copysomeClick();
     EXPECT_TRUE(Names(Out()).empty());
     ExpectPageRestored();
 
     Select({ 3 });
     ui.ExpectDirectory("D:\\OUT");
     ui.ExpectBox(mrOk, Says("Files have been copied"));
-    form->copysomeClick();
+    form->clipartpage->copysomeClick();
     EXPECT_EQ(Names(Out()), std::vector<std::string> { "D.WMF" });
 }
 
@@ -263,7 +265,7 @@ TEST_F(ClipartCommandsTest, ClipartFolderAsTargetIsRefused)
     for (const char* target : { "C:\\CLIPART", "c:\\clipart" }) {
         ui.ExpectDirectory(target);
         ui.ExpectBox(mrOk, Says("Source and target directories must be different"));
-        form->copyallClick();
+        form->clipartpage->copyallClick();
         EXPECT_EQ(Names(Clipart()).size(), 5u);
         ExpectPageRestored();
     }
@@ -274,7 +276,7 @@ TEST_F(ClipartCommandsTest, NoSelectionStillAsksAndReports)
     Select({});
     ui.ExpectDirectory("D:\\OUT");
     ui.ExpectBox(mrOk, Says("Files have been copied"));
-    form->copysomeClick();
+    form->clipartpage->copysomeClick();
     EXPECT_TRUE(Names(Out()).empty());
 }
 
@@ -283,11 +285,12 @@ TEST_F(ClipartCommandsTest, CancelledRunDoesNotClaimSuccess)
     Select({ 0, 1 });
     drives.Write('D', "OUT/A.WMF", "old");
     ui.ExpectDirectory("D:\\OUT");
-    ui.ExpectBox(
-        mrYes, [&](const MessageBoxRequest&) { form->CCopyBoxDlg1->CopyBox()->BitBtn1->click(); });
+    ui.ExpectBox(mrYes, [&](const MessageBoxRequest&) {
+        form->clipartpage->CCopyBoxDlg1->CopyBox()->BitBtn1->click();
+    });
     ui.ExpectBox(mrYes,
         Says("Do you really want to interrupt the copy process?", TMsgDlgType::mtConfirmation));
-    form->copysomeClick();
+    form->clipartpage->copysomeClick();
     EXPECT_EQ(Names(Out()), std::vector<std::string> { "A.WMF" });
     ExpectPageRestored();
 }
@@ -303,7 +306,7 @@ TEST_F(ClipartCommandsTest, CopyErrorGoesToTheErrorBoxAndThePageIsStillRestored)
         EXPECT_EQ(box.kind, TMsgDlgType::mtError);
         EXPECT_NE(box.text.find("D:\\OUT\\A.WMF"), std::string::npos) << box.text;
     });
-    form->copysome->click();
+    form->clipartpage->copysome->click();
     drives.FailWritesAfter('D', std::nullopt);
     EXPECT_EQ(Names(Out()), std::vector<std::string> { "A.WMF" });
     EXPECT_EQ(drives.Read(Out() / "A.WMF"), "old");
@@ -316,7 +319,7 @@ TEST_F(ClipartCommandsTest, ThreeMetafilesGiveThreeBitmapsAndThreeBoxes)
     ui.ExpectBox(mrYes, [&](const MessageBoxRequest& box) {
         Says("Click on yes to confirm creation of BMP copies?", TMsgDlgType::mtConfirmation)(box);
         EXPECT_EQ(box.buttons, (TMsgDlgButtons { TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo }));
-        EXPECT_TRUE(form->infopanel->isVisible());
+        EXPECT_TRUE(form->clipartpage->infopanel->isVisible());
     });
     for (const char* bmp : { "A.bmp", "C.bmp", "E.bmp" }) {
         ui.ExpectBox(mrOk, [&, bmp](const MessageBoxRequest& box) {
@@ -324,22 +327,22 @@ TEST_F(ClipartCommandsTest, ThreeMetafilesGiveThreeBitmapsAndThreeBoxes)
             EXPECT_TRUE(fs::exists(Clipart() / bmp)) << bmp; // written before its box
         });
     }
-    form->wmftobmpClick();
-    EXPECT_FALSE(form->infopanel->isVisible());
+    form->clipartpage->wmftobmpClick();
+    EXPECT_FALSE(form->clipartpage->infopanel->isVisible());
     const QImage picture(QString::fromStdString((Clipart() / "C.bmp").string()));
     EXPECT_EQ(picture.size(), QSize(80, 40));
     EXPECT_EQ(Names(Clipart()),
         (std::vector<std::string> {
             "A.WMF", "A.bmp", "B.WMF", "C.WMF", "C.bmp", "D.WMF", "E.WMF", "E.bmp" }));
-    EXPECT_EQ(form->file1->Count(), 5); // not re-read
+    EXPECT_EQ(form->clipartpage->file1->Count(), 5); // not re-read
 }
 
 TEST_F(ClipartCommandsTest, NoWritesNothing)
 {
     Select({ 0, 1 });
     ui.ExpectBox(mrNo);
-    form->wmftobmpClick();
-    EXPECT_FALSE(form->infopanel->isVisible());
+    form->clipartpage->wmftobmpClick();
+    EXPECT_FALSE(form->clipartpage->infopanel->isVisible());
     EXPECT_EQ(Names(Clipart()).size(), 5u);
 }
 
@@ -348,16 +351,16 @@ TEST_F(ClipartCommandsTest, FileThatCannotBeLoadedStopsTheConversionThere)
     // A name without extension is no picture kind the loader knows.
     drives.Write('C', "CLIPART/NOEXT", PlaceableWmf(80, 40));
     drives.Write('C', "CLIPART/Z.WMF", PlaceableWmf(80, 40));
-    form->file1->SetMask("*.*");
-    ASSERT_EQ(form->file1->Item(5), "NOEXT");
+    form->clipartpage->file1->SetMask("*.*");
+    ASSERT_EQ(form->clipartpage->file1->Item(5), "NOEXT");
     Select({ 0, 5, 6 });
     ui.ExpectBox(mrYes);
     ui.ExpectBox(mrOk, Says("File(s) converted"));
     ui.ExpectBox(
         mrOk, [](const MessageBoxRequest& box) { EXPECT_EQ(box.kind, TMsgDlgType::mtError); });
-    form->wmftobmp->setEnabled(true);
-    form->wmftobmp->click();
-    EXPECT_FALSE(form->infopanel->isVisible());
+    form->clipartpage->wmftobmp->setEnabled(true);
+    form->clipartpage->wmftobmp->click();
+    EXPECT_FALSE(form->clipartpage->infopanel->isVisible());
     EXPECT_TRUE(fs::exists(Clipart() / "A.bmp"));
     EXPECT_FALSE(fs::exists(Clipart() / "NOEXT.bmp"));
     EXPECT_FALSE(fs::exists(Clipart() / "Z.bmp"));
@@ -371,22 +374,22 @@ TEST_F(ClipartCommandsTest, FullDiskKeepsTheEarlierBitmap)
     ui.ExpectBox(mrYes);
     ui.ExpectBox(
         mrOk, [](const MessageBoxRequest& box) { EXPECT_EQ(box.kind, TMsgDlgType::mtError); });
-    form->wmftobmp->click();
+    form->clipartpage->wmftobmp->click();
     drives.FailWritesAfter('C', std::nullopt);
     EXPECT_EQ(drives.Read(Clipart() / "A.bmp"), "earlier");
     EXPECT_EQ(Names(Clipart()).size(), 6u); // no temporary file, no B.bmp
-    EXPECT_FALSE(form->infopanel->isVisible());
+    EXPECT_FALSE(form->clipartpage->infopanel->isVisible());
 }
 
 TEST_F(ClipartCommandsTest, IconGivesBitmapOfItsSizeOnWhite)
 {
     drives.Write('C', "CLIPART/SQUARE.ICO", RedSquareIcon());
-    form->file1->SetMask("*.ico");
-    ASSERT_EQ(form->file1->Count(), 1);
+    form->clipartpage->file1->SetMask("*.ico");
+    ASSERT_EQ(form->clipartpage->file1->Count(), 1);
     Select({ 0 });
     ui.ExpectBox(mrYes);
     ui.ExpectBox(mrOk, Says("File(s) converted"));
-    form->icotobmpClick();
+    form->clipartpage->icotobmpClick();
     const QImage bitmap(QString::fromStdString((Clipart() / "SQUARE.bmp").string()));
     ASSERT_EQ(bitmap.size(), QSize(32, 32));
     EXPECT_EQ(bitmap.pixelColor(0, 0), QColor(Qt::white));

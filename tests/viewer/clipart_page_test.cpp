@@ -5,7 +5,10 @@
 #include "platform/widgets/image.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_drives.h"
+#include "viewer/clipart_page.h"
 #include "viewer/display.h"
+#include "viewer/fonts_page.h"
+#include "viewer/icons_page.h"
 #include "viewer/main_window.h"
 
 #include <QCheckBox>
@@ -74,7 +77,7 @@ std::string PlaceableWmf(int width, int height)
     return header + records;
 }
 
-class ClipartPage : public ::testing::Test {
+class ClipartPageTest : public ::testing::Test {
 protected:
     void SetUp() override { drives.Map('C', DRIVE_FIXED); }
 
@@ -119,42 +122,45 @@ protected:
         }
     }
 
-    static std::string Size(const Tmain& form) { return form.Label2->text().toStdString(); }
+    static std::string Size(const Tmain& form)
+    {
+        return form.clipartpage->Label2->text().toStdString();
+    }
 
     TempDrives drives;
     ScriptedUi ui;
 };
 
-TEST_F(ClipartPage, EmptyFolderHidesThePreviewAndDisablesTheFileCommands)
+TEST_F(ClipartPageTest, EmptyFolderHidesThePreviewAndDisablesTheFileCommands)
 {
     Folder("EMPTY");
     Wmf("EMPTY/not-a-picture.txt", 10, 10);
     auto form = Start("C:\\EMPTY");
     EXPECT_EQ(form->windowTitle().toStdString(), "Velmora Works");
-    EXPECT_FALSE(form->Image1->isVisible());
-    for (QPushButton* b :
-        { form->fullsize, form->copysome, form->copyall, form->wmftobmp, form->icotobmp })
+    EXPECT_FALSE(form->clipartpage->Image1->isVisible());
+    for (QPushButton* b : { form->clipartpage->fullsize, form->clipartpage->copysome,
+             form->clipartpage->copyall, form->clipartpage->wmftobmp, form->clipartpage->icotobmp })
         EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
-    EXPECT_TRUE(form->exitpict->isEnabled());
+    EXPECT_TRUE(form->clipartpage->exitpict->isEnabled());
     EXPECT_EQ(Size(*form), "Label2");
-    EXPECT_EQ(savedir, "C:\\EMPTY");
+    EXPECT_EQ(form->clipartpage->savedir, "C:\\EMPTY");
 }
 
-TEST_F(ClipartPage, StartPreviewsTheFirstMetafile)
+TEST_F(ClipartPageTest, StartPreviewsTheFirstMetafile)
 {
     Wmf("ART/b.wmf", 50, 20);
     Wmf("ART/a.wmf", 96, 48);
     auto form = Start("C:\\ART");
-    EXPECT_TRUE(form->Image1->isVisible());
+    EXPECT_TRUE(form->clipartpage->Image1->isVisible());
     EXPECT_EQ(Size(*form), "96 x 48");
-    EXPECT_TRUE(form->file1->Selected(0));
-    EXPECT_TRUE(form->fullsize->isEnabled());
-    EXPECT_TRUE(form->wmftobmp->isEnabled());
-    EXPECT_FALSE(form->icotobmp->isEnabled());
-    EXPECT_TRUE(form->Image1->Stretch());
+    EXPECT_TRUE(form->clipartpage->file1->Selected(0));
+    EXPECT_TRUE(form->clipartpage->fullsize->isEnabled());
+    EXPECT_TRUE(form->clipartpage->wmftobmp->isEnabled());
+    EXPECT_FALSE(form->clipartpage->icotobmp->isEnabled());
+    EXPECT_TRUE(form->clipartpage->Image1->Stretch());
 }
 
-TEST_F(ClipartPage, FilterDecidesFitAndConversionButtons)
+TEST_F(ClipartPageTest, FilterDecidesFitAndConversionButtons)
 {
     Wmf("ART/a.wmf", 96, 48);
     Bmp("ART/b.bmp", 100, 50);
@@ -172,67 +178,67 @@ TEST_F(ClipartPage, FilterDecidesFitAndConversionButtons)
         { 1, "100 x 50", true, true, false, false },
     };
     for (const Step& s : steps) {
-        form->filter1->SetItemIndex(s.filter);
+        form->clipartpage->filter1->SetItemIndex(s.filter);
         const std::string where = "filter " + std::to_string(s.filter);
         EXPECT_EQ(Size(*form), s.size) << where;
-        EXPECT_EQ(form->check->isChecked(), s.fit) << where;
-        EXPECT_EQ(form->Image1->Stretch(), s.fit) << where; // through checkClick
-        EXPECT_EQ(form->check->isEnabled(), s.fitEnabled) << where;
-        EXPECT_EQ(form->wmftobmp->isEnabled(), s.wmf) << where;
-        EXPECT_EQ(form->icotobmp->isEnabled(), s.ico) << where;
-        EXPECT_TRUE(form->fullsize->isEnabled()) << where;
+        EXPECT_EQ(form->clipartpage->check->isChecked(), s.fit) << where;
+        EXPECT_EQ(form->clipartpage->Image1->Stretch(), s.fit) << where; // through checkClick
+        EXPECT_EQ(form->clipartpage->check->isEnabled(), s.fitEnabled) << where;
+        EXPECT_EQ(form->clipartpage->wmftobmp->isEnabled(), s.wmf) << where;
+        EXPECT_EQ(form->clipartpage->icotobmp->isEnabled(), s.ico) << where;
+        EXPECT_TRUE(form->clipartpage->fullsize->isEnabled()) << where;
     }
 }
 
-TEST_F(ClipartPage, DisabledAdjustToFitLooksDisabled)
+TEST_F(ClipartPageTest, DisabledAdjustToFitLooksDisabled)
 {
     Ico("ART/c.ico");
     auto form = Start("C:\\ART");
-    form->filter1->SetItemIndex(2);
-    ASSERT_FALSE(form->check->isEnabled());
-    const QPalette& p = form->check->palette();
+    form->clipartpage->filter1->SetItemIndex(2);
+    ASSERT_FALSE(form->clipartpage->check->isEnabled());
+    const QPalette& p = form->clipartpage->check->palette();
     EXPECT_NE(p.color(QPalette::Disabled, QPalette::WindowText),
         p.color(QPalette::Active, QPalette::WindowText));
     EXPECT_EQ(p.color(QPalette::Active, QPalette::WindowText), QColor(Qt::black));
 }
 
-TEST_F(ClipartPage, FilterSwitchToAnEmptyListKeepsFitAndDisablesBoth)
+TEST_F(ClipartPageTest, FilterSwitchToAnEmptyListKeepsFitAndDisablesBoth)
 {
     Wmf("ART/a.wmf", 96, 48);
     auto form = Start("C:\\ART");
-    form->filter1->SetItemIndex(2); // no icons here
-    EXPECT_EQ(form->file1->Count(), 0);
-    EXPECT_TRUE(form->check->isChecked());
-    EXPECT_TRUE(form->check->isEnabled());
-    EXPECT_FALSE(form->wmftobmp->isEnabled());
-    EXPECT_FALSE(form->icotobmp->isEnabled());
-    EXPECT_FALSE(form->fullsize->isEnabled());
-    EXPECT_FALSE(form->Image1->isVisible());
+    form->clipartpage->filter1->SetItemIndex(2); // no icons here
+    EXPECT_EQ(form->clipartpage->file1->Count(), 0);
+    EXPECT_TRUE(form->clipartpage->check->isChecked());
+    EXPECT_TRUE(form->clipartpage->check->isEnabled());
+    EXPECT_FALSE(form->clipartpage->wmftobmp->isEnabled());
+    EXPECT_FALSE(form->clipartpage->icotobmp->isEnabled());
+    EXPECT_FALSE(form->clipartpage->fullsize->isEnabled());
+    EXPECT_FALSE(form->clipartpage->Image1->isVisible());
     EXPECT_EQ(Size(*form), "96 x 48");
 }
 
-TEST_F(ClipartPage, ClickPreviewsButASecondSelectedFileKeepsThePreview)
+TEST_F(ClipartPageTest, ClickPreviewsButASecondSelectedFileKeepsThePreview)
 {
     Wmf("ART/a.wmf", 96, 48);
     Wmf("ART/b.wmf", 40, 80);
     auto form = Start("C:\\ART");
-    form->file1->clearSelection();
-    Click(form->file1, 1);
+    form->clipartpage->file1->clearSelection();
+    Click(form->clipartpage->file1, 1);
     EXPECT_EQ(Size(*form), "40 x 80");
-    Click(form->file1, 0, Qt::ControlModifier);
-    EXPECT_EQ(form->file1->SelCount(), 2);
+    Click(form->clipartpage->file1, 0, Qt::ControlModifier);
+    EXPECT_EQ(form->clipartpage->file1->SelCount(), 2);
     EXPECT_EQ(Size(*form), "40 x 80");
 }
 
-TEST_F(ClipartPage, AdjustToFitOffDrawsAtOwnSizeCentred)
+TEST_F(ClipartPageTest, AdjustToFitOffDrawsAtOwnSizeCentred)
 {
     Wmf("ART/a.wmf", 96, 48);
     auto form = Start("C:\\ART");
-    TImage* image = form->Image1;
+    TImage* image = form->clipartpage->Image1;
     const QImage fitted = image->grab().toImage();
     EXPECT_EQ(fitted.pixel(2, 2), qRgb(0, 0, 0));
 
-    form->check->setChecked(false);
+    form->clipartpage->check->setChecked(false);
     EXPECT_FALSE(image->Stretch());
     EXPECT_EQ(image->DestRect(), Rect(69, 93, 165, 141));
     const QImage own = image->grab().toImage();
@@ -240,7 +246,7 @@ TEST_F(ClipartPage, AdjustToFitOffDrawsAtOwnSizeCentred)
     EXPECT_NE(own.pixel(2, 2), qRgb(0, 0, 0));
     EXPECT_NE(own.pixel(117, 90), qRgb(0, 0, 0));
 
-    form->check->setChecked(true);
+    form->clipartpage->check->setChecked(true);
     EXPECT_EQ(image->DestRect(), Rect(0, 0, 234, 234));
 }
 
@@ -250,7 +256,7 @@ TEST(ImageDestRect, LargerPicturesAreCutEvenlyAtBothEdges)
     EXPECT_EQ(TImage::DestRect({ 234, 234 }, { 300, 100 }, false, false), Rect(0, 0, 300, 100));
 }
 
-TEST_F(ClipartPage, FullSizeWindowFitsThePicture)
+TEST_F(ClipartPageTest, FullSizeWindowFitsThePicture)
 {
     Ico("ART/c.ico");
     Bmp("ART/b.bmp", 100, 50);
@@ -260,7 +266,7 @@ TEST_F(ClipartPage, FullSizeWindowFitsThePicture)
         QSize outer;
     } cases[] = { { 2, { 40, 92 } }, { 1, { 108, 110 } } };
     for (const Case& c : cases) {
-        form->filter1->SetItemIndex(c.filter);
+        form->clipartpage->filter1->SetItemIndex(c.filter);
         ui.ExpectModal([&](QDialog& dialog) {
             auto* display = dynamic_cast<Tdisplay*>(&dialog);
             EXPECT_NE(display, nullptr);
@@ -276,16 +282,16 @@ TEST_F(ClipartPage, FullSizeWindowFitsThePicture)
             EXPECT_FALSE(display->isVisible());
             return mrCancel;
         });
-        form->fullsize->click();
+        form->clipartpage->fullsize->click();
     }
 }
 
-TEST_F(ClipartPage, FullSizeWindowStaysInsideTheWorkAreaAndScrolls)
+TEST_F(ClipartPageTest, FullSizeWindowStaysInsideTheWorkAreaAndScrolls)
 {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     Bmp("ART/big.bmp", area.width() + 200, 40);
     auto form = Start("C:\\ART");
-    form->filter1->SetItemIndex(1);
+    form->clipartpage->filter1->SetItemIndex(1);
     ui.ExpectModal([&](QDialog& dialog) {
         auto& display = dynamic_cast<Tdisplay&>(dialog);
         EXPECT_EQ(display.OuterSize(), QSize(area.width(), 100));
@@ -296,29 +302,30 @@ TEST_F(ClipartPage, FullSizeWindowStaysInsideTheWorkAreaAndScrolls)
         display.Exit1->trigger();
         return mrCancel;
     });
-    form->fullsize->click();
+    form->clipartpage->fullsize->click();
 }
 
-TEST_F(ClipartPage, ReturningToClipartPutsTheDirectoryBackOnSavedir)
+TEST_F(ClipartPageTest, ReturningToClipartPutsTheDirectoryBackOnSavedir)
 {
     Wmf("ART/a.wmf", 96, 48);
     Wmf("OTHER/o.wmf", 10, 10);
     auto form = Start("C:\\ART");
-    form->direct1->SetDirectory("C:\\OTHER");
-    EXPECT_EQ(savedir, "C:\\ART"); // browsing does not move it
+    form->clipartpage->direct1->SetDirectory("C:\\OTHER");
+    EXPECT_EQ(form->clipartpage->savedir, "C:\\ART"); // browsing does not move it
     EXPECT_EQ(Size(*form), "10 x 10");
 
     form->TabbedNotebook1->setCurrentIndex(1);
-    EXPECT_EQ(form->direct1->Directory(), "C:\\OTHER"); // other pages change nothing here
+    EXPECT_EQ(
+        form->clipartpage->direct1->Directory(), "C:\\OTHER"); // other pages change nothing here
     ASSERT_TRUE(DosNamespace::Instance().SetCurrentDir("C:\\")); // as a file dialog may
     form->TabbedNotebook1->setCurrentIndex(0);
-    EXPECT_EQ(form->direct1->Directory(), "C:\\ART");
-    EXPECT_EQ(form->file1->Items(), std::vector<std::string> { "a.wmf" });
+    EXPECT_EQ(form->clipartpage->direct1->Directory(), "C:\\ART");
+    EXPECT_EQ(form->clipartpage->file1->Items(), std::vector<std::string> { "a.wmf" });
     EXPECT_EQ(DosNamespace::Instance().CurrentDir(), "C:\\ART");
     EXPECT_EQ(Size(*form), "96 x 48");
 }
 
-TEST_F(ClipartPage, DamagedPictureReachesTheErrorBoxAndThePreviewStays)
+TEST_F(ClipartPageTest, DamagedPictureReachesTheErrorBoxAndThePreviewStays)
 {
     Wmf("ART/a.wmf", 96, 48);
     drives.Write('C', "ART/z.wmf", "not a metafile at all");
@@ -328,14 +335,14 @@ TEST_F(ClipartPage, DamagedPictureReachesTheErrorBoxAndThePreviewStays)
         EXPECT_EQ(box.kind, TMsgDlgType::mtError);
         shown = box.text;
     });
-    form->file1->clearSelection();
-    Click(form->file1, 1);
+    form->clipartpage->file1->clearSelection();
+    Click(form->clipartpage->file1, 1);
     EXPECT_NE(shown.find("z.wmf"), std::string::npos) << shown;
     EXPECT_EQ(Size(*form), "96 x 48");
-    EXPECT_EQ(form->Image1->Picture().Width(), 96);
+    EXPECT_EQ(form->clipartpage->Image1->Picture().Width(), 96);
 }
 
-TEST_F(ClipartPage, EveryExitClosesTheWindow)
+TEST_F(ClipartPageTest, EveryExitClosesTheWindow)
 {
     Folder("EMPTY");
     for (int path = 0; path < 4; ++path) {
@@ -345,15 +352,15 @@ TEST_F(ClipartPage, EveryExitClosesTheWindow)
             form->Exit1->trigger();
             break;
         case 1:
-            form->exitpict->click();
+            form->clipartpage->exitpict->click();
             break;
         case 2:
             form->TabbedNotebook1->setCurrentIndex(1);
-            form->exiticon->click();
+            form->iconspage->exiticon->click();
             break;
         case 3:
             form->TabbedNotebook1->setCurrentIndex(2);
-            form->exitfont->click();
+            form->fontspage->exitfont->click();
             break;
         }
         EXPECT_FALSE(form->isVisible()) << "exit path " << path;

@@ -26,14 +26,12 @@ namespace {
 class FontsPageTest : public ::testing::Test {
 protected:
     QWidget host;
-    TPanel* panel3 = new TPanel(&host);
-    TFontsPage* page = nullptr;
+    FontsPage* page = nullptr;
 
     void SetUp() override
     {
         host.resize(643, 420);
-        panel3->setGeometry(432, 66, 176, 303);
-        page = new TFontsPage(&host, panel3);
+        page = new FontsPage(&host, &host);
         page->Fonts = { "Liberation Serif", "DejaVu Sans", "liberation Mono", "DejaVu Serif",
             "Liberation Sans" };
         host.show();
@@ -207,15 +205,15 @@ TEST(FontsPageInWindow, BuiltOnTheThirdPage)
     drives.Map('C', DRIVE_FIXED);
     ASSERT_TRUE(DosNamespace::Instance().SetCurrentDir("C:\\"));
     Tmain form;
-    auto* page = form.findChild<TFontsPage*>();
+    auto* page = form.findChild<FontsPage*>();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(form.fontspage, page);
-    EXPECT_EQ(page->fontlist->parentWidget(), form.FontsPage);
-    EXPECT_EQ(page->rotary1->parentWidget(), form.Panel3);
+    EXPECT_EQ(page->fontlist->parentWidget(), form.FontsTab);
+    EXPECT_EQ(page->rotary1->parentWidget(), form.fontspage->Panel3);
     EXPECT_EQ(page->rotary1->geometry(), QRect(46, 113, 30, 30));
-    EXPECT_EQ(form.exitfont->parentWidget(), form.Panel3);
+    EXPECT_EQ(form.fontspage->exitfont->parentWidget(), form.fontspage->Panel3);
     form.show();
-    form.TabbedNotebook1->setCurrentWidget(form.FontsPage);
+    form.TabbedNotebook1->setCurrentWidget(form.FontsTab);
     page->fontredraw->click();
     EXPECT_EQ(page->fontlist->Count(), int(ScreenFonts().size()));
     EXPECT_EQ(page->fontpanel->Caption(), "No font selected");

@@ -1,7 +1,9 @@
 #include "platform/dos/dos_namespace.h"
 #include "tests/support/temp_drives.h"
 #include "tests/support/when_modal.h"
+#include "viewer/clipart_page.h"
 #include "viewer/help_windows.h"
+#include "viewer/icons_page.h"
 #include "viewer/main_window.h"
 
 #include <QAbstractButton>
@@ -135,14 +137,14 @@ protected:
 
 TEST_F(MainWindowHelpTest, EachPageOpensItsOwnHelp)
 {
-    ExpectHelp(form->helppict, picthelp);
+    ExpectHelp(form->clipartpage->helppict, picthelp);
     ExpectHelp(form->findChild<QPushButton*>("helpfont"), fonthelp);
     // The Icons help re-checks the save buttons on its way out: nothing loaded, no saving.
-    form->saveico->setEnabled(true);
-    form->savebmp->setEnabled(true);
-    ExpectHelp(form->helpicon, iconhelp);
-    EXPECT_FALSE(form->saveico->isEnabled());
-    EXPECT_FALSE(form->savebmp->isEnabled());
+    form->iconspage->saveico->setEnabled(true);
+    form->iconspage->savebmp->setEnabled(true);
+    ExpectHelp(form->iconspage->helpicon, iconhelp);
+    EXPECT_FALSE(form->iconspage->saveico->isEnabled());
+    EXPECT_FALSE(form->iconspage->savebmp->isEnabled());
 }
 
 TEST_F(MainWindowHelpTest, HelpAboutShowsThePictavineBox)

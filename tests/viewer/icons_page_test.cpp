@@ -7,6 +7,7 @@
 #include "tests/support/temp_drives.h"
 #include "tests/support/test_data.h"
 #include "viewer/icons_command.h"
+#include "viewer/icons_page.h"
 #include "viewer/main_window.h"
 
 #include <QImage>
@@ -83,13 +84,13 @@ protected:
     void Load(std::optional<std::string> answer)
     {
         ui.ExpectFile(std::move(answer));
-        form->loadicoClick();
+        form->iconspage->loadicoClick();
     }
-    std::string Status() const { return form->iconpanel->Caption(); }
+    std::string Status() const { return form->iconspage->iconpanel->Caption(); }
     bool SaveButtons() const
     {
-        EXPECT_EQ(form->saveico->isEnabled(), form->savebmp->isEnabled());
-        return form->saveico->isEnabled();
+        EXPECT_EQ(form->iconspage->saveico->isEnabled(), form->iconspage->savebmp->isEnabled());
+        return form->iconspage->saveico->isEnabled();
     }
     void ExpectMessage(const std::string& text)
     {
@@ -108,11 +109,11 @@ TEST_F(IconsPageTest, StartsWithTheHintAndNoSaving)
 {
     EXPECT_EQ(Status(), "Click on Load file button");
     EXPECT_FALSE(SaveButtons());
-    EXPECT_TRUE(form->loadico->isEnabled());
-    EXPECT_EQ(form->iconlistbox->geometry(), QRect(18, 66, 458, 246));
-    EXPECT_EQ(form->iconlistbox->ItemIndex(), -1);
-    EXPECT_EQ(form->loadico->geometry(), QRect(487, 64, 121, 49));
-    EXPECT_EQ(form->helpicon->geometry(), QRect(487, 256, 121, 49));
+    EXPECT_TRUE(form->iconspage->loadico->isEnabled());
+    EXPECT_EQ(form->iconspage->iconlistbox->geometry(), QRect(18, 66, 458, 246));
+    EXPECT_EQ(form->iconspage->iconlistbox->ItemIndex(), -1);
+    EXPECT_EQ(form->iconspage->loadico->geometry(), QRect(487, 64, 121, 49));
+    EXPECT_EQ(form->iconspage->helpicon->geometry(), QRect(487, 256, 121, 49));
 }
 
 TEST_F(IconsPageTest, LoadShowsTheCountAndEnablesSavingAgainWithoutReloading)
@@ -122,9 +123,9 @@ TEST_F(IconsPageTest, LoadShowsTheCountAndEnablesSavingAgainWithoutReloading)
         EXPECT_EQ(r.filter, kOpenFilter);
         EXPECT_EQ(r.filterIndex, 1);
     });
-    form->loadicoClick();
+    form->iconspage->loadicoClick();
     EXPECT_EQ(Status(), "25 icon(s) have been found in MORICONS.DLL");
-    EXPECT_EQ(form->iconlistbox->ItemIndex(), 0);
+    EXPECT_EQ(form->iconspage->iconlistbox->ItemIndex(), 0);
     EXPECT_TRUE(SaveButtons());
 
     Load("C:\\ICONS\\MORICONS.DLL");
@@ -147,15 +148,15 @@ TEST_F(IconsPageTest, NoIconsDisablesSaving)
     Load("C:\\ICONS\\EMPTY.EXE");
     EXPECT_EQ(Status(), "No icons have been found");
     EXPECT_FALSE(SaveButtons());
-    EXPECT_TRUE(form->iconlistbox->isEnabled());
+    EXPECT_TRUE(form->iconspage->iconlistbox->isEnabled());
 
     Load("C:\\ICONS\\GONE.DLL");
     EXPECT_EQ(Status(), "No icons have been found");
     EXPECT_FALSE(SaveButtons());
-    EXPECT_FALSE(form->iconlistbox->isEnabled());
+    EXPECT_FALSE(form->iconspage->iconlistbox->isEnabled());
 
     Load("C:\\ICONS\\MORICONS.DLL");
-    EXPECT_TRUE(form->iconlistbox->isEnabled());
+    EXPECT_TRUE(form->iconspage->iconlistbox->isEnabled());
     EXPECT_TRUE(SaveButtons());
 }
 
@@ -169,7 +170,7 @@ TEST_F(IconsPageTest, SavedIcoIsOne32By32SixteenColourImageWithMask)
         EXPECT_EQ(r.defaultExt, "ICO");
     });
     ExpectMessage("This icon has been saved as face.ico");
-    form->saveicoClick();
+    form->iconspage->saveicoClick();
 
     const auto bytes = ReadBytes(Out("face.ico"));
     ASSERT_GE(bytes.size(), 22u);
@@ -200,7 +201,7 @@ TEST_F(IconsPageTest, SavedBmpIsTheIconOnWhite)
     ui.ExpectFile(
         "C:\\OUT\\face.bmp", [](const FileDialogRequest& r) { EXPECT_EQ(r.fileName, "*.BMP"); });
     ExpectMessage("This icon has been saved as BMP file face.bmp");
-    form->savebmpClick();
+    form->iconspage->savebmpClick();
 
     TBitmap back;
     back.LoadFromFile("C:\\OUT\\FACE.BMP");
@@ -215,32 +216,32 @@ TEST_F(IconsPageTest, NameWithoutExtensionGetsTheDefaultOtherExtensionsSaveNothi
     Load("C:\\ICONS\\MORICONS.DLL");
     ui.ExpectFile("C:\\OUT\\SMILE");
     ExpectMessage("This icon has been saved as SMILE.ICO");
-    form->saveicoClick();
+    form->iconspage->saveicoClick();
     EXPECT_TRUE(fs::exists(Out("SMILE.ICO")));
 
     ui.ExpectFile("C:\\OUT\\SMILE");
     ExpectMessage("This icon has been saved as BMP file SMILE.BMP");
-    form->savebmpClick();
+    form->iconspage->savebmpClick();
     EXPECT_TRUE(fs::exists(Out("SMILE.BMP")));
 
     // No box is expected: the scripted UI fails on one.
     ui.ExpectFile("C:\\OUT\\FACE.PNG");
-    form->saveicoClick();
+    form->iconspage->saveicoClick();
     ui.ExpectFile("C:\\OUT\\FACE.ICO");
-    form->savebmpClick();
+    form->iconspage->savebmpClick();
     ui.ExpectFile(std::nullopt);
-    form->saveicoClick();
+    form->iconspage->saveicoClick();
     EXPECT_FALSE(fs::exists(Out("FACE.PNG")));
     EXPECT_FALSE(fs::exists(Out("FACE.ICO")));
 }
 
 TEST_F(IconsPageTest, HelpRechecksTheSaveButtons)
 {
-    form->helpiconClick();
+    form->iconspage->helpiconClick();
     EXPECT_FALSE(SaveButtons());
     Load("C:\\ICONS\\MORICONS.DLL");
-    form->saveico->setEnabled(false);
-    form->helpiconClick();
+    form->iconspage->saveico->setEnabled(false);
+    form->iconspage->helpiconClick();
     EXPECT_TRUE(SaveButtons());
 }
 

@@ -8,6 +8,8 @@
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_drives.h"
 #include "tests/support/test_data.h"
+#include "viewer/clipart_page.h"
+#include "viewer/icons_page.h"
 #include "viewer/main_window.h"
 #include "viewer/start_path.h"
 
@@ -57,9 +59,9 @@ protected:
 
     std::string SelectedName() const
     {
-        for (int i = 0; i < form->file1->Count(); ++i)
-            if (form->file1->Selected(i))
-                return form->file1->Item(i);
+        for (int i = 0; i < form->clipartpage->file1->Count(); ++i)
+            if (form->clipartpage->file1->Selected(i))
+                return form->clipartpage->file1->Item(i);
         return {};
     }
 
@@ -91,9 +93,9 @@ TEST_F(StartPathTest, MetafileStartsOnClipartWithTheFileSelected)
     std::string error;
     ASSERT_TRUE(OpenStartPath(*form, pics / "Cell.WMF", error)) << error;
     EXPECT_EQ(form->TabbedNotebook1->currentIndex(), 0);
-    EXPECT_EQ(form->direct1->Directory(), "C:\\Pics");
-    EXPECT_EQ(savedir, "C:\\Pics");
-    EXPECT_EQ(form->file1->SelCount(), 1);
+    EXPECT_EQ(form->clipartpage->direct1->Directory(), "C:\\Pics");
+    EXPECT_EQ(form->clipartpage->savedir, "C:\\Pics");
+    EXPECT_EQ(form->clipartpage->file1->SelCount(), 1);
     EXPECT_EQ(SelectedName(), "Cell.WMF");
 }
 
@@ -101,8 +103,8 @@ TEST_F(StartPathTest, BitmapSwitchesTheTypeFilterAndSelectsTheFile)
 {
     std::string error;
     ASSERT_TRUE(OpenStartPath(*form, pics / "Zeta.bmp", error)) << error;
-    EXPECT_EQ(form->filter1->Mask(), "*.bmp");
-    EXPECT_EQ(form->file1->SelCount(), 1);
+    EXPECT_EQ(form->clipartpage->filter1->Mask(), "*.bmp");
+    EXPECT_EQ(form->clipartpage->file1->SelCount(), 1);
     EXPECT_EQ(SelectedName(), "Zeta.bmp");
 }
 
@@ -111,10 +113,10 @@ TEST_F(StartPathTest, ModuleStartsOnIconsWithItsIconsShown)
     std::string error;
     ASSERT_TRUE(OpenStartPath(*form, pics / "TOOLS.DLL", error)) << error;
     EXPECT_EQ(form->TabbedNotebook1->currentIndex(), 1);
-    EXPECT_EQ(form->iconlistbox->ItemCount(), 7);
-    EXPECT_TRUE(form->saveico->isEnabled());
-    EXPECT_NE(form->iconpanel->Caption().find("7"), std::string::npos)
-        << form->iconpanel->Caption();
+    EXPECT_EQ(form->iconspage->iconlistbox->ItemCount(), 7);
+    EXPECT_TRUE(form->iconspage->saveico->isEnabled());
+    EXPECT_NE(form->iconspage->iconpanel->Caption().find("7"), std::string::npos)
+        << form->iconspage->iconpanel->Caption();
 }
 
 TEST_F(StartPathTest, FolderStartsBrowsingIt)
@@ -122,17 +124,17 @@ TEST_F(StartPathTest, FolderStartsBrowsingIt)
     std::string error;
     ASSERT_TRUE(OpenStartPath(*form, pics, error)) << error;
     EXPECT_EQ(form->TabbedNotebook1->currentIndex(), 0);
-    EXPECT_EQ(form->direct1->Directory(), "C:\\Pics");
+    EXPECT_EQ(form->clipartpage->direct1->Directory(), "C:\\Pics");
     EXPECT_EQ(SelectedName(), "a-first.wmf");
 }
 
 TEST_F(StartPathTest, MissingPathIsAnErrorAndChangesNothing)
 {
-    const std::string before = form->direct1->Directory();
+    const std::string before = form->clipartpage->direct1->Directory();
     std::string error;
     EXPECT_FALSE(OpenStartPath(*form, pics / "gone.wmf", error));
     EXPECT_NE(error.find("gone.wmf"), std::string::npos);
-    EXPECT_EQ(form->direct1->Directory(), before);
+    EXPECT_EQ(form->clipartpage->direct1->Directory(), before);
 }
 
 } // namespace

@@ -1,0 +1,52 @@
+#pragma once
+// The Icons page (formerly part of the main window's unit): open a module or icon file, show its
+// icons in the grid, save the chosen one as an icon or bitmap file.
+
+#include <QObject>
+#include <string>
+
+class QPushButton;
+class QWidget;
+class TIcon;
+class TIconListBox;
+class TOpenDialog;
+class TPanel;
+class TRzLabel;
+class TSaveDialog;
+
+class IconsPage : public QObject {
+    Q_OBJECT
+
+public:
+    // Builds the page's controls on `tab`; `window` owns the file dialogs and is closed by Exit.
+    IconsPage(QWidget* tab, QWidget* window);
+
+    TPanel* Panel1 = nullptr;
+    TRzLabel* RzLabel3 = nullptr;
+    TPanel* iconpanel = nullptr;
+    TSaveDialog* SaveDialog1 = nullptr;
+    TOpenDialog* OpenDialog1 = nullptr;
+    TIconListBox* iconlistbox = nullptr;
+    QPushButton* loadico = nullptr;
+    QPushButton* saveico = nullptr;
+    QPushButton* savebmp = nullptr;
+    QPushButton* helpicon = nullptr;
+    QPushButton* exiticon = nullptr;
+
+    void loadicoClick();
+    // Shows the icons of a file, as a confirmed open dialog would.
+    void OpenIconFile(const std::string& dosName);
+    void saveicoClick();
+    void savebmpClick();
+    void helpiconClick();
+    void exiticonClick();
+
+private:
+    // The icon count of the file just opened, and the save buttons that follow it.
+    void ShowIconCount();
+    // The save dialog for one of the save commands; the selected icon, or null when the user
+    // cancelled or nothing is selected.
+    const TIcon* ChooseIconSaveName(const char* mask, const char* defaultExt);
+
+    QWidget* window_;
+};
