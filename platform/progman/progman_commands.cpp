@@ -28,7 +28,41 @@ std::string pmcmd_Trimmed(const std::string& arg)
         --e;
     return arg.substr(b, e - b);
 }
+// An argument wholly in double quotes, "" standing for one quote inside: the text inside.
+std::optional<std::string> pmcmd_QuotedWhole(const std::string& arg)
+{
+    if (arg.size() < 2 || arg.front() != '"' || arg.back() != '"')
+        return std::nullopt;
+    std::string inner;
+    for (std::size_t i = 1; i + 1 < arg.size(); ++i) {
+        if (arg[i] == '"') {
+            if (i + 2 >= arg.size() || arg[i + 1] != '"')
+                return std::nullopt;
+            ++i;
+        }
+        inner += arg[i];
+    }
+    return inner;
+}
+
+std::string pmcmd_Unquoted(const std::string& arg)
+{
+    return pmcmd_QuotedWhole(arg).value_or(arg);
+}
 } // namespace
+
+std::string ProgManArgument(const std::string& text)
+{
+    const std::string trimmed = pmcmd_Trimmed(text);
+    const auto parsed = ParseProgManCommands("[X(" + text + ")]");
+    if (parsed && parsed->size() == 1 && parsed->front().args.size() == 1
+        && parsed->front().args.front() == trimmed)
+        return text;
+    std::string quoted = "\"";
+    for (const char c : text)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
 
 std::optional<std::vector<ProgManCommand>> ParseProgManCommands(std::string_view text)
 {
@@ -48,29 +82,17 @@ std::optional<std::vector<ProgManCommand>> ParseProgManCommands(std::string_view
             ++i;
             std::string arg;
             bool quoted = false;
-            bool wasQuoted = false;
             bool closed = false;
             const auto finishArg = [&] {
-                command.args.push_back(wasQuoted ? arg : pmcmd_Trimmed(arg));
+                command.args.push_back(pmcmd_Unquoted(pmcmd_Trimmed(arg)));
                 arg.clear();
-                wasQuoted = false;
             };
             while (i < text.size()) {
                 const char c = text[i];
-                if (c == '"') {
-                    // Blanks before an opening quote and after a closing one are not part of
-                    // the argument.
-                    if (!quoted && !wasQuoted)
-                        arg = pmcmd_Trimmed(arg);
+                // Quotes protect commas and ")]"; they stay in the argument unless they
+                // enclose it whole.
+                if (c == '"')
                     quoted = !quoted;
-                    wasQuoted = true;
-                    ++i;
-                    continue;
-                }
-                if (!quoted && wasQuoted && pmcmd_IsBlank(c)) {
-                    ++i;
-                    continue;
-                }
                 if (!quoted && c == ',') {
                     finishArg();
                     ++i;

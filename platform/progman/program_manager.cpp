@@ -1,6 +1,8 @@
 #include "platform/progman/program_manager.h"
 
+#include "platform/dos/dos_file.h"
 #include "platform/dos/dos_namespace.h"
+#include "platform/profile/profile_file.h"
 #include "platform/progman/progman_commands.h"
 #include "platform/progman/progman_log.h"
 #include "platform/tasks/command_line.h"
@@ -8,7 +10,6 @@
 #include "platform/text/text.h"
 
 #include <QByteArray>
-#include <QSaveFile>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -119,17 +120,25 @@ bool pm_WriteAtomic(const fs::path& path, const std::string& bytes)
 {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
-    QSaveFile file(QString::fromStdString(path.string()));
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCDebug(lcProgman) << "cannot write" << path.c_str() << file.errorString();
+    try {
+        ReplaceHostFileThroughLinks(path, bytes);
+        return true;
+    } catch (const EInOutError& e) {
+        qCDebug(lcProgman) << "cannot write" << path.c_str() << e.what();
         return false;
     }
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size()))
-        != static_cast<qint64>(bytes.size())) {
-        file.cancelWriting();
-        return false;
+}
+
+// A doubled backslash names the same folder once ("C:\\\\APP.EXE" for a destination C:\).
+std::string pm_SingleBackslashes(const std::string& path)
+{
+    std::string out;
+    for (const char c : path) {
+        if (c == '\\' && !out.empty() && out.back() == '\\')
+            continue;
+        out += c;
     }
-    return file.commit();
+    return out;
 }
 
 bool pm_IsWindowsExtension(const fs::path& host)
@@ -158,7 +167,9 @@ std::string DesktopStringValue(const std::string& text)
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '\\')
+        if (IsControlChar(c) && c != '\n' && c != '\r')
+            out += "\xEF\xBF\xBD"; // a value may hold no control character
+        else if (c == '\\')
             out += "\\\\";
         else if (c == '\n')
             out += "\\n";
@@ -183,6 +194,34 @@ std::string DesktopExecLine(const std::vector<std::string>& argv)
         line += pm_ExecArgument(arg);
     }
     return DesktopStringValue(line);
+}
+
+ItemCommand SplitItemCommand(const std::string& commandLine)
+{
+    DosNamespace& dos = DosNamespace::Instance();
+    const std::string line(TrimBlanks(commandLine));
+    if (line.empty())
+        return {};
+    if (line.front() != '"') {
+        if (dos.FileExists(pm_SingleBackslashes(line)))
+            return { pm_SingleBackslashes(line), {} };
+        for (std::size_t blank = line.find_first_of(" \t"); blank != std::string::npos;
+             blank = line.find_first_of(" \t", blank + 1)) {
+            const std::string head = pm_SingleBackslashes(line.substr(0, blank));
+            if (!dos.FileExists(head))
+                continue;
+            // The rest split by the rules of a command tail.
+            std::vector<std::string> words = SplitCommandLine("x " + line.substr(blank + 1));
+            words.erase(words.begin());
+            return { head, std::move(words) };
+        }
+    }
+    std::vector<std::string> words = SplitCommandLine(line);
+    if (words.empty())
+        return {};
+    ItemCommand item { pm_SingleBackslashes(words.front()), {} };
+    item.arguments.assign(words.begin() + 1, words.end());
+    return item;
 }
 
 ProgramManager& ProgramManager::Instance()
@@ -242,10 +281,20 @@ bool ProgramManager::Execute(const std::string& topic, const std::string& comman
     return true;
 }
 
+ProgManGuard* ProgramManager::SetGuard(ProgManGuard* guard)
+{
+    std::swap(guard, guard_);
+    return guard;
+}
+
 bool ProgramManager::CreateGroup(const std::string& name)
 {
     if (name.empty())
         return false;
+    if (guard_ && !guard_->AllowGroup(name)) {
+        qCDebug(lcProgman) << "CreateGroup" << name.c_str() << "refused by the installer";
+        return false;
+    }
     const std::string directory
         = "[Desktop Entry]\nType=Directory\nName=" + DesktopStringValue(name) + "\n";
     const std::string menu = "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
@@ -272,6 +321,8 @@ bool ProgramManager::CreateGroup(const std::string& name)
         return false;
     }
     active_ = name;
+    if (guard_)
+        guard_->Written(name);
     qCDebug(lcProgman) << "CreateGroup" << name.c_str() << "->" << MenuFileOf(name).c_str();
     return true;
 }
@@ -291,18 +342,15 @@ std::string ProgramManager::DesktopEntryFor(
     const std::string& group, const std::string& commandLine, const std::string& caption)
 {
     DosNamespace& dos = DosNamespace::Instance();
-    // A destination with blanks gives a command line that is one file name as a whole.
-    std::vector<std::string> words = dos.FileExists(commandLine)
-        ? std::vector<std::string> { commandLine }
-        : SplitCommandLine(commandLine);
-    if (words.empty())
+    const ItemCommand item = SplitItemCommand(commandLine);
+    if (item.program.empty())
         return {};
-    const FoundProgram found = FindProgram(words.front());
+    const FoundProgram found = FindProgram(item.program);
     fs::path host = found.host;
     ProgramKind kind = found.kind;
     if (found.error != 0) {
         // Program Manager takes an item whose file is not there yet; judge it by its name.
-        const auto missing = dos.ToHost(dos.FullPath(words.front()));
+        const auto missing = dos.ToHost(dos.FullPath(item.program));
         if (!missing)
             return {};
         host = *missing;
@@ -320,8 +368,8 @@ std::string ProgramManager::DesktopEntryFor(
         argv = { "xdg-open", host.string() };
         tryExec = "xdg-open";
     }
-    for (std::size_t i = 1; i < words.size(); ++i)
-        argv.push_back(HostFormOfArgument(words[i], kind == ProgramKind::Windows));
+    for (const std::string& argument : item.arguments)
+        argv.push_back(HostFormOfArgument(argument, kind == ProgramKind::Windows));
 
     std::string text = "[Desktop Entry]\nType=Application\nName=" + DesktopStringValue(caption)
         + "\nExec=" + DesktopExecLine(argv) + "\n";
@@ -337,14 +385,17 @@ bool ProgramManager::AddItem(const std::string& commandLine, const std::string& 
 {
     if (active_.empty())
         return false;
+    const ItemCommand item = SplitItemCommand(commandLine);
+    if (item.program.empty())
+        return false;
     std::string name = caption;
     if (name.empty()) {
-        const auto words = SplitCommandLine(commandLine);
-        if (words.empty())
-            return false;
-        const std::string& program = words.front();
-        name = program.substr(program.find_last_of("\\/:") + 1);
+        name = item.program.substr(item.program.find_last_of("\\/:") + 1);
         name = name.substr(0, name.find('.'));
+    }
+    if (guard_ && !guard_->AllowItem(active_, item)) {
+        qCDebug(lcProgman) << "AddItem" << commandLine.c_str() << "refused by the installer";
+        return false;
     }
     const std::string text = DesktopEntryFor(active_, commandLine, name);
     if (text.empty())
@@ -356,6 +407,8 @@ bool ProgramManager::AddItem(const std::string& commandLine, const std::string& 
         ++copy;
     const fs::path file = pm_ItemFile(active_, name, copy);
     const bool ok = pm_WriteAtomic(file, text);
+    if (ok && guard_)
+        guard_->Written(active_);
     qCDebug(lcProgman) << "AddItem" << commandLine.c_str() << name.c_str() << "->" << file.c_str()
                        << ok;
     return ok;

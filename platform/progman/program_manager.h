@@ -7,7 +7,8 @@
 //   $XDG_DATA_HOME/applications/velmora-<group>-<item>.desktop     one entry per item
 // <group> and <item> are made of the names' letters and digits and a hash of the whole name,
 // so no name from a setup list can reach outside these folders. Every file is replaced
-// atomically.
+// atomically; a file that is a symbolic link is replaced where the link leads, and the link
+// stays.
 
 #include "platform/progman/dde_client.h"
 
@@ -15,11 +16,36 @@
 #include <string>
 #include <vector>
 
-// Desktop entry values: a string value escaped (\\, \n, \t, \r, a leading \s), and an Exec
-// value built from an argument vector (each argument quoted where the key's rules want it,
-// % doubled, then escaped as a string value).
+// Desktop entry values: a string value escaped (\\, \n, \t, \r, a leading \s; any other control
+// character, which a value may not hold, becomes U+FFFD), and an Exec value built from an
+// argument vector (each argument quoted where the key's rules want it, % doubled, then
+// escaped as a string value).
 std::string DesktopStringValue(const std::string& text);
 std::string DesktopExecLine(const std::vector<std::string>& argv);
+
+// An item's command line as Program Manager splits it: the program, then its arguments
+// (blanks separate them, double quotes group, as the old platform's command lines). The
+// program is the whole line when that names a file, else the shortest part before a blank that
+// names one (so a destination with blanks works), else the first word; doubled backslashes in
+// it count once.
+struct ItemCommand {
+    std::string program; // a DOS path
+    std::vector<std::string> arguments;
+};
+ItemCommand SplitItemCommand(const std::string& commandLine);
+
+// What the installer lets the channel make, and hears of what it made: the channel asks before
+// every group and item, whoever wrote the command.
+class ProgManGuard {
+public:
+    virtual ~ProgManGuard() = default;
+    // Before a group's files are written; false refuses the command.
+    virtual bool AllowGroup(const std::string& group) = 0;
+    // Before an item's entry is written; false refuses the command.
+    virtual bool AllowItem(const std::string& group, const ItemCommand& item) = 0;
+    // After a group's or an item's files were written.
+    virtual void Written(const std::string& group) = 0;
+};
 
 class ProgramManager : public DdeServer {
 public:
@@ -45,6 +71,9 @@ public:
     static std::vector<std::filesystem::path> ItemsOf(const std::string& group);
     const std::string& ActiveGroup() const { return active_; }
 
+    // Installs the guard (nullptr: none); returns the previous one.
+    ProgManGuard* SetGuard(ProgManGuard* guard);
+
     // The desktop entry text for an item; empty when the command line names no host file.
     static std::string DesktopEntryFor(
         const std::string& group, const std::string& commandLine, const std::string& caption);
@@ -52,4 +81,5 @@ public:
 private:
     ProgramManager() = default;
     std::string active_;
+    ProgManGuard* guard_ = nullptr;
 };

@@ -1,4 +1,6 @@
+#include "platform/profile/profile_file.h"
 #include "platform/progman/dde_client.h"
+#include "platform/progman/progman_commands.h"
 #include "platform/progman/program_manager.h"
 #include "platform/tasks/command_line.h"
 #include "tests/support/temp_drives.h"
@@ -162,6 +164,118 @@ TEST_F(ProgramManagerTest, CreateGroupFailsWhenItsFilesCannotBeWritten)
     setenv("XDG_DATA_HOME", saved.c_str(), 1);
     EXPECT_FALSE(created);
     EXPECT_FALSE(fs::exists(ProgramManager::MenuFileOf("Unwritable")));
+}
+
+// Items whose command lines have quoted words, blanks in the destination, doubled backslashes.
+TEST_F(ProgramManagerTest, CommandLinesSplitAsTheOldPlatformSplitThem)
+{
+    drives.Write('C', "APP/APP.EXE", std::string("MZ\0\0", 4));
+    drives.Write('C', "APP/READ ME.TXT", "r");
+    drives.Write('C', "MY APP/TOOL.EXE", std::string("MZ\0\0", 4));
+    const std::string app = ToWinePath(drives.Host('C') / "APP" / "APP.EXE");
+    const std::string tool = ToWinePath(drives.Host('C') / "MY APP" / "TOOL.EXE");
+    const std::string task = ToWinePath(drives.Host('C') / "WINTASK" / "README.TXT");
+    const auto quoted = [](const std::string& s) { // quoted in Exec, then escaped as a value
+        std::string out = "\"";
+        for (const char c : s)
+            out += c == '\\' ? std::string("\\\\\\\\") : std::string(1, c);
+        return out + "\"";
+    };
+    const struct {
+        std::string commandLine;
+        std::string program;
+        std::vector<std::string> arguments;
+        std::string exec;
+    } cases[] = {
+        { R"(C:\APP\APP.EXE "READ ME.TXT" /P)", R"(C:\APP\APP.EXE)", { "READ ME.TXT", "/P" },
+            "wine " + quoted(app) + " \"READ ME.TXT\" /P" },
+        { R"(C:\MY APP\TOOL.EXE README.TXT C:\WINTASK\README.TXT)", R"(C:\MY APP\TOOL.EXE)",
+            { "README.TXT", R"(C:\WINTASK\README.TXT)" },
+            "wine " + quoted(tool) + " README.TXT " + quoted(task) },
+        { R"(C:\\APP\APP.EXE)", R"(C:\APP\APP.EXE)", {}, "wine " + quoted(app) },
+        { R"("C:\MY APP\TOOL.EXE" /x)", R"(C:\MY APP\TOOL.EXE)", { "/x" },
+            "wine " + quoted(tool) + " /x" },
+    };
+    ASSERT_TRUE(Send("[CreateGroup(G)]"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        const ItemCommand item = SplitItemCommand(c.commandLine);
+        EXPECT_EQ(item.program, c.program);
+        EXPECT_EQ(item.arguments, c.arguments);
+        const std::string entry = ProgramManager::DesktopEntryFor("G", c.commandLine, "Item");
+        EXPECT_NE(entry.find("\nExec=" + c.exec + "\n"), std::string::npos) << entry;
+        EXPECT_TRUE(Send("[AddItem(" + ProgManArgument(c.commandLine) + ",Item)]"));
+    }
+    for (const fs::path& item : ProgramManager::ItemsOf("G"))
+        EXPECT_EQ(Validate(item), "") << item;
+}
+
+// The installer's guard sees every group and item, whoever wrote the command.
+class Guard : public ProgManGuard {
+public:
+    bool AllowGroup(const std::string& group) override
+    {
+        seen.push_back("group " + group);
+        return true;
+    }
+    bool AllowItem(const std::string& group, const ItemCommand& item) override
+    {
+        const bool below = item.program.starts_with("C:\\APP\\");
+        seen.push_back("item " + group + ": " + item.program + (below ? "" : " refused"));
+        return below;
+    }
+    void Written(const std::string& group) override { seen.push_back("written " + group); }
+    std::vector<std::string> seen;
+};
+
+TEST_F(ProgramManagerTest, GuardSeesEveryGroupAndItem)
+{
+    drives.Write('C', "APP/APP.EXE", "MZ");
+    Guard guard;
+    ProgramManager::Instance().SetGuard(&guard);
+    EXPECT_TRUE(Send("[CreateGroup(G)]"));
+    EXPECT_FALSE(Send(R"([AddItem(C:\APP\APP.EXE,Cap)][AddItem(Z:\bin\sh -c id,Injected)])"));
+    EXPECT_TRUE(Send("[CreateGroup(Other)]"));
+    ProgramManager::Instance().SetGuard(nullptr);
+    EXPECT_EQ(guard.seen,
+        (std::vector<std::string> { "group G", "written G", "item G: C:\\APP\\APP.EXE", "written G",
+            "item G: Z:\\bin\\sh refused", "group Other", "written Other" }));
+    EXPECT_EQ(ProgramManager::ItemsOf("G").size(), 1u);
+}
+
+TEST_F(ProgramManagerTest, MenuFilesAreWrittenWhereTheirLinksLead)
+{
+    drives.Write('C', "APP/APP.EXE", "MZ");
+    const fs::path dotfiles = drives.Base() / "dotfiles";
+    fs::create_directories(dotfiles);
+    const fs::path directory = ProgramManager::DirectoryEntryOf("Linked");
+    const fs::path menu = ProgramManager::MenuFileOf("Linked");
+    fs::create_directories(directory.parent_path());
+    fs::create_directories(menu.parent_path());
+    std::ofstream(dotfiles / "group.directory") << "old";
+    fs::create_symlink(dotfiles / "group.directory", directory);
+    fs::create_symlink(dotfiles / "group.menu", menu); // dangling: made where it leads
+    ASSERT_TRUE(Send("[CreateGroup(Linked)]"));
+    EXPECT_TRUE(fs::is_symlink(directory));
+    EXPECT_TRUE(fs::is_symlink(menu));
+    EXPECT_NE(drives.Read(dotfiles / "group.directory").find("Name=Linked\n"), std::string::npos);
+    EXPECT_TRUE(WellFormedXml(drives.Read(dotfiles / "group.menu")));
+    EXPECT_EQ(RealFileOf(directory), fs::weakly_canonical(dotfiles / "group.directory"));
+}
+
+TEST_F(ProgramManagerTest, ControlCharactersNeverReachAName)
+{
+    drives.Write('C', "APP/APP.EXE", "MZ");
+    ASSERT_TRUE(Send("[CreateGroup(G\x01roup)]"));
+    ASSERT_TRUE(Send("[AddItem(C:\\APP\\APP.EXE,\"Cap\x1b[2J\x7ftion\")]"));
+    const std::string directory = drives.Read(ProgramManager::DirectoryEntryOf("G\x01roup"));
+    EXPECT_NE(directory.find("Name=G\xEF\xBF\xBDroup\n"), std::string::npos) << directory;
+    const auto items = ProgramManager::ItemsOf("G\x01roup");
+    ASSERT_EQ(items.size(), 1u);
+    const std::string entry = drives.Read(items[0]);
+    EXPECT_NE(entry.find("Name=Cap\xEF\xBF\xBD[2J\xEF\xBF\xBDtion\n"), std::string::npos) << entry;
+    EXPECT_EQ(Validate(items[0]), "");
+    EXPECT_EQ(DesktopStringValue("a\tb\nc"), "a\\tb\\nc");
 }
 
 TEST(DdeChannel, DeliversCommandsInOrderOnlyWhileOpen)
