@@ -121,6 +121,8 @@ std::vector<std::uint8_t> export_Pdf(
             QPageSize::Point, QString(), QPageSize::ExactMatch);
         writer.setPageLayout(QPageLayout(page, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
         TCanvas canvas(&writer);
+        // Qt would keep bitmaps and icons as JPEG, blurring their pixels.
+        canvas.Painter().setRenderHint(QPainter::LosslessImageRendering);
         picture.Draw(canvas, QRect(QPoint(0, 0), size));
     }
     return export_Bytes(buffer.data());

@@ -1,0 +1,347 @@
+#include "platform/pictures/bmp_format.h"
+#include "platform/pictures/icon.h"
+#include "tests/platform/pictures/picture_builders.h"
+#include "tests/support/temp_drives.h"
+#include "viewer/conversion.h"
+#include "viewer/picture_export.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <algorithm>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <sstream>
+
+using namespace testpic;
+
+namespace {
+
+Bytes RedBlueWmf()
+{
+    Wmf w;
+    w.Pen(5, 0, 0).Select(0).Brush(0, 0x0000FF).Select(1).Rectangle(0, 0, 720, 960);
+    w.Brush(0, 0xFF0000).Select(2).Ellipse(720, 0, 1440, 960);
+    return w.Build(1440, 0, 0, 1440, 960);
+}
+
+// A 32 x 32 icon of VGA colour 12 (blue) with four transparent columns on the left, and
+// optionally a larger image of one colour beside it.
+Bytes TwoSizeIco(bool withLarge)
+{
+    std::vector<std::uint32_t> pal(16, 0);
+    pal[12] = 0x0000FF;
+    Bytes bits(32 * 32 / 2, 0xCC);
+    for (int row = 0; row < 32; ++row)
+        bits.insert(bits.end(), { 0xF0, 0, 0, 0 });
+    std::vector<IcoImage> images = { { 32, 32, 4, Dib(32, 64, 4, pal, bits) } };
+    if (withLarge) {
+        QImage green(64, 64, QImage::Format_ARGB32);
+        green.fill(0xFF00FF00u);
+        images.push_back({ 64, 64, 32, Png(green) });
+    }
+    return Ico(images);
+}
+
+QImage ReadImage(const std::filesystem::path& host)
+{
+    QImage image(QString::fromStdString(host.string()));
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// The image as it shows on white.
+QImage OnWhite(const QImage& image)
+{
+    QImage out(image.size(), QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter p(&out);
+    p.drawImage(0, 0, image);
+    return out;
+}
+
+struct Difference {
+    double mean = 0; // per channel, 0 to 255
+    double farShare = 0; // pixels off by more than a third of the range
+};
+
+Difference Compare(const QImage& a, const QImage& b)
+{
+    Difference d;
+    const QImage x = OnWhite(a), y = OnWhite(b);
+    long long sum = 0, far = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            const int dr = std::abs(qRed(p) - qRed(q)), dg = std::abs(qGreen(p) - qGreen(q)),
+                      db = std::abs(qBlue(p) - qBlue(q));
+            sum += dr + dg + db;
+            far += std::max({ dr, dg, db }) > 85;
+        }
+    const double pixels = double(x.width()) * x.height();
+    d.mean = double(sum) / (3 * pixels);
+    d.farShare = double(far) / pixels;
+    return d;
+}
+
+std::string Slurp(const std::filesystem::path& host)
+{
+    std::ifstream in(host, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+} // namespace
+
+TEST(PictureExport, FormatsNamesAndSizes)
+{
+    EXPECT_EQ(OutputFormatNamed("png"), OutputFormat::Png);
+    EXPECT_EQ(OutputFormatNamed("SVG"), OutputFormat::Svg);
+    EXPECT_EQ(OutputFormatNamed("Pdf"), OutputFormat::Pdf);
+    EXPECT_EQ(OutputFormatNamed("bmp"), OutputFormat::Bmp);
+    EXPECT_EQ(OutputFormatNamed("jpeg"), std::nullopt);
+    EXPECT_EQ(OutputFormatNamed(""), std::nullopt);
+
+    const std::tuple<const char*, OutputFormat, const char*> names[] = {
+        { "C:\\ART\\VAN.WMF", OutputFormat::Png, "C:\\ART\\VAN.png" },
+        { "a.b.ico", OutputFormat::Svg, "a.b.svg" },
+        { "C:\\DIR.X\\NOEXT", OutputFormat::Pdf, "C:\\DIR.X\\NOEXT.pdf" },
+        { "pic.bmp", OutputFormat::Bmp, "pic.bmp" },
+    };
+    for (auto [in, format, out] : names)
+        EXPECT_EQ(OutputNameFor(in, format), out) << in;
+
+    const std::pair<const char*, std::optional<QSize>> sizes[] = {
+        { "64x32", QSize(64, 32) },
+        { "1X1", QSize(1, 1) },
+        { "16384x1", QSize(16384, 1) },
+        { "16385x1", std::nullopt },
+        { "16384x16384", std::nullopt }, // more pixels than any picture may have
+        { "0x10", std::nullopt },
+        { "-5x10", std::nullopt },
+        { "64", std::nullopt },
+        { "64x", std::nullopt },
+        { "x64", std::nullopt },
+        { "64x32x2", std::nullopt },
+        { " 64x32", std::nullopt },
+    };
+    for (auto [text, size] : sizes)
+        EXPECT_EQ(ParseOutputSize(text), size) << text;
+}
+
+TEST(PictureExport, ConvertArguments)
+{
+    ConvertArguments parsed;
+    std::ostringstream err;
+    ASSERT_TRUE(
+        ParseConvertArguments({ "a.wmf", "--size", "10x20", "--to", "svg", "b.ico" }, parsed, err));
+    EXPECT_EQ(parsed.format, OutputFormat::Svg);
+    EXPECT_EQ(parsed.size, QSize(10, 20));
+    EXPECT_EQ(parsed.files, (std::vector<std::string> { "a.wmf", "b.ico" }));
+    ASSERT_TRUE(ParseConvertArguments({ "--", "--to" }, parsed, err));
+    EXPECT_EQ(parsed.format, OutputFormat::Bmp);
+    EXPECT_EQ(parsed.files, (std::vector<std::string> { "--to" }));
+
+    const std::pair<std::vector<std::string>, const char*> bad[] = {
+        { { "--to", "gif", "a.wmf" }, "--to takes bmp, png, svg or pdf, not \"gif\"" },
+        { { "a.wmf", "--to" }, "--to needs a value" },
+        { { "--size", "big", "a.wmf" }, "--size takes WIDTHxHEIGHT" },
+        { { "--scale", "2", "a.wmf" }, "unknown option --scale for --convert" },
+    };
+    for (const auto& [args, message] : bad) {
+        std::ostringstream e;
+        EXPECT_FALSE(ParseConvertArguments(args, parsed, e)) << message;
+        EXPECT_NE(e.str().find(message), std::string::npos) << e.str();
+    }
+}
+
+TEST(PictureExport, PngKeepsTransparencyAndSizeAndMatchesTheBitmapOnWhite)
+{
+    TempDrives drives;
+    const auto root = drives.Map('T', DRIVE_FIXED, std::nullopt, false);
+    // An inverting raster operation over part of the picture: on transparency it has no
+    // meaning, so the PNG shows what the bitmap shows.
+    Wmf inverted;
+    inverted.Brush(0, 0x00FF00).Select(0).Rectangle(0, 0, 720, 720);
+    inverted.Rec(0x061D, { 0x0009, 0x0055, 1080, 1080, 360, 360 }); // PATBLT DSTINVERT
+    drives.Write('T', "INV.WMF", AsString(inverted.Build(1440, 0, 0, 1440, 1440)));
+    drives.Write('T', "VAN.WMF", AsString(RedBlueWmf()));
+    drives.Write('T', "ICON.ICO", AsString(TwoSizeIco(false)));
+
+    EXPECT_EQ(ExportPictureFile("T:\\VAN.WMF", OutputFormat::Png), "T:\\VAN.png");
+    const QImage van = ReadImage(root / "VAN.png");
+    ASSERT_EQ(van.size(), QSize(96, 64));
+    EXPECT_EQ(van.pixel(10, 10), 0xFFFF0000u);
+    EXPECT_EQ(van.pixel(72, 32), 0xFF0000FFu);
+    EXPECT_EQ(qAlpha(van.pixel(95, 0)), 0) << "outside the ellipse nothing is drawn";
+
+    ExportPictureFile("T:\\ICON.ICO", OutputFormat::Png);
+    const QImage icon = ReadImage(root / "ICON.png");
+    ASSERT_EQ(icon.size(), QSize(32, 32));
+    EXPECT_EQ(qAlpha(icon.pixel(1, 1)), 0);
+    EXPECT_EQ(icon.pixel(10, 10), 0xFF0000FFu);
+
+    for (const char* file : { "VAN.WMF", "ICON.ICO", "INV.WMF" }) {
+        const std::string dos = std::string("T:\\") + file;
+        const std::string stem = std::filesystem::path(file).stem().string();
+        ExportPictureFile(dos, OutputFormat::Png);
+        ConvertToBitmap(dos);
+        EXPECT_EQ(
+            OnWhite(ReadImage(root / (stem + ".png"))), OnWhite(ReadImage(root / (stem + ".bmp"))))
+            << file;
+    }
+    EXPECT_EQ(ReadImage(root / "INV.png").pixel(50, 50), 0xFF000000u) << "white inverted";
+}
+
+TEST(PictureExport, SizeScalesAndIconsDrawTheirLargestImage)
+{
+    TempDrives drives;
+    const auto root = drives.Map('T', DRIVE_FIXED, std::nullopt, false);
+    drives.Write('T', "VAN.WMF", AsString(RedBlueWmf()));
+    drives.Write('T', "TWO.ICO", AsString(TwoSizeIco(true)));
+
+    ExportPictureFile("T:\\VAN.WMF", OutputFormat::Png, QSize(192, 256));
+    const QImage van = ReadImage(root / "VAN.png");
+    ASSERT_EQ(van.size(), QSize(192, 256));
+    EXPECT_EQ(van.pixel(90, 250), 0xFFFF0000u);
+    EXPECT_EQ(van.pixel(150, 128), 0xFF0000FFu);
+
+    // At the icon size the icon's own 32 x 32 image, at any other its largest, scaled.
+    ExportPictureFile("T:\\TWO.ICO", OutputFormat::Png);
+    EXPECT_EQ(ReadImage(root / "TWO.png").pixel(10, 10), 0xFF0000FFu);
+    ExportPictureFile("T:\\TWO.ICO", OutputFormat::Png, QSize(48, 48));
+    const QImage large = ReadImage(root / "TWO.png");
+    ASSERT_EQ(large.size(), QSize(48, 48));
+    EXPECT_EQ(large.pixel(1, 1), 0xFF00FF00u);
+    ExportPictureFile("T:\\TWO.ICO", OutputFormat::Bmp, QSize(16, 16));
+    EXPECT_EQ(ReadImage(root / "TWO.bmp").size(), QSize(16, 16));
+}
+
+TEST(PictureExport, SvgAndPdfKeepShapesAndTextAsVectors)
+{
+    TempDrives drives;
+    const auto root = drives.Map('T', DRIVE_FIXED, std::nullopt, false);
+    drives.Write('T', "TEXT.WMF", Slurp(TestDataPath("wmf/text.wmf")));
+    QImage image(4, 2, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    drives.Write('T', "PIC.BMP", AsString(EncodeBmp24(image)));
+
+    ExportPictureFile("T:\\TEXT.WMF", OutputFormat::Svg);
+    const std::string svg = Slurp(root / "TEXT.svg");
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+    EXPECT_NE(svg.find("<text"), std::string::npos);
+    EXPECT_EQ(svg.find("<image"), std::string::npos);
+    ExportPictureFile("T:\\PIC.BMP", OutputFormat::Svg);
+    EXPECT_NE(Slurp(root / "PIC.svg").find("<image"), std::string::npos);
+
+    ExportPictureFile("T:\\TEXT.WMF", OutputFormat::Pdf);
+    const std::string pdf = Slurp(root / "TEXT.pdf");
+    EXPECT_TRUE(pdf.starts_with("%PDF-"));
+    EXPECT_NE(pdf.find("/FontFile"), std::string::npos) << "text is kept as text in a font";
+    EXPECT_EQ(pdf.find("/Subtype /Image"), std::string::npos);
+}
+
+TEST(PictureExport, APictureIsNeverWrittenOverItself)
+{
+    TempDrives drives;
+    const auto root = drives.Map('T', DRIVE_FIXED, std::nullopt, false);
+    QImage image(4, 2, QImage::Format_Indexed8);
+    image.setColorTable({ qRgb(0, 0, 0), qRgb(255, 255, 255) });
+    image.fill(1);
+    ASSERT_TRUE(image.save(QString::fromStdString((root / "PIC.BMP").string()), "BMP"));
+    const std::string before = drives.Read(root / "PIC.BMP");
+    EXPECT_THROW(ExportPictureFile("T:\\PIC.BMP", OutputFormat::Bmp, QSize(8, 4)), EInvalidGraphic);
+    EXPECT_EQ(drives.Read(root / "PIC.BMP"), before);
+    ExportPictureFile("T:\\PIC.BMP", OutputFormat::Png);
+    EXPECT_EQ(ReadImage(root / "PIC.png").pixel(3, 1), 0xFFFFFFFFu);
+}
+
+TEST(PictureExport, IconSavedAsPngAtTheIconSizeOrItsOwn)
+{
+    TempDrives drives;
+    const auto root = drives.Map('T', DRIVE_FIXED, std::nullopt, false);
+    QImage source(48, 48, QImage::Format_ARGB32);
+    source.fill(Qt::transparent);
+    source.setPixel(47, 47, 0xFFFF0000u);
+    TIcon icon;
+    icon.Assign(source);
+    EXPECT_FALSE(SaveIconAsPng(icon, "T:\\ICON.BMP"));
+    EXPECT_TRUE(SaveIconAsPng(icon, "T:\\SMALL.PNG"));
+    EXPECT_TRUE(SaveIconAsPng(icon, "T:\\own.png", true));
+    EXPECT_EQ(ReadImage(root / "SMALL.PNG").size(), QSize(32, 32));
+    const QImage own = ReadImage(root / "own.png");
+    ASSERT_EQ(own.size(), QSize(48, 48));
+    EXPECT_EQ(own.pixel(47, 47), 0xFFFF0000u);
+    EXPECT_EQ(qAlpha(own.pixel(0, 0)), 0);
+    EXPECT_FALSE(std::filesystem::exists(root / "ICON.BMP"));
+}
+
+// rsvg-convert, pdftoppm and ImageMagick read our SVG, PDF and PNG files of every example
+// picture and see what our own bitmap of it shows, within their antialiasing.
+TEST(PictureExport, OtherReadersSeeWhatTheBitmapShows)
+{
+    const QString rsvg = QStandardPaths::findExecutable("rsvg-convert");
+    const QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
+    const QString convert = QStandardPaths::findExecutable("convert");
+    if (rsvg.isEmpty() || pdftoppm.isEmpty() || convert.isEmpty())
+        GTEST_SKIP() << "rsvg-convert, pdftoppm or ImageMagick is not installed";
+    TempDrives drives;
+    const auto root = drives.Map('T', DRIVE_FIXED, std::nullopt, false);
+    const auto examples = TestDataDir() / ".." / ".." / "examples" / "clipart";
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(examples))
+        if (entry.path().extension() != ".py")
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    for (const auto& name : names)
+        drives.Write('T', name, Slurp(examples / name));
+
+    const auto run = [](const QString& program, const QStringList& args) {
+        QProcess p;
+        p.start(program, args);
+        return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit
+            && p.exitCode() == 0;
+    };
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        const std::string dos = "T:\\" + name;
+        const std::string stem = std::filesystem::path(name).stem().string();
+        ExportPicture picture;
+        picture.LoadFromFile(dos);
+        const QSize size = picture.NaturalSize();
+        const QImage reference
+            = OnWhite(DecodeBmp(RenderPicture(picture, OutputFormat::Bmp, size, name), name));
+        for (const OutputFormat format :
+            { OutputFormat::Png, OutputFormat::Svg, OutputFormat::Pdf })
+            ExportPictureFile(dos, format);
+        const auto host = [&](const std::string& ext) {
+            return QString::fromStdString((root / (stem + ext)).string());
+        };
+        const QString w = QString::number(size.width()), h = QString::number(size.height());
+        ASSERT_TRUE(run(rsvg, { "-w", w, "-h", h, "-o", host(".svg.png"), host(".svg") }));
+        // Below four times its size poppler smooths every image; at four it copies pixels.
+        const QString w4 = QString::number(4 * size.width()),
+                      h4 = QString::number(4 * size.height());
+        ASSERT_TRUE(run(pdftoppm,
+            { "-png", "-singlefile", "-scale-to-x", w4, "-scale-to-y", h4, host(".pdf"),
+                host(".pdf") }));
+        ASSERT_TRUE(run(convert,
+            { host(".png"), "-background", "white", "-alpha", "remove",
+                "ppm:" + host(".png.ppm") }));
+        const std::pair<const char*, QString> seen[] = {
+            { "png", host(".png.ppm") },
+            { "svg", host(".svg.png") },
+            { "pdf", host(".pdf.png") },
+        };
+        for (const auto& [format, file] : seen) {
+            QImage theirs = QImage(file).convertToFormat(QImage::Format_ARGB32);
+            if (theirs.size() == 4 * size)
+                theirs = theirs.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            ASSERT_EQ(theirs.size(), size) << format;
+            const Difference d = Compare(theirs, reference);
+            // One-pixel outlines on whole coordinates come out antialiased over two pixels
+            // (about 13 and 9 % on the house); a shape left out or misplaced is far more.
+            EXPECT_LT(d.mean, 15.0) << format;
+            EXPECT_LT(d.farShare, 0.12) << format;
+        }
+    }
+}
