@@ -1,5 +1,6 @@
 // Reading a setup list of 2,000 [FileList] entries the way the installer does: one profile
-// call per value, and the key listing through the 12801-byte buffer.
+// call per value, and the key listing through the 12801-byte buffer. Writing the 4,080
+// entries of a large ini.dat into one INI file: one read, the writes in order, one write.
 
 #include "platform/profile/profile.h"
 
@@ -77,6 +78,33 @@ void BM_ListKeys(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ListKeys)->Unit(benchmark::kMicrosecond);
+
+// 16 sections of 255 entries (the most one ini.dat level holds), into WIN.INI, as the INI
+// stage writes them; the file is made afresh for every run.
+void BM_IniDataIntoOneFile(benchmark::State& state)
+{
+    const SetupList& list = TheList();
+    const std::filesystem::path win = list.base / "C" / "WINDOWS" / "WIN.INI";
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::ofstream(win, std::ios::binary | std::ios::trunc)
+            << "[windows]\r\nload=\r\nrun=\r\n\r\n[Desktop]\r\nWallpaper=(None)\r\n";
+        state.ResumeTiming();
+        ProfileEditor editor("WIN.INI", 127);
+        for (int s = 0; s < 16; ++s) {
+            const std::string section = "Section" + std::to_string(s);
+            for (int e = 0; e < 255; ++e) {
+                const auto r = editor.Write(section, "Key" + std::to_string(e),
+                    "C:\\VELMORA\\FILE" + std::to_string(e) + ".DAT");
+                benchmark::DoNotOptimize(r.previous.size());
+            }
+        }
+        if (!editor.Commit())
+            state.SkipWithError("WIN.INI not written");
+    }
+    state.counters["entries"] = 16 * 255;
+}
+BENCHMARK(BM_IniDataIntoOneFile)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
