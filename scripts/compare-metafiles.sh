@@ -1,69 +1,138 @@
 #!/usr/bin/env bash
-# Renders every metafile of tests/data/wmf with our player (artvane --convert) and with
-# libwmf's wmf2gd at the same size, and writes a side-by-side sheet and a similarity figure
-# per file. Each picture is trimmed to what it draws before comparing, so the two programs'
-# framing rules do not count.
-#   scripts/compare-metafiles.sh [OUTDIR]      (default: build/metafile-compare)
-# Needs: wmf2gd (Debian package libwmf-bin) and ImageMagick. Uses $ARTVANE when set, else
-# the artvane of $BUILD_DIR (default build/), which it does not build.
+# Renders metafiles (WMF and EMF) with our player (artvane --convert) and with two references,
+# LibreOffice Draw (headless) and, for WMF, libwmf's wmf2gd, and writes a side-by-side sheet
+# per file and a table of content similarity to LibreOffice's picture.
+#   scripts/compare-metafiles.sh [--install] [OUTDIR [FILE|FOLDER...]]
+# Default files: ../shared/corpus/wmf when present, else tests/data/wmf, then examples/clipart
+# and tests/data/emf. OUTDIR defaults to build/metafile-compare.
+#
+# Similarity: each picture is trimmed to what it draws (so framing rules do not count), scaled
+# to LibreOffice's trimmed box, made grey and softened by a pixel (so glyph and antialiasing
+# differences weigh less than missing or misplaced shapes); the figure is
+# 100 x (1 - normalised RMS difference), 100 for the same picture.
+#
+# Needs ImageMagick, LibreOffice Draw (soffice) and wmf2gd (libwmf-bin). With --install, or
+# when one is missing, it installs libreoffice-draw-nogui and libwmf-bin without recommends
+# (LibreOffice is large, so the test command never does). Uses $ARTVANE when set, else the
+# artvane of $BUILD_DIR (default build/), which it does not build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
-artvane=${ARTVANE:-$build/viewer/artvane}
-out=${1:-$build/metafile-compare}
+artvane=$(realpath -m "${ARTVANE:-$build/viewer/artvane}")
 
-for tool in wmf2gd convert compare montage; do
+install=0
+if [ "${1:-}" = "--install" ]; then
+  install=1
+  shift
+fi
+out=${1:-$build/metafile-compare}
+[ $# -gt 0 ] && shift
+
+install_references() {
+  local sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  echo "compare-metafiles: installing libreoffice-draw-nogui libwmf-bin" >&2
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
+    libreoffice-draw-nogui libwmf-bin >/dev/null
+}
+if [ $install -eq 1 ] || ! command -v soffice >/dev/null || ! command -v wmf2gd >/dev/null; then
+  install_references
+fi
+for tool in soffice wmf2gd convert compare montage identify; do
   command -v "$tool" >/dev/null || { echo "compare-metafiles: $tool is missing" >&2; exit 2; }
 done
 [ -x "$artvane" ] || { echo "compare-metafiles: no artvane at $artvane (build it first)" >&2; exit 2; }
+
+files=()
+add_from() {
+  local f
+  for f in "$1"/*.wmf "$1"/*.WMF "$1"/*.emf "$1"/*.EMF; do
+    [ -f "$f" ] && files+=("$f")
+  done
+  return 0
+}
+if [ $# -gt 0 ]; then
+  for a in "$@"; do
+    if [ -d "$a" ]; then add_from "$a"; else files+=("$a"); fi
+  done
+else
+  if [ -d "$root/../shared/corpus/wmf" ]; then add_from "$root/../shared/corpus/wmf"
+  else add_from "$root/tests/data/wmf"; fi
+  add_from "$root/examples/clipart"
+  add_from "$root/tests/data/emf"
+fi
 
 mkdir -p "$out"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
-# Similarity of two trimmed pictures: both scaled to the reference's box, softened by a pixel
-# so that glyph and antialiasing differences weigh less than missing or misplaced shapes,
-# then 100 x (1 - normalised RMS difference).
 similarity() {
-  local ours=$1 ref=$2 size
+  local ours=$1 ref=$2 size rmse
   size=$(identify -format '%wx%h' "$ref")
   convert "$ours" -resize "$size!" -colorspace gray -blur 0x1 "$work/a.png"
   convert "$ref" -colorspace gray -blur 0x1 "$work/b.png"
-  local rmse
   rmse=$(compare -metric RMSE "$work/a.png" "$work/b.png" null: 2>&1 | sed -n 's/.*(\([0-9.e-]*\)).*/\1/p')
   awk -v e="${rmse:-1}" 'BEGIN { printf "%.1f", 100 * (1 - e) }'
 }
+trimmed() {
+  convert "$1" -background white -flatten -fuzz 2% -trim +repage "$2"
+}
 
-printf '%-14s %-11s %-11s %s\n' file ours wmf2gd similarity | tee "$out/similarity.txt"
+# LibreOffice converts them all in one start; its own profile keeps the user's out of it.
+mkdir -p "$work/in" "$work/lo"
+for f in "${files[@]}"; do cp "$f" "$work/in/"; done
+timeout 600 soffice -env:UserInstallation="file://$work/profile" --headless \
+  --convert-to png --outdir "$work/lo" "$work"/in/* >/dev/null 2>&1 || true
+
+printf '%-14s %-9s %-9s %-9s %s\n' file ours~LO wmf2gd~LO ours~wmf2gd note | tee "$out/similarity.txt"
 sheets=()
-for wmf in "$root"/tests/data/wmf/*.wmf; do
-  name=$(basename "$wmf" .wmf)
-  cp "$wmf" "$work/$name.wmf"
-  if ! (cd "$work" && timeout 60 "$artvane" --convert "$name.wmf" >/dev/null 2>&1); then
+total=0 ahead=0
+for f in "${files[@]}"; do
+  base=$(basename "$f")
+  name=${base%.*}
+  ext=$(echo "${base##*.}" | tr 'A-Z' 'a-z')
+  cp "$f" "$work/$name.$ext"
+  note=""
+  if ! (cd "$work" && timeout 60 "$artvane" --convert "$name.$ext" >/dev/null 2>&1); then
     printf '%-14s %s\n' "$name" "ours failed" | tee -a "$out/similarity.txt"
     continue
   fi
   convert "$work/$name.bmp" "$out/$name.ours.png"
   w=$(identify -format '%w' "$out/$name.ours.png")
   h=$(identify -format '%h' "$out/$name.ours.png")
-  if ! timeout 60 wmf2gd -t png --maxwidth="$w" --maxheight="$h" --maxpect \
-      -o "$out/$name.wmf2gd.png" "$wmf" >/dev/null 2>&1; then
-    printf '%-14s %-11s %s\n' "$name" "${w}x$h" "wmf2gd failed" | tee -a "$out/similarity.txt"
+  trimmed "$out/$name.ours.png" "$work/ours.png"
+  lo=$work/lo/$name.png
+  if [ ! -f "$lo" ] || ! trimmed "$lo" "$work/lo.png" 2>/dev/null; then
+    printf '%-14s %s\n' "$name" "LibreOffice failed" | tee -a "$out/similarity.txt"
     continue
   fi
-  convert "$out/$name.ours.png" -background white -flatten -trim +repage "$work/ours.png"
-  convert "$out/$name.wmf2gd.png" -background white -flatten -trim +repage "$work/ref.png"
-  score=$(similarity "$work/ours.png" "$work/ref.png")
-  printf '%-14s %-11s %-11s %s\n' "$name" "${w}x$h" \
-    "$(identify -format '%wx%h' "$out/$name.wmf2gd.png")" "$score" | tee -a "$out/similarity.txt"
-  if montage -label "ours" "$out/$name.ours.png" -label "wmf2gd" "$out/$name.wmf2gd.png" \
-      -tile 2x1 -geometry '+8+8' -title "$name  $score" "$out/$name.sheet.png" 2>/dev/null; then
+  cp "$work/lo.png" "$out/$name.lo.png"
+  if [ "$(identify -format '%w' "$work/lo.png")" -le 1 ]; then
+    note="LibreOffice drew nothing"
+  fi
+  s_ours=$(similarity "$work/ours.png" "$work/lo.png")
+  s_wmf=- s_pair=-
+  images=(-label ours "$out/$name.ours.png" -label LibreOffice "$out/$name.lo.png")
+  if [ "$ext" = wmf ] && timeout 60 wmf2gd -t png --maxwidth="$w" --maxheight="$h" --maxpect \
+      -o "$out/$name.wmf2gd.png" "$f" >/dev/null 2>&1; then
+    trimmed "$out/$name.wmf2gd.png" "$work/wmf.png"
+    s_wmf=$(similarity "$work/wmf.png" "$work/lo.png")
+    s_pair=$(similarity "$work/ours.png" "$work/wmf.png")
+    images+=(-label wmf2gd "$out/$name.wmf2gd.png")
+    total=$((total + 1))
+    awk -v a="$s_ours" -v b="$s_wmf" 'BEGIN { exit !(a + 0 >= b + 0) }' && ahead=$((ahead + 1))
+  fi
+  printf '%-14s %-9s %-9s %-9s %s\n' "$name" "$s_ours" "$s_wmf" "$s_pair" "$note" | tee -a "$out/similarity.txt"
+  if montage "${images[@]}" -tile "$(( ${#images[@]} / 3 ))x1" -geometry '+8+8' \
+      -title "$name  ours~LO $s_ours  wmf2gd~LO $s_wmf" "$out/$name.sheet.png" 2>/dev/null; then
     sheets+=("$out/$name.sheet.png")
   else
     echo "  (no sheet for $name: too large for ImageMagick's limits)"
   fi
 done
+echo "ours at least as close to LibreOffice as wmf2gd on $ahead of $total metafiles" \
+  | tee -a "$out/similarity.txt"
 if [ ${#sheets[@]} -gt 0 ]; then
   montage "${sheets[@]}" -tile 1x -geometry '+0+4' "$out/sheet.png" 2>/dev/null \
     || echo "the sheets are too large to join; each is in $out"

@@ -112,8 +112,10 @@ double EnhMetafilePlayer::PenWidth() const
     // A cosmetic pen is one pixel whatever the mapping; a geometric one scales with it.
     if (!(dc_.pen.style & 0x00010000) && dc_.pen.width <= 1)
         return 1;
+    // Wider than the target it would only cover it; a hostile width must not reach the stroker.
     const double scale = std::sqrt(std::abs(xf_.determinant()));
-    return std::max(1.0, std::round(dc_.pen.width * scale));
+    const double cap = 4.0 * std::max(target_.width(), target_.height()) + 16;
+    return std::clamp(std::round(dc_.pen.width * scale), 1.0, cap);
 }
 
 QPen EnhMetafilePlayer::MakePen() const

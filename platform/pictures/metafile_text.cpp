@@ -14,6 +14,7 @@ namespace wmf {
 
 namespace {
 constexpr double kMaxFontPixels = 4096;
+constexpr double kCoordLimit = 1.0e6; // far outside any target
 
 // The average character width a requested font width is matched against: the weighted mean
 // of the lower-case letters and the space that the older TrueType tables record. Newer faces
@@ -130,8 +131,9 @@ double DrawMetafileText(
     double width = 0;
     const double extra = std::abs(state.charExtra * sx);
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const double a = i < qsizetype(run.dx.size()) ? std::abs(run.dx[std::size_t(i)] * sx)
-                                                      : fm.horizontalAdvance(text[i]) + extra;
+        const double a = std::min(kCoordLimit,
+            i < qsizetype(run.dx.size()) ? std::abs(run.dx[std::size_t(i)] * sx)
+                                         : fm.horizontalAdvance(text[i]) + extra);
         advances.push_back(a);
         width += a;
     }
@@ -162,7 +164,9 @@ double DrawMetafileText(
         p.fillRect(run.box, state.background);
     if (run.options & 4) // ETO_CLIPPED
         p.setClipRect(run.box, Qt::IntersectClip);
-    p.translate(m.map(run.ref));
+    const QPointF ref = m.map(run.ref);
+    p.translate(std::clamp(ref.x(), -kCoordLimit, kCoordLimit),
+        std::clamp(ref.y(), -kCoordLimit, kCoordLimit));
     // A world transform that turns the page turns the text with it.
     if (m.m12() != 0 || m.m21() != 0)
         p.rotate(std::atan2(m.m12(), m.m11()) * 180 / std::numbers::pi);

@@ -10,9 +10,10 @@
 #include "platform/pictures/icon.h"
 #include "platform/pictures/metafile.h"
 #include "platform/progman/progman_commands.h"
-#include "setup/ini_data.h"
-#include "setup/setup_list.h"
-#include "setup/setup_run.h"
+#include "setup/run/ini_data.h"
+#include "setup/run/setup_list.h"
+#include "setup/run/setup_run.h"
+#include "tests/fixtures/emf_fixtures.h"
 #include "tests/fixtures/icon_fixtures.h"
 #include "tests/support/temp_drives.h"
 #include "viewer/conversion.h"
@@ -294,6 +295,20 @@ const std::vector<HostileCase>& Cases()
                         { Record(0x020C, { 32767, 32767 }), Record(0x0213, { -32768, 32767 }) }));
             },
             [](World& w) { return Convert(w, "WIDE.WMF"); }, "converted C:\\WIDE.bmp" },
+        { "EnhMetafileExtremeTransformAndCountsConverted",
+            // Coordinates far outside the picture, a pen as wide, and counts past the records.
+            [](World& w) {
+                testemf::Emf e;
+                e.Pen(1, 0x10000, 2000000000, 0).Select(1);
+                e.World(1e30f, 0, 0, 1e30f, 0, 0)
+                    .Rectangle(-2000000000, -2000000000, 2000000000, 2000000000);
+                e.Ellipse(0, 0, 2000000000, 10).TextW(2000000000, 0, u"far", { 2000000000 });
+                e.Rec(8, { 0, 0, 0, 0, 0xFFFFFFFF, 0xFFFFFFFF, 1 });
+                e.Rec(75, { 0x0FFFFFF0, 1, 32, 1, 0x0FFFFFFF, 0, 0, 0, 0, 0 });
+                e.Rec(84, { 0, 0, 0, 0, 1, 0, 0, 0, 0, 0x7FFFFFFF, 76, 0, 0, 0, 0, 0, 0 });
+                w.WriteC("HOSTILE.EMF", e.Build());
+            },
+            [](World& w) { return Convert(w, "HOSTILE.EMF"); }, "converted C:\\HOSTILE.bmp" },
         { "BitmapHugeDimensions",
             [](World& w) {
                 Writer b;
