@@ -54,6 +54,26 @@ std::string ExtractFileName(const std::string& name)
     return sep == std::string::npos ? name : name.substr(sep + 1);
 }
 
+std::string DefaultExtensionFor(const std::string& filter, int index, const std::string& defaultExt)
+{
+    if (defaultExt.empty() || index < 1)
+        return defaultExt;
+    // The masks are the even fields of "caption|mask|caption|mask".
+    std::size_t start = 0;
+    for (int field = 1; field < 2 * index && start != std::string::npos; ++field) {
+        start = filter.find('|', start);
+        if (start != std::string::npos)
+            ++start;
+    }
+    if (start == std::string::npos)
+        return defaultExt;
+    const std::string mask = filter.substr(start, filter.find('|', start) - start);
+    if (!mask.starts_with("*.") || mask.size() == 2
+        || mask.find_first_of("*?;. ", 2) != std::string::npos)
+        return defaultExt;
+    return mask.substr(2);
+}
+
 bool TCommonFileDialog::Execute()
 {
     FileDialogRequest request;
@@ -71,7 +91,8 @@ bool TCommonFileDialog::Execute()
         return false;
     // Kept for the next use, as the last name is.
     FilterIndex = chosenType;
-    const std::string name = AddDefaultExtension(*chosen, DefaultExt);
+    const std::string name
+        = AddDefaultExtension(*chosen, DefaultExtensionFor(Filter, chosenType, DefaultExt));
     if (CharCount(name) > kMaxDialogFileName)
         return false;
     FileName = name;
@@ -235,7 +256,8 @@ void TFileDialog::accept()
         return;
     }
 
-    const std::string name = AddDefaultExtension(full, request_.defaultExt);
+    const std::string name = AddDefaultExtension(full,
+        DefaultExtensionFor(request_.filter, FilterCombo->ItemIndex() + 1, request_.defaultExt));
     if (CharCount(name) > kMaxDialogFileName) {
         MessageDlg(name + "\nThe file name is too long: at most 79 characters.",
             TMsgDlgType::mtWarning, { TMsgDlgBtn::mbOK });

@@ -28,6 +28,11 @@ inline constexpr std::size_t kMaxDialogFileName = 79;
 std::string AddDefaultExtension(const std::string& name, const std::string& defaultExt);
 // The part after the last backslash or colon.
 std::string ExtractFileName(const std::string& name);
+// The extension a typed name without one gets: that of the chosen file type when its mask is
+// one plain "*.EXT" (so choosing "PNG files" in a dialog defaulting to ICO gives .PNG), else
+// `defaultExt`; none when `defaultExt` is empty. `index` is 1-based.
+std::string DefaultExtensionFor(
+    const std::string& filter, int index, const std::string& defaultExt);
 
 // A non-visual component: the form that owns it frees it.
 class TCommonFileDialog : public QObject {

@@ -34,6 +34,20 @@ TEST(AddDefaultExtension, OnlyToANameWithout)
         EXPECT_EQ(AddDefaultExtension(c.name, c.defaultExt), c.expected) << c.name;
 }
 
+TEST(DefaultExtensionFor, TheChosenTypesPlainMaskElseTheDefault)
+{
+    const std::string filter = "ICO files|*.ICO|PNG files|*.png|All files|*.*|Two|*.A;*.B";
+    const std::tuple<int, const char*, const char*> cases[] = {
+        { 1, "ICO", "ICO" }, { 2, "ICO", "png" }, { 3, "ICO", "ICO" }, // *.* names no extension
+        { 4, "ICO", "ICO" }, // nor does a list of masks
+        { 5, "ICO", "ICO" }, // past the last type
+        { 2, "", "" }, // a dialog without a default adds none
+    };
+    for (auto [index, defaultExt, expected] : cases)
+        EXPECT_EQ(DefaultExtensionFor(filter, index, defaultExt), expected) << index;
+    EXPECT_EQ(DefaultExtensionFor("", 1, "BMP"), "BMP");
+}
+
 TEST(ExtractFileName, AfterTheLastBackslashOrColon)
 {
     EXPECT_EQ(ExtractFileName("C:\\ICONS\\MANY.DLL"), "MANY.DLL");
@@ -71,6 +85,20 @@ TEST_F(FileDialogTest, ExecuteAsksTheServiceAddsTheExtensionAndMovesTheCurrentDi
     ASSERT_TRUE(save.Execute());
     EXPECT_EQ(save.FileName, "C:\\ICONS\\SMILE.ICO");
     EXPECT_EQ(ns().CurrentDir(), "C:\\ICONS");
+}
+
+TEST_F(FileDialogTest, ANameTypedWithoutExtensionGetsThatOfTheChosenType)
+{
+    TSaveDialog save;
+    save.Filter = "ICO files|*.ICO|PNG files|*.PNG";
+    save.FileName = "*.ICO";
+    save.DefaultExt = "ICO";
+    ui.ExpectFile("C:\\ICONS\\SMILE", [](const FileDialogRequest& r) {
+        EXPECT_EQ(r.defaultExt, "ICO");
+        *r.chosenFilterIndex = 2;
+    });
+    ASSERT_TRUE(save.Execute());
+    EXPECT_EQ(save.FileName, "C:\\ICONS\\SMILE.PNG");
 }
 
 TEST_F(FileDialogTest, TheLastNameIsKeptAndCancelChangesNothing)
