@@ -1,15 +1,12 @@
 // An unattended install of 2,000 compressed files (about 200 MB expanded) from two disks,
 // against the msexpand tool doing the same expansions plus the copying.
 
-#include "setup/install.h"
-
 #include "platform/dos/dos_namespace.h"
 #include "platform/ui/ui_service.h"
-#include "setup/backdrop.h"
-#include "setup/destination_dialog.h"
-#include "setup/progress_dialog.h"
-#include "setup/setup_run.h"
-#include "setup/silent_ui.h"
+#include "setup/run/setup_run.h"
+#include "setup/stages/install_sequence.h"
+#include "setup/view/backdrop.h"
+#include "setup/view/silent_view.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -125,23 +122,16 @@ void BM_SilentInstall(benchmark::State& state)
         SetupRun run;
         SetProgramPath("A:\\SETUP.EXE");
         std::ostringstream log;
-        SilentUi silent(log, std::string("C:\\BENCH"));
+        SilentView silent(log, std::string("C:\\BENCH"));
         UiService* previous = SetUiService(&silent);
         auto mainForm = std::make_unique<TfrmMain>(run);
         mainForm->SetAutoStart(false);
-        run.frmMain = mainForm.get();
-        TfrmDirSelect dirSelect(run);
-        run.frmDirSelect = &dirSelect;
-        TfrmProgress progress;
-        run.frmProgress = &progress;
         mainForm->SetTitle();
         state.ResumeTiming();
 
-        StartSetup(run);
+        StartSetup(run, silent);
 
         state.PauseTiming();
-        run.frmProgress = nullptr;
-        run.frmDirSelect = nullptr;
         SetUiService(previous);
         if (run.RunOutcome != SetupOutcome::Success) {
             std::fprintf(stderr, "%s\n", log.str().c_str());

@@ -1,7 +1,7 @@
 // ini.dat files of any content: reading one must not crash, read past the end, hang or
 // allocate without bound, and what it read, written back, must read the same.
 
-#include "setup/ini_data.h"
+#include "setup/run/ini_data.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,10 +2,10 @@
 // and must keep the lists' pairing of names and directories.
 
 #include "platform/dos/dos_namespace.h"
-#include "setup/messages.h"
-#include "setup/setup_list.h"
-#include "setup/setup_run.h"
-#include "setup/silent_ui.h"
+#include "setup/run/messages.h"
+#include "setup/run/setup_list.h"
+#include "setup/run/setup_run.h"
+#include "setup/view/silent_view.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -20,7 +20,7 @@ namespace {
 fs::path disk;
 // Boxes (the INI data file missing) are answered without a window.
 std::ostringstream boxes;
-SilentUi silentUi(boxes, std::nullopt);
+SilentView silentUi(boxes, std::nullopt);
 }
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)

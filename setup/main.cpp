@@ -3,16 +3,18 @@
 #include "platform/ui/application.h"
 #include "platform/ui/first_paint_exit.h"
 #include "platform/ui/ui_service.h"
-#include "setup/backdrop.h"
-#include "setup/command_line.h"
-#include "setup/destination_dialog.h"
-#include "setup/journal.h"
-#include "setup/progress_dialog.h"
-#include "setup/rollback.h"
-#include "setup/setup_run.h"
-#include "setup/silent_ui.h"
-#include "setup/stage_log.h"
-#include "setup/uninstall.h"
+#include "setup/journal/journal.h"
+#include "setup/journal/rollback.h"
+#include "setup/journal/uninstall.h"
+#include "setup/run/command_line.h"
+#include "setup/run/setup_run.h"
+#include "setup/run/stage_log.h"
+#include "setup/stages/install_sequence.h"
+#include "setup/view/backdrop.h"
+#include "setup/view/destination_dialog.h"
+#include "setup/view/progress_dialog.h"
+#include "setup/view/qt_view.h"
+#include "setup/view/silent_view.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -65,7 +67,7 @@ int main(int argc, char** argv)
     }
 
     std::ofstream logFile;
-    std::unique_ptr<SilentUi> silent;
+    std::unique_ptr<SilentView> silent;
     if (options.silent) {
         if (options.logFile) {
             logFile.open(*options.logFile, std::ios::out | std::ios::trunc);
@@ -74,7 +76,7 @@ int main(int argc, char** argv)
                 return 1;
             }
         }
-        silent = std::make_unique<SilentUi>(
+        silent = std::make_unique<SilentView>(
             options.logFile ? static_cast<std::ostream&>(logFile) : std::cerr, options.destination);
         SetUiService(silent.get());
         SetStageLog(options.logFile ? static_cast<std::ostream*>(&logFile) : &std::cerr);
@@ -85,11 +87,20 @@ int main(int argc, char** argv)
         // The run outlives its windows: the backdrop empties its lists as it goes.
         SetupRun run;
         TfrmMain mainForm(run);
-        run.frmMain = &mainForm;
-        TfrmDirSelect dirSelect(run);
-        run.frmDirSelect = &dirSelect;
-        TfrmProgress progress;
-        run.frmProgress = &progress;
+        // One view answers the run: the silent one, or the dialogs a person sees.
+        std::unique_ptr<TfrmDirSelect> dirSelect;
+        std::unique_ptr<TfrmProgress> progress;
+        std::unique_ptr<QtView> windows;
+        SetupView* view = silent.get();
+        if (silent) {
+            silent->OnFinish = [&mainForm] { mainForm.close(); };
+        } else {
+            dirSelect = std::make_unique<TfrmDirSelect>();
+            progress = std::make_unique<TfrmProgress>();
+            windows = std::make_unique<QtView>(&mainForm, dirSelect.get(), progress.get());
+            view = windows.get();
+        }
+        mainForm.OnStart = [&run, view] { StartSetup(run, *view); };
 
         if (QScreen* screen = QGuiApplication::primaryScreen())
             mainForm.setGeometry(screen->geometry());
@@ -97,9 +108,6 @@ int main(int argc, char** argv)
         mainForm.showMaximized();
         app.exec();
         status = ExitStatus(run.RunOutcome);
-
-        run.frmProgress = nullptr;
-        run.frmDirSelect = nullptr;
     }
     SetUiService(nullptr);
     SetStageLog(nullptr);

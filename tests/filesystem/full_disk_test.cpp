@@ -6,7 +6,7 @@
 #include "dialogs/copy_engine.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_namespace.h"
-#include "setup/install.h"
+#include "setup/stages/install_sequence.h"
 #include "tests/filesystem/scratch_mount.h"
 #include "tests/setup/install_fixture.h"
 #include "tests/support/scripted_ui.h"
@@ -273,7 +273,7 @@ TEST_F(InstallOnScratch, FullDiskFailsTheInstallAndKeepsThePreviousVersion)
     disk.FillLeaving(350 * KiB);
     ExpectDestination("C:\\APP");
     ExpectCopyToFail();
-    StartSetup(run);
+    StartSetup(run, View());
     EXPECT_EQ(run.RunOutcome, SetupOutcome::InstallError);
     EXPECT_TRUE(ReadHost(App() / "ONE.DAT") == Pattern(200 * KiB, '1'));
     EXPECT_EQ(ReadHost(App() / "TWO.DAT"), "the previous version");
@@ -288,7 +288,7 @@ TEST_F(InstallOnScratch, ReadOnlyDestinationKeepsWhatIsThere)
     ASSERT_TRUE(disk.MakeReadOnly());
     ExpectDestination("C:\\APP");
     ExpectCopyToFail();
-    StartSetup(run);
+    StartSetup(run, View());
     EXPECT_EQ(run.RunOutcome, SetupOutcome::InstallError);
     EXPECT_EQ(FilesBelow(App()), std::vector<std::string> { "TWO.DAT" });
     EXPECT_EQ(ReadHost(App() / "TWO.DAT"), "the previous version");

@@ -3,11 +3,12 @@
 // destination on C:, the three windows of the program, and a scripted UI.
 
 #include "platform/dos/dos_namespace.h"
-#include "setup/backdrop.h"
-#include "setup/destination_dialog.h"
-#include "setup/messages.h"
-#include "setup/progress_dialog.h"
-#include "setup/setup_run.h"
+#include "setup/run/messages.h"
+#include "setup/run/setup_run.h"
+#include "setup/view/backdrop.h"
+#include "setup/view/destination_dialog.h"
+#include "setup/view/progress_dialog.h"
+#include "setup/view/qt_view.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_drives.h"
 #include "tests/support/test_data.h"
@@ -41,8 +42,7 @@ protected:
 
     void TearDown() override
     {
-        run.frmProgress = nullptr;
-        run.frmDirSelect = nullptr;
+        windows.reset();
         progress.reset();
         dirSelect.reset();
         mainForm.reset();
@@ -82,23 +82,17 @@ protected:
         ASSERT_TRUE(DosNamespace::Instance().SetCurrentDir("A:\\"));
         mainForm = std::make_unique<TfrmMain>(run);
         mainForm->SetAutoStart(false);
-        run.frmMain = mainForm.get();
-        dirSelect = std::make_unique<TfrmDirSelect>(run);
-        run.frmDirSelect = dirSelect.get();
+        dirSelect = std::make_unique<TfrmDirSelect>();
         progress = std::make_unique<TfrmProgress>();
-        run.frmProgress = progress.get();
+        windows = std::make_unique<QtView>(mainForm.get(), dirSelect.get(), progress.get());
         mainForm->SetTitle(); // as the shown backdrop does: Appname, then the messages
     }
 
     // A fresh run over the same windows, for a table of whole runs in one test.
     void NewRun()
     {
-        SetupRun fresh;
-        fresh.frmMain = run.frmMain;
-        fresh.frmDirSelect = run.frmDirSelect;
-        fresh.frmProgress = run.frmProgress;
-        run = std::move(fresh);
-        run.frmMain->SetTitle();
+        run = SetupRun();
+        mainForm->SetTitle();
     }
 
     // The destination dialog answered with `dir` and OK, as a person typing it would.
@@ -108,7 +102,8 @@ protected:
             auto& d = static_cast<TfrmDirSelect&>(form);
             d.FormShow();
             d.edtDestDir->SetText(dir);
-            return d.CheckDestination() && d.CreateSubdirs() ? mrOk : mrCancel;
+            d.btnOKClick();
+            return d.result() == mrOk ? mrOk : mrCancel;
         });
     }
 
@@ -144,6 +139,9 @@ protected:
     std::unique_ptr<TfrmMain> mainForm;
     std::unique_ptr<TfrmDirSelect> dirSelect;
     std::unique_ptr<TfrmProgress> progress;
+    // The view over the three windows, as the program wires it.
+    std::unique_ptr<QtView> windows;
+    SetupView& View() { return *windows; }
 };
 
 } // namespace install_test

@@ -3,7 +3,7 @@
 // over a temporary drive map, and a fresh run state for each test.
 
 #include "platform/dos/dos_namespace.h"
-#include "setup/setup_run.h"
+#include "setup/run/setup_run.h"
 #include "tests/support/temp_drives.h"
 
 #include <gmock/gmock.h>

@@ -5,7 +5,7 @@
 
 #include "platform/progman/dde_client.h"
 #include "platform/progman/program_manager.h"
-#include "setup/install.h"
+#include "setup/stages/install_sequence.h"
 #include "tests/setup/install_fixture.h"
 
 #include <string>

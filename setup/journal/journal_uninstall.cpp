@@ -1,0 +1,114 @@
+// Uninstall by a finished journal: what the application owns goes, what changed since the
+// install or was never ours stays and is reported.
+#include "platform/profile/profile.h"
+#include "setup/journal/journal.h"
+#include "setup/journal/journal_format.h"
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <system_error>
+
+namespace fs = std::filesystem;
+using namespace journal_detail;
+
+namespace {
+
+bool onlyBlanks(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    char c;
+    while (in.get(c))
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            return false;
+    return true;
+}
+
+} // namespace
+
+UninstallReport UninstallByJournal(const fs::path& journal)
+{
+    UninstallReport report;
+    const std::vector<JournalEntry> entries = readJournal(journal);
+    // What the application owns, and the bytes each of its files had when installed.
+    std::set<std::string> ours;
+    std::map<std::string, std::string> installedHash;
+    for (const JournalEntry& e : entries) {
+        if (e.kind == kNew)
+            ours.insert(e.Field(0));
+        else if (e.kind == kDone)
+            installedHash[e.Field(0)] = e.Field(1);
+    }
+    std::set<std::string> seen;
+    std::error_code ec;
+    for (std::size_t i = entries.size(); i-- > 0;) {
+        const JournalEntry& e = entries[i];
+        const std::string& target = e.Field(0);
+        if (e.kind == kNew || e.kind == kOld) {
+            if (!seen.insert(target).second)
+                continue;
+            if (!fs::exists(target, ec))
+                continue;
+            if (!ours.count(target)) {
+                report.left.push_back(target + " (there before the install)");
+                continue;
+            }
+            const auto hash = installedHash.find(target);
+            if (hash != installedHash.end() && hash->second != hashOf(target)) {
+                report.left.push_back(target + " (changed since the install)");
+                continue;
+            }
+            fs::remove(target, ec);
+            noteChanged(fs::path(target).parent_path());
+            report.removed.push_back(target);
+        } else if (e.kind == kDir) {
+            if (!seen.insert(target).second || !fs::exists(target, ec))
+                continue;
+            if (fs::remove(target, ec)) {
+                report.removed.push_back(target + "/");
+                noteChanged(fs::path(target).parent_path());
+            } else {
+                report.left.push_back(target + "/ (holds files not installed)");
+            }
+        } else if (e.kind == kIni) {
+            const std::string& dos = e.Field(0);
+            const std::string& section = e.Field(1);
+            const std::string& key = e.Field(2);
+            const std::string what = dos + " [" + section + "] " + key;
+            if (!containsName(namesOf(section, dos), key))
+                continue;
+            const std::string now = GetPrivateProfileString(section, key, "", kProfileBuffer, dos);
+            if (now != e.Field(5)) {
+                report.left.push_back(what + " (changed since the install)");
+                continue;
+            }
+            const bool hadKey = e.Field(3) == "1";
+            WritePrivateProfileString(
+                section, key, hadKey ? std::optional<std::string>(e.Field(4)) : std::nullopt, dos);
+            if (e.Field(6) != "1" && namesOf(section, dos).empty()) {
+                WritePrivateProfileString(section, std::nullopt, std::nullopt, dos);
+                restoreLineEndTail(e.Field(8), e.Field(7));
+            }
+            report.removed.push_back(what);
+        } else if (e.kind == kAlias) {
+            const std::string& store = e.Field(1);
+            if (!store.empty() && containsName(namesOf(std::nullopt, store), target)) {
+                WritePrivateProfileString(target, std::nullopt, std::nullopt, store);
+                if (!e.Field(2).empty())
+                    restoreLineEndTail(e.Field(2), e.Field(3));
+                report.removed.push_back("alias " + target);
+            }
+        } else if (e.kind == kTouchNew) {
+            // A shared file the install created goes once nothing but ours was in it.
+            if (seen.insert(target).second && fs::exists(target, ec) && onlyBlanks(target)) {
+                fs::remove(target, ec);
+                noteChanged(fs::path(target).parent_path());
+                report.removed.push_back(target);
+            }
+        }
+    }
+    fs::remove(journal, ec);
+    std::vector<JournalEntry> none;
+    rewriteJournal(journal, none);
+    return report;
+}

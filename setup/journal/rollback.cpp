@@ -1,0 +1,101 @@
+#include "setup/journal/rollback.h"
+
+#include "platform/ui/ui_service.h"
+#include "setup/journal/journal.h"
+#include "setup/run/messages.h"
+#include "setup/run/setup_run.h"
+#include "setup/run/stage_log.h"
+
+#include <array>
+
+namespace {
+
+constexpr const char* kStage = "install journal";
+
+UndoPolicy policy = UndoPolicy::Ask;
+
+bool personSaysUndo(const std::string& text)
+{
+    return MessageDlg(text, TMsgDlgType::mtConfirmation, { TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo })
+        == mrYes;
+}
+
+bool wantsUndo(const std::string& question)
+{
+    switch (policy) {
+    case UndoPolicy::Undo:
+        return true;
+    case UndoPolicy::Keep:
+        return false;
+    case UndoPolicy::Ask:
+        break;
+    }
+    return personSaysUndo(question);
+}
+
+void reportIncomplete(int base)
+{
+    MessageDlg(
+        UndoText(UndoMsg::UndoIncomplete, base), TMsgDlgType::mtWarning, { TMsgDlgBtn::mbOK });
+}
+
+} // namespace
+
+void SetUndoPolicy(UndoPolicy p)
+{
+    policy = p;
+}
+
+UndoPolicy CurrentUndoPolicy()
+{
+    return policy;
+}
+
+void RecoverInterruptedRuns(const SetupRun& run)
+{
+    if (!InstallJournalEnabled())
+        return;
+    const int base = ChooseLanguageBase();
+    for (const InstallRecord& record : FindInstalls(run.AppName)) {
+        if (!record.interrupted)
+            continue;
+        // Unattended, a killed run is always undone: nobody chose to keep it.
+        const bool undo = policy != UndoPolicy::Ask
+            || personSaysUndo(FillMessage(UndoText(UndoMsg::UndoKilledRun, base), run.AppName, ""));
+        const std::string what = "interrupted run into " + record.destination;
+        if (!undo) {
+            KeepInterruptedRun(record.journal);
+            StageLog(kStage, what + ": kept");
+        } else if (UndoInterruptedRun(record.journal)) {
+            StageLog(kStage, what + ": undone");
+        } else {
+            StageLog(kStage, what + ": not wholly undone");
+            reportIncomplete(base);
+        }
+    }
+}
+
+void FinishRunJournal(const SetupRun& run)
+{
+    if (!RunJournalOpen())
+        return;
+    const bool failed = run.RunOutcome == SetupOutcome::InstallError
+        || run.RunOutcome == SetupOutcome::TaskError
+        || (run.RunOutcome == SetupOutcome::Cancelled && RunCopyBegan());
+    if (!failed) {
+        CloseOpenRun(run.RunOutcome == SetupOutcome::Success);
+        return;
+    }
+    const int base = ChooseLanguageBase();
+    if (!wantsUndo(UndoText(UndoMsg::UndoFailedRun, base))) {
+        CloseOpenRun(false);
+        StageLog(kStage, "changes kept");
+        return;
+    }
+    if (UndoOpenRun()) {
+        StageLog(kStage, "changes undone");
+    } else {
+        StageLog(kStage, "changes not wholly undone");
+        reportIncomplete(base);
+    }
+}

@@ -1,0 +1,147 @@
+#include "setup/run/setup_list.h"
+
+#include "platform/dos/dos_file.h"
+#include "platform/dos/dos_namespace.h"
+#include "platform/profile/ini_file.h"
+#include "platform/profile/profile.h"
+#include "platform/text/text.h"
+#include "setup/run/ini_data.h"
+#include "setup/run/setup_run.h"
+
+#include <optional>
+
+namespace {
+// Key names of a section in file order, through the 12801-byte listing.
+TStringList sectionKeys(const std::string& section)
+{
+    const std::string list = GetPrivateProfileString(
+        section, std::nullopt, std::string(), kKeyListBuffer, SetupListName());
+    TStringList keys;
+    for (const std::string& key : SplitNulList(list))
+        keys.push_back(Cut255(key));
+    return keys;
+}
+
+void appendKeys(const std::string& section, TStringList& list)
+{
+    TStringList keys = sectionKeys(section);
+    list.insert(list.end(), keys.begin(), keys.end());
+}
+
+// Keys of a section replaced by their values (sections where only the order counts).
+void appendValues(const std::string& section, TStringList& list)
+{
+    for (const std::string& key : sectionKeys(section))
+        list.push_back(ReadSetupValue(section, key, std::string()));
+}
+
+// Values of key-value sections through the INI-file component (255 characters).
+void appendComponentValues(const std::string& section, const TStringList& keys, TStringList& values)
+{
+    const TIniFile ini(SetupListName());
+    for (const std::string& key : keys)
+        values.push_back(ini.ReadString(section, key, std::string()));
+}
+}
+
+std::string SetupListName()
+{
+    // Resolved now against the drive's current directory, so the profile layer never takes
+    // the name for a bare one of the Windows directory.
+    const std::string relative = std::string(1, ProgramDrive()) + ":setup.lst";
+    const std::string full = DosNamespace::Instance().FullPath(relative);
+    return full.empty() ? relative : full;
+}
+
+std::string ReadSetupValue(
+    const std::string& Section, const std::string& Key, const std::string& Default)
+{
+    return GetPrivateProfileString(Section, Key, Default, kSetupValueBuffer, SetupListName());
+}
+
+bool IsTrue(const std::string& Value)
+{
+    return Value == "True";
+}
+
+void ReadFileList(SetupRun& run)
+{
+    const std::size_t first = run.FileNames.size();
+    appendKeys("Filelist", run.FileNames);
+    const TStringList added(
+        run.FileNames.begin() + static_cast<std::ptrdiff_t>(first), run.FileNames.end());
+    appendComponentValues("FileList", added, run.FileDirs);
+}
+
+void ReadSubdirs(SetupRun& run)
+{
+    appendKeys("Subdirs", run.SubdirNames);
+}
+
+void ReadPMMappings(SetupRun& run)
+{
+    for (const std::string& key : sectionKeys("PMMappings"))
+        run.PMMappingList.push_back(key + "=" + ReadSetupValue("PMMappings", key, std::string()));
+}
+
+void ReadTasks(SetupRun& run)
+{
+    appendValues("Tasks", run.TaskList);
+}
+
+void ReadExtraFiles(SetupRun& run)
+{
+    appendValues("ExtraFiles", run.ExtraFileList);
+}
+
+void ReadAliases(SetupRun& run)
+{
+    appendValues("Aliases", run.AliasList);
+}
+
+void ReadWinFiles(SetupRun& run)
+{
+    run.HaveWinFiles = false;
+    const TStringList keys = sectionKeys("WinFiles");
+    if (keys.empty())
+        return;
+    run.HaveWinFiles = true;
+    run.WinFileNames.insert(run.WinFileNames.end(), keys.begin(), keys.end());
+    appendComponentValues("WinFiles", keys, run.WinFileDirs);
+}
+
+bool ReadSetupList(SetupRun& run)
+{
+    // The plain search of the current directory of the current drive, not of the program's
+    // drive: started from elsewhere, the list is not found.
+    if (!DosNamespace::Instance().FileExists("setup.lst"))
+        return false;
+    // A list that is there but cannot be read (too large, refused, damaged medium) must not
+    // pass for an empty one, which would install nothing and report success.
+    try {
+        CheckProfileReadable(SetupListName());
+    } catch (const EInOutError&) {
+        return false;
+    }
+    run.InsertAlias = IsTrue(ReadSetupValue("Options", "InsertAlias", "False"));
+    run.SpawnTasks = IsTrue(ReadSetupValue("Options", "SpawnTasks", "False"));
+    run.IniFiles = IsTrue(ReadSetupValue("Options", "IniFiles", "False"));
+    ReadFileList(run);
+    ReadSubdirs(run);
+    ReadPMMappings(run);
+    if (run.SpawnTasks) {
+        ReadTasks(run);
+        ReadExtraFiles(run);
+    }
+    if (run.InsertAlias)
+        ReadAliases(run);
+    // ini.dat is read now, before the destination is asked for; without it the program ends
+    // after its own box, and a run that could not start is not a success.
+    if (run.IniFiles && !ReadIniData(run)) {
+        run.RunOutcome = SetupOutcome::InitError;
+        return false;
+    }
+    ReadWinFiles(run);
+    run.DiskNumber = 1;
+    return true;
+}

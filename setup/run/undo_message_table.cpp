@@ -1,0 +1,95 @@
+// The texts of the undo and uninstall boxes, in the four languages of the message table, and
+// the texts that are the same in every language.
+#include "setup/run/messages.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::size_t kUndoTexts = 6;
+using Texts = std::array<const char*, kUndoTexts>;
+
+constexpr Texts kEnglish = {
+    "The installation did not finish. Do you want to undo the changes it made? Click YES to "
+    "undo them, or NO to keep them.",
+    "An earlier installation of %1 was stopped before it finished. Do you want to undo the "
+    "changes it made? Click YES to undo them, or NO to keep them.",
+    "Do you want to remove %1 and everything its installation added? Click YES to remove it, "
+    "or NO to keep it.",
+    "%1 has been removed.",
+    "Left in place:",
+    "Some changes could not be undone.",
+};
+
+constexpr Texts kGerman = {
+    "Die Installation wurde nicht abgeschlossen. Möchten Sie die vorgenommenen Änderungen "
+    "rückgängig machen? Klicken Sie auf JA, um sie rückgängig zu machen, oder auf NEIN, um sie "
+    "zu behalten.",
+    "Eine frühere Installation von %1 wurde vor ihrem Ende abgebrochen. Möchten Sie die "
+    "vorgenommenen Änderungen rückgängig machen? Klicken Sie auf JA, um sie rückgängig zu "
+    "machen, oder auf NEIN, um sie zu behalten.",
+    "Möchten Sie %1 und alles, was bei der Installation hinzugefügt wurde, entfernen? Klicken "
+    "Sie auf JA, um es zu entfernen, oder auf NEIN, um es zu behalten.",
+    "%1 wurde entfernt.",
+    "Nicht entfernt:",
+    "Einige Änderungen konnten nicht rückgängig gemacht werden.",
+};
+
+constexpr Texts kDanish = {
+    "Installationen blev ikke fuldført. Vil du fortryde de ændringer, den har foretaget? Klik "
+    "på JA for at fortryde dem, eller på NEJ for at beholde dem.",
+    "En tidligere installation af %1 blev afbrudt, før den var færdig. Vil du fortryde de "
+    "ændringer, den har foretaget? Klik på JA for at fortryde dem, eller på NEJ for at "
+    "beholde dem.",
+    "Vil du fjerne %1 og alt, hvad installationen har tilføjet? Klik på JA for at fjerne det, "
+    "eller på NEJ for at beholde det.",
+    "%1 er blevet fjernet.",
+    "Ikke fjernet:",
+    "Nogle ændringer kunne ikke fortrydes.",
+};
+
+constexpr Texts kSwedish = {
+    "Installationen slutfördes inte. Vill du ångra de ändringar den gjorde? Klicka på JA för "
+    "att ångra dem, eller på NEJ för att behålla dem.",
+    "En tidigare installation av %1 avbröts innan den var klar. Vill du ångra de ändringar den "
+    "gjorde? Klicka på JA för att ångra dem, eller på NEJ för att behålla dem.",
+    "Vill du ta bort %1 och allt som installationen lade till? Klicka på JA för att ta bort "
+    "det, eller på NEJ för att behålla det.",
+    "%1 har tagits bort.",
+    "Inte borttaget:",
+    "Vissa ändringar kunde inte ångras.",
+};
+
+const std::array<std::string, 2> kFixed = {
+    "Error opening required file. Click Cancel to abort.",
+    "Error creating destination directory tree. Click Cancel to abort",
+};
+
+} // namespace
+
+std::string UndoText(UndoMsg id, int languageBase)
+{
+    const Texts* texts = &kEnglish;
+    if (languageBase == kGermanBase)
+        texts = &kGerman;
+    else if (languageBase == kDanishBase)
+        texts = &kDanish;
+    else if (languageBase == kSwedishBase)
+        texts = &kSwedish;
+    return (*texts)[static_cast<std::size_t>(id)];
+}
+
+std::string UninstallItemCaption(const std::string& appName)
+{
+    return "Uninstall " + appName;
+}
+
+const std::string& FixedText(FixedMsg id)
+{
+    return kFixed[static_cast<std::size_t>(id)];
+}
+
+std::string UnwritableIniText(const std::string& file)
+{
+    return "Unable to write to " + file;
+}

@@ -1,0 +1,261 @@
+#include "setup/stages/copy_stage.h"
+
+#include "platform/dos/dos_file.h"
+#include "platform/dos/dos_namespace.h"
+#include "platform/dos/file_time.h"
+#include "platform/dos/interrupt.h"
+#include "platform/dos/sync.h"
+#include "platform/lz/lzexpand.h"
+#include "platform/text/text.h"
+#include "platform/ui/application.h"
+#include "platform/ui/ui_service.h"
+#include "setup/journal/journal.h"
+#include "setup/run/install_paths.h"
+#include "setup/run/messages.h"
+#include "setup/run/setup_run.h"
+#include "setup/view/setup_view.h"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+
+namespace {
+
+std::string WithBackslash(std::string dir)
+{
+    if (dir.empty() || dir.back() != '\\')
+        dir += '\\';
+    return dir;
+}
+
+void CopyFailed(const SetupRun& run, SetupView& view)
+{
+    ShowBox(
+        view, run.MsgTable[Msg::CopyFailed], TMsgDlgType::mtInformation, { TMsgDlgBtn::mbCancel });
+}
+
+// Holds the expansion engine for one pass, so every way out of the loop releases it.
+class EngineForPass {
+public:
+    EngineForPass()
+        : started_(LZStart() != 0)
+    {
+    }
+    ~EngineForPass()
+    {
+        if (started_)
+            LZDone();
+    }
+    EngineForPass(const EngineForPass&) = delete;
+    EngineForPass& operator=(const EngineForPass&) = delete;
+    bool Started() const { return started_; }
+
+private:
+    bool started_;
+};
+
+bool StartFailed(const SetupRun& run, SetupView& view)
+{
+    ShowBox(view, run.MsgTable[Msg::EngineNotStarted], TMsgDlgType::mtWarning,
+        { TMsgDlgBtn::mbCancel });
+    return false;
+}
+
+// A temporary file that an earlier, stopped copy left beside its target: the writer names
+// them after the target with ".~tmp" and eight hex digits.
+bool IsLeftoverTempName(const std::string& name)
+{
+    constexpr std::string_view kMark = ".~tmp";
+    constexpr std::size_t kDigits = 8;
+    if (name.size() <= kMark.size() + kDigits)
+        return false;
+    const std::size_t mark = name.size() - kDigits - kMark.size();
+    if (name.compare(mark, kMark.size(), kMark) != 0)
+        return false;
+    return std::all_of(name.end() - kDigits, name.end(),
+        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// The folder part of a DOS path, with its trailing "\\"; empty when there is none.
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t cut = path.find_last_of('\\');
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+// Removes those leftovers from the folder of `target`, once a folder per pass.
+void RemoveLeftovers(const std::string& target, std::set<std::string>& swept)
+{
+    const std::string folder = FolderOf(target);
+    if (folder.empty() || !swept.insert(UpperAscii(folder)).second)
+        return;
+    DosNamespace& dos = DosNamespace::Instance();
+    for (const DosDirEntry& entry : dos.ListDirectory(folder))
+        if (!entry.isDirectory && IsLeftoverTempName(entry.name))
+            dos.DeleteFile(folder + entry.name);
+}
+
+// One list entry that the disk check found: where it comes from and the name it is
+// installed under.
+struct FoundEntry {
+    std::string source;
+    std::string expanded;
+};
+
+// The steps both passes take for entry `i` before they copy it: the progress line, the disk
+// check and, when the file was found, its source path and installed name.
+TFindResult BeginEntry(
+    SetupRun& run, SetupView& view, const std::string& name, std::size_t i, FoundEntry& entry)
+{
+    view.ShowProgress(run, run.MsgTable[Msg::Copying] + " " + name, std::int32_t(i));
+    entry.source = SourcePath(name);
+    const TFindResult found = FindSourceFile(run, view, entry.source);
+    if (found != TFindResult::Found)
+        return found;
+    entry.expanded = PlainFileName(GetExpandedName(name));
+    view.Refresh();
+    return found;
+}
+
+// A pass over `names`: `targetOf` decides where entry i goes (nullopt: the entry is unusable
+// and the pass fails), `keepInstalled` whether an installed copy stays.
+template <typename TargetOf, typename KeepInstalled>
+bool CopyPass(SetupRun& run, SetupView& view, const TStringList& names, TargetOf targetOf,
+    KeepInstalled keepInstalled)
+{
+    EngineForPass engine;
+    if (!engine.Started())
+        return StartFailed(run, view);
+    std::set<std::string> swept;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        FoundEntry entry;
+        const TFindResult found = BeginEntry(run, view, names[i], i, entry);
+        if (found == TFindResult::Cancel)
+            return false;
+        if (found == TFindResult::Skip)
+            continue;
+        const std::optional<std::string> target
+            = entry.expanded.empty() ? std::nullopt : targetOf(i, entry.expanded);
+        if (!target) {
+            CopyFailed(run, view);
+            return false;
+        }
+        RemoveLeftovers(*target, swept);
+        if (keepInstalled(entry.source, *target))
+            continue;
+        run.CopiedFolders.insert(FolderOf(*target));
+        JournalFile(run, *target);
+        if (!ExpandCopy(run, view, entry.source, *target))
+            return false;
+        JournalFileWritten(run, *target);
+    }
+    return true;
+}
+
+} // namespace
+
+TFindResult FindSourceFile(SetupRun& run, SetupView& view, const std::string& Path)
+{
+    DosNamespace& dos = DosNamespace::Instance();
+    if (!dos.FileExists(Path)) {
+        ++run.DiskNumber;
+        for (;;) {
+            MessageBoxRequest prompt;
+            prompt.text
+                = FillMessage(run.MsgTable[Msg::InsertDisk], Path, std::to_string(run.DiskNumber));
+            prompt.kind = TMsgDlgType::mtInformation;
+            prompt.buttons = { TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel, TMsgDlgBtn::mbIgnore };
+            prompt.caption = Application::Title();
+            prompt.diskDrive = Path.empty() ? char(0) : Path[0];
+            const int answer = view.ShowBox(prompt);
+            if (answer == mrOk) {
+                if (dos.FileExists(Path))
+                    break;
+                continue;
+            }
+            if (answer == mrIgnore) {
+                --run.DiskNumber;
+                return TFindResult::Skip;
+            }
+            return TFindResult::Cancel;
+        }
+    }
+    view.ShowDisk(run);
+    return TFindResult::Found;
+}
+
+bool ExpandCopy(
+    const SetupRun& run, SetupView& view, const std::string& Source, const std::string& Target)
+{
+    DosNamespace& dos = DosNamespace::Instance();
+    DosFile source;
+    bool ok = source.Open(Source, DosFile::Mode::Read);
+    // A read-only installed file refuses the copy, as creating over it would have.
+    if (ok && dos.FileExists(Target)) {
+        DosFile existing;
+        ok = existing.Open(Target, DosFile::Mode::ReadWrite);
+    }
+    if (ok) {
+        try {
+            // The expanded bytes go to a temporary file beside the target, which replaces
+            // the target only when complete; on any failure the writer removes it.
+            AtomicFileWriter writer(Target);
+            // Stopped by a signal now, the process removes the temporary file first.
+            const InterruptCleanupScope cleanup(writer.TempName());
+            ok = CopyLZFile(source, writer.File()) >= 0;
+            if (ok)
+                writer.Commit(std::nullopt, AtomicFileWriter::Durability::NoSync);
+        } catch (const EInOutError&) {
+            ok = false;
+        }
+    }
+    source.Close();
+    if (!ok)
+        CopyFailed(run, view);
+    return ok;
+}
+
+bool CopyFileList(SetupRun& run, SetupView& view)
+{
+    const std::string destination = WithBackslash(run.Destination);
+    const auto targetOf = [&](std::size_t i, const std::string& expanded) {
+        const std::string& subdir = i < run.FileDirs.size() ? run.FileDirs[i] : std::string();
+        if (!IsRelativeSubdir(subdir))
+            return std::optional<std::string>();
+        return std::optional(Cut255(
+            subdir.empty() ? destination + expanded : destination + subdir + "\\" + expanded));
+    };
+    const auto alwaysCopy = [](const std::string&, const std::string&) { return false; };
+    return CopyPass(run, view, run.FileNames, targetOf, alwaysCopy);
+}
+
+bool CopyWinFiles(SetupRun& run, SetupView& view)
+{
+    if (!run.HaveWinFiles)
+        return true;
+    const auto targetOf = [&](std::size_t i, const std::string& expanded) {
+        const std::string& dir = i < run.WinFileDirs.size() ? run.WinFileDirs[i] : std::string();
+        return std::optional(Cut255(WithBackslash(ExpandPath(run, dir)) + expanded));
+    };
+    // An installed copy newer than the disk's stays; equal stamps are copied again. The
+    // stamps are compared as finely as both files carry them, not in two-second DOS steps,
+    // so an installed copy one second newer is kept.
+    const auto installedIsNewer = [](const std::string& source, const std::string& target) {
+        if (!DosNamespace::Instance().FileExists(target))
+            return false;
+        const auto sourceTime = GetHostFileTime(source);
+        const auto targetTime = GetHostFileTime(target);
+        return sourceTime && targetTime && CompareFileTimes(*sourceTime, *targetTime) < 0;
+    };
+    return CopyPass(run, view, run.WinFileNames, targetOf, installedIsNewer);
+}
+
+bool CopyFiles(SetupRun& run, SetupView& view)
+{
+    JournalCopyBegins(run);
+    const bool copied = CopyFileList(run, view) && CopyWinFiles(run, view);
+    // The copies skip the per-file flush; what they installed is made durable here, once per
+    // file system, before any closing box says how it went.
+    SyncFileSystems({ run.CopiedFolders.begin(), run.CopiedFolders.end() });
+    return copied;
+}

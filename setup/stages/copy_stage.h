@@ -1,0 +1,33 @@
+#pragma once
+// Copying the listed files from the distribution disks into place, expanding compressed ones,
+// asking for the next disk whenever a file is missing.
+
+#include <string>
+
+class SetupView;
+struct SetupRun;
+
+// What the disk check found.
+enum class TFindResult {
+    Found, // go on and copy
+    Cancel, // the user gave up: the pass fails
+    Skip, // the user chose Ignore: leave this file out
+};
+
+// Looks for Path; while it is missing asks for the next disk (OK looks again, Cancel gives
+// up, Ignore skips). Sets the progress caption to the disk in use once found.
+TFindResult FindSourceFile(SetupRun& run, SetupView& view, const std::string& Path);
+
+// Expands (or copies) Source into Target. Target is replaced only once the whole file was
+// written: a failed copy leaves a previous Target as it was. Shows entry 9 on failure.
+bool ExpandCopy(
+    const SetupRun& run, SetupView& view, const std::string& Source, const std::string& Target);
+
+// The [FileList] pass into the destination tree, and the [WinFiles] pass into the Windows
+// folders, which keeps an installed file that is newer than the disk's copy.
+bool CopyFileList(SetupRun& run, SetupView& view);
+bool CopyWinFiles(SetupRun& run, SetupView& view);
+
+// The stage: the journal learns the copy begins, both passes run, and what they installed is
+// made durable (once per file system) before any closing box says how it went.
+bool CopyFiles(SetupRun& run, SetupView& view);

@@ -1,0 +1,106 @@
+#include "setup/stages/install_sequence.h"
+
+#include "setup/journal/rollback.h"
+#include "setup/run/messages.h"
+#include "setup/run/setup_list.h"
+#include "setup/run/setup_run.h"
+#include "setup/stages/alias_stage.h"
+#include "setup/stages/copy_stage.h"
+#include "setup/stages/destination_stage.h"
+#include "setup/stages/ini_stage.h"
+#include "setup/stages/menu_stage.h"
+#include "setup/stages/task_stage.h"
+#include "setup/view/setup_view.h"
+
+#include <array>
+
+namespace {
+
+// Adding a stage is its file pair and one row here. Only a refused copy or INI write and the
+// tasks decide the closing box; the menu and the aliases report their own errors.
+constexpr std::array kStages = {
+    InstallStage { "copy", CopyFiles, StageFailure::InstallFailed },
+    InstallStage { "Program Manager", CreateProgManGroup, StageFailure::GoOn },
+    // No success box after an INI entry that was not written.
+    InstallStage { "INI files", UpdateIniFiles, StageFailure::InstallFailed },
+    InstallStage { "aliases", RegisterAliases, StageFailure::GoOn },
+    InstallStage { "tasks", RunTasks, StageFailure::TaskFailed },
+};
+
+// The boxes that end an install that got past the confirmation, with what each means.
+struct ClosingBox {
+    Msg text;
+    TMsgDlgBtn button;
+    SetupOutcome outcome;
+};
+constexpr ClosingBox kInstallFailed { Msg::InstallFailed, TMsgDlgBtn::mbCancel,
+    SetupOutcome::InstallError };
+constexpr ClosingBox kTaskFailed { Msg::TaskFailed, TMsgDlgBtn::mbCancel, SetupOutcome::TaskError };
+constexpr ClosingBox kInstalled { Msg::InstallSucceeded, TMsgDlgBtn::mbOK, SetupOutcome::Success };
+
+void CloseInstall(SetupRun& run, SetupView& view, const ClosingBox& box)
+{
+    ShowBox(view, run.MsgTable[box.text], TMsgDlgType::mtInformation, { box.button });
+    run.RunOutcome = box.outcome;
+    view.EndProgress();
+}
+
+bool Confirmed(const SetupRun& run, SetupView& view)
+{
+    return ShowBox(view, run.MsgTable[Msg::ReadyToInstall], TMsgDlgType::mtInformation,
+               { TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel })
+        == mrOk;
+}
+
+} // namespace
+
+std::span<const InstallStage> InstallSequence()
+{
+    return kStages;
+}
+
+void StartSetup(SetupRun& run, SetupView& view)
+{
+    MinimizeProgMan(run);
+    const bool listRead = ReadSetupList(run);
+    if (listRead)
+        RecoverInterruptedRuns(run);
+    if (!listRead) {
+        // The list reader may have ended the run with a box of its own (ini.dat missing).
+        if (run.RunOutcome == SetupOutcome::None) {
+            ShowBox(view, run.MsgTable[Msg::NoSetupList], TMsgDlgType::mtWarning,
+                { TMsgDlgBtn::mbCancel });
+            run.RunOutcome = SetupOutcome::InitError;
+        }
+    } else if (ChooseDestination(run, view)) {
+        RunInstall(run, view);
+    }
+    FinishRunJournal(run);
+    view.Finish();
+}
+
+void RunInstall(SetupRun& run, SetupView& view)
+{
+    if (!Confirmed(run, view)) {
+        run.RunOutcome = SetupOutcome::Cancelled;
+        return;
+    }
+    // One list entry gives 0 to 0, none gives 0 to -1: the gauge then ignores every position.
+    view.BeginProgress(run, static_cast<int>(run.FileNames.size()) - 1);
+    view.ShowProgress(run, run.MsgTable[Msg::Waiting], 0);
+    for (const InstallStage& stage : kStages) {
+        if (stage.run(run, view))
+            continue;
+        switch (stage.onFailure) {
+        case StageFailure::GoOn:
+            continue;
+        case StageFailure::InstallFailed:
+            CloseInstall(run, view, kInstallFailed);
+            return;
+        case StageFailure::TaskFailed:
+            CloseInstall(run, view, kTaskFailed);
+            return;
+        }
+    }
+    CloseInstall(run, view, kInstalled);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The driver of the setup run: the start message's handler and the install stages in their
+// fixed order.
+
+#include "setup/stages/stage.h"
+
+#include <span>
+
+struct SetupRun;
+class SetupView;
+
+// The stages after the confirmation, in the order they run.
+std::span<const InstallStage> InstallSequence();
+
+// The whole run: setup list, destination, install, and the end of the view.
+void StartSetup(SetupRun& run, SetupView& view);
+// Confirmation, progress window, the install sequence and the closing box.
+void RunInstall(SetupRun& run, SetupView& view);

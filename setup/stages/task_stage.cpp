@@ -1,0 +1,61 @@
+#include "setup/stages/task_stage.h"
+
+#include "platform/tasks/win_exec.h"
+#include "platform/ui/ui_service.h"
+#include "setup/run/install_paths.h"
+#include "setup/run/setup_run.h"
+#include "setup/run/stage_log.h"
+#include "setup/stages/copy_stage.h"
+#include "setup/view/setup_view.h"
+
+#include <string>
+
+namespace {
+constexpr const char* kStage = "tasks";
+}
+
+bool TaskRunning(std::uint16_t Instance)
+{
+    TASKENTRY entry;
+    entry.dwSize = kTaskEntrySize;
+    if (!TaskFirst(&entry))
+        return false;
+    do {
+        if (entry.hInst == Instance)
+            return true;
+    } while (TaskNext(&entry));
+    return false;
+}
+
+bool RunTasks(SetupRun& run, SetupView& view)
+{
+    if (!run.SpawnTasks)
+        return true;
+    bool allStarted = true;
+    for (const std::string& task : run.TaskList) {
+        // A list without [ExtraFiles] has nothing to check before a task.
+        if (!run.ExtraFileList.empty()) {
+            const std::string& extra = run.ExtraFileList.front();
+            if (FindSourceFile(run, view, extra) != TFindResult::Found) {
+                StageLog(kStage, extra + " not found: no further task runs");
+                return false;
+            }
+        }
+        const std::string commandLine = ExpandPath(run, task);
+        const unsigned result = WinExec(commandLine, SW_SHOWNORMAL);
+        if (result < 32) {
+            StageLog(kStage, commandLine + ": not started, error " + std::to_string(result));
+            ShowBox(view, run.MsgTable[Msg::TaskSpawnFailed] + " " + std::to_string(result),
+                TMsgDlgType::mtInformation, { TMsgDlgBtn::mbOK });
+            allStarted = false;
+            continue;
+        }
+        StageLog(kStage, commandLine + ": started");
+        const auto instance = static_cast<std::uint16_t>(result);
+        // The wait sleeps in the event loop until the task ends, so the windows keep painting.
+        while (TaskRunning(instance))
+            WaitForTaskEnd(instance);
+        StageLog(kStage, commandLine + ": ended");
+    }
+    return allStarted;
+}

@@ -1,0 +1,399 @@
+// The install journal: a failed run undone leaves every folder as it was, a kept one can be
+// uninstalled, and a run killed at any moment is put back by the next run.
+
+#include "platform/progman/program_manager.h"
+#include "setup/journal/journal.h"
+#include "setup/journal/rollback.h"
+#include "setup/journal/uninstall.h"
+#include "setup/run/command_line.h"
+#include "setup/stages/install_sequence.h"
+#include "setup/view/silent_view.h"
+#include "tests/setup/install_fixture.h"
+#include "tests/support/temp_folder.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <random>
+#include <set>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace install_test {
+namespace {
+
+// Lines of a tree that differ from another, for a readable failure.
+std::string Difference(
+    const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b)
+{
+    std::string out;
+    for (const auto& [path, bytes] : a)
+        if (!b.count(path) || b.at(path) != bytes)
+            out += "changed or gone: " + path + "\n";
+    for (const auto& [path, bytes] : b)
+        if (!a.count(path))
+            out += "added: " + path + "\n";
+    return out;
+}
+
+// A stand-in for the example set's task program, first on PATH.
+class TaskProgram {
+public:
+    TaskProgram(const fs::path& bin, bool present)
+        : saved_(std::getenv("PATH"))
+    {
+        fs::create_directories(bin);
+        if (present) {
+            std::ofstream(bin / "xmessage") << "#!/bin/sh\nexit 0\n";
+            fs::permissions(bin / "xmessage", fs::perms::owner_all, fs::perm_options::add);
+        }
+        // Without the program the task cannot start: nothing else is on the path.
+        setenv("PATH", present ? (bin.string() + ":" + saved_).c_str() : bin.c_str(), 1);
+    }
+    ~TaskProgram() { setenv("PATH", saved_.c_str(), 1); }
+
+private:
+    std::string saved_;
+};
+
+class JournalRun : public InstallRun {
+protected:
+    void SetUp() override
+    {
+        InstallRun::SetUp();
+        EnableInstallJournal(true);
+        SetUndoPolicy(UndoPolicy::Undo);
+    }
+    void TearDown() override
+    {
+        EnableInstallJournal(false);
+        SetUndoPolicy(UndoPolicy::Ask);
+        InstallRun::TearDown();
+    }
+
+    // The whole run unattended, into C:\VELDEMO.
+    std::string RunSilently()
+    {
+        std::ostringstream log;
+        SilentView silent(log, std::string("C:\\VELDEMO"));
+        UiService* previous = SetUiService(&silent);
+        StartSetup(run, silent);
+        SetUiService(previous);
+        return log.str();
+    }
+
+    // Every folder and file below `root` with the bytes of each file.
+    static std::map<std::string, std::string> Tree(const fs::path& root)
+    {
+        std::map<std::string, std::string> tree;
+        for (const auto& e : fs::recursive_directory_iterator(root)) {
+            const std::string rel = fs::relative(e.path(), root).generic_string();
+            tree[rel] = e.is_directory() ? std::string("<folder>") : ReadHost(e.path());
+        }
+        return tree;
+    }
+
+    std::map<std::string, std::string> Everything() const { return Tree(drives.Base()); }
+};
+
+TEST(JournalLine, AnyBytesRoundTrip)
+{
+    std::string all;
+    for (int c = 0; c < 256; ++c)
+        all += static_cast<char>(c);
+    for (const std::vector<std::string>& fields : std::vector<std::vector<std::string>> {
+             { all }, { "", "" }, { "a\tb", "%41", "C:\\DIR WITH BLANKS\\", "\r\n" } }) {
+        const JournalEntry entry { "ini", fields };
+        const std::string line = FormatJournalLine(entry);
+        EXPECT_EQ(line.find_first_of("\n\r"), std::string::npos);
+        EXPECT_EQ(ParseJournalLine(line), entry);
+    }
+    // A line torn by a kill, or not in the escaped form, is no entry.
+    for (const char* bad : { "", "new\t/a%4", "new\t/a%zz", "new\t/a b" })
+        EXPECT_FALSE(ParseJournalLine(bad)) << bad;
+}
+
+TEST(JournalCommandLine, UninstallListAndKeepPartial)
+{
+    SetupOptions o = ParseCommandLine({ "--uninstall", "My App" });
+    EXPECT_EQ(o.uninstall, "My App");
+    EXPECT_TRUE(o.error.empty());
+    EXPECT_TRUE(ParseCommandLine({ "--list-installed" }).listInstalled);
+    o = ParseCommandLine({ "--silent", "--keep-partial", "/d" });
+    EXPECT_TRUE(o.keepPartial && o.error.empty());
+    // Only an unattended run has no one to ask; a missing name is an error.
+    EXPECT_FALSE(ParseCommandLine({ "--keep-partial" }).error.empty());
+    EXPECT_FALSE(ParseCommandLine({ "--uninstall" }).error.empty());
+}
+
+// Each way a run can fail after the copy began, undone: nothing of it stays anywhere.
+TEST_F(JournalRun, FailedRunUndoneLeavesEveryFolderAsItWas)
+{
+    enum class Failure { DiskPromptCancelled, DiskFull, IniWriteRefused, TaskNotStarted };
+    const struct {
+        Failure failure;
+        SetupOutcome outcome;
+    } cases[] = {
+        { Failure::DiskPromptCancelled, SetupOutcome::InstallError },
+        { Failure::DiskFull, SetupOutcome::InstallError },
+        { Failure::IniWriteRefused, SetupOutcome::InstallError },
+        { Failure::TaskNotStarted, SetupOutcome::TaskError },
+    };
+    UseExampleDisks();
+    // A WIN.INI and an alias store of others, which the undo must give back byte for byte.
+    drives.Write('C', "WINDOWS/WIN.INI", "[Intl]\r\nsLanguage=ENG\r\n\r\n[Other]\r\nA=1\r\n");
+    drives.Write('C', "WINDOWS/SYSTEM/IDAPI.INI", "[THEIRS]\r\nDRIVER=STANDARD\r\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.failure));
+        NewRun();
+        DosNamespace::Instance().InsertDisk('A', 0);
+        if (c.failure == Failure::DiskPromptCancelled)
+            fs::rename(drives.Disk('A', 1), drives.Base() / "away");
+        if (c.failure == Failure::IniWriteRefused) {
+            fs::remove(drives.Host('C') / "WINDOWS" / "WIN.INI");
+            fs::create_directory(drives.Host('C') / "WINDOWS" / "WIN.INI");
+        }
+        const bool taskThere = c.failure != Failure::TaskNotStarted;
+        const TaskProgram task(drives.Base() / (taskThere ? "bin" : "empty-bin"), taskThere);
+        const auto before = Everything();
+        if (c.failure == Failure::DiskFull)
+            drives.FailWritesAfter('C', 3000);
+        const std::string log = RunSilently();
+        drives.FailWritesAfter('C', std::nullopt);
+        EXPECT_EQ(run.RunOutcome, c.outcome) << log;
+        EXPECT_EQ(Difference(before, Everything()), "") << log;
+        EXPECT_TRUE(FindInstalls().empty());
+        if (c.failure == Failure::DiskPromptCancelled)
+            fs::rename(drives.Base() / "away", drives.Disk('A', 1));
+        if (c.failure == Failure::IniWriteRefused) {
+            fs::remove(drives.Host('C') / "WINDOWS" / "WIN.INI");
+            drives.Write(
+                'C', "WINDOWS/WIN.INI", "[Intl]\r\nsLanguage=ENG\r\n\r\n[Other]\r\nA=1\r\n");
+        }
+    }
+}
+
+TEST_F(JournalRun, KeptFailureIsListedAndUninstalled)
+{
+    UseExampleDisks();
+    const TaskProgram task(drives.Base() / "bin", false);
+    const auto before = Everything();
+    SetUndoPolicy(UndoPolicy::Keep);
+    RunSilently();
+    ASSERT_EQ(run.RunOutcome, SetupOutcome::TaskError);
+    EXPECT_TRUE(fs::exists(drives.Host('C') / "VELDEMO" / "README.TXT"));
+    std::ostringstream list;
+    ListInstalled(list);
+    EXPECT_EQ(list.str(), "Velmora Demo\tC:\\VELDEMO\n");
+
+    std::ostringstream report;
+    EXPECT_EQ(UninstallApplication("VELMORA DEMO", false, report), 0);
+    EXPECT_EQ(Difference(before, Everything()), "") << report.str();
+    EXPECT_EQ(UninstallApplication("Velmora Demo", false, report), 1);
+}
+
+// After a successful run the application's group has its uninstall item, and the uninstall
+// takes everything away except a file the user changed, which it lists.
+TEST_F(JournalRun, UninstallKeepsAndListsWhatTheUserChanged)
+{
+    UseExampleDisks();
+    // Others' entries in both shared files stay as they were, to the last line end.
+    drives.Write('C', "WINDOWS/WIN.INI", "[Intl]\r\nsLanguage=ENG\r\n\r\n[Other]\r\nA=1\r\n");
+    drives.Write('C', "WINDOWS/SYSTEM/IDAPI.INI", "[THEIRS]\r\nDRIVER=STANDARD\r\n");
+    const TaskProgram task(drives.Base() / "bin", true);
+    const auto before = Everything();
+    RunSilently();
+    ASSERT_EQ(run.RunOutcome, SetupOutcome::Success);
+    bool hasUninstallItem = false;
+    for (const fs::path& item : ProgramManager::ItemsOf("Velmora Demo"))
+        hasUninstallItem
+            |= ReadHost(item).find("Name=Uninstall Velmora Demo\n") != std::string::npos
+            && ReadHost(item).find(" --uninstall \"Velmora Demo\"") != std::string::npos;
+    EXPECT_TRUE(hasUninstallItem);
+
+    const fs::path readme = drives.Host('C') / "VELDEMO" / "README.TXT";
+    std::ofstream(readme, std::ios::app) << "my notes\n";
+    const std::string changed = ReadHost(readme);
+
+    std::ostringstream report;
+    EXPECT_EQ(UninstallApplication("Velmora Demo", false, report), 0);
+    EXPECT_NE(report.str().find("left: " + readme.string() + " (changed since the install)\n"),
+        std::string::npos)
+        << report.str();
+    EXPECT_NE(report.str().find("left: " + readme.parent_path().string() + "/"), std::string::npos)
+        << report.str();
+
+    auto after = Everything();
+    EXPECT_EQ(after["drives/C/VELDEMO/README.TXT"], changed);
+    after.erase("drives/C/VELDEMO/README.TXT");
+    after.erase("drives/C/VELDEMO");
+    EXPECT_EQ(Difference(before, after), "") << report.str();
+}
+
+// A one-disk set whose task cannot start: the run ends with entry 6 after the copy.
+class AskedRun : public JournalRun {
+protected:
+    void MakeFailingSet()
+    {
+        MakeDisks({ { { "SETUP.LST",
+                          "[Options]\r\nAppname=Tiny\r\nDefaultDir=C:\\TINY\r\n"
+                          "SpawnTasks=True\r\n[FileList]\r\nAPP.TXT=\r\n"
+                          "[Tasks]\r\n1=no-such-program-anywhere\r\n" },
+            { "APP.TXT", "the application" } } });
+        SetUndoPolicy(UndoPolicy::Ask);
+    }
+
+    // Destination, ready, the task's failure, the closing box, then the undo question.
+    void ExpectFailedRun(int undoAnswer)
+    {
+        ExpectDestination("C:\\TINY");
+        for (int i = 0; i < 3; ++i)
+            ui.ExpectBox(mrOk);
+        ui.ExpectBox(undoAnswer, [this](const MessageBoxRequest& box) {
+            EXPECT_EQ(box.text, UndoText(UndoMsg::UndoFailedRun, kEnglishBase));
+            EXPECT_EQ(box.buttons, (std::set { TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo }));
+        });
+    }
+};
+
+TEST_F(AskedRun, PersonAnswersOnceYesUndoesNoKeeps)
+{
+    MakeFailingSet();
+    const auto before = Everything();
+    ExpectFailedRun(mrYes);
+    StartSetup(run, View());
+    EXPECT_EQ(run.RunOutcome, SetupOutcome::TaskError);
+    EXPECT_EQ(Difference(before, Everything()), "");
+
+    NewRun();
+    ExpectFailedRun(mrNo);
+    StartSetup(run, View());
+    EXPECT_EQ(run.RunOutcome, SetupOutcome::TaskError);
+    EXPECT_EQ(ReadHost(drives.Host('C') / "TINY" / "APP.TXT"), "the application");
+    ASSERT_EQ(FindInstalls("tiny").size(), 1u);
+    EXPECT_TRUE(FindInstalls("tiny").front().finished);
+}
+
+// A journal whose last run has no end and no holder is a killed run: the next run asks first.
+TEST_F(AskedRun, KilledRunIsOfferedToThePersonBeforeTheInstall)
+{
+    MakeFailingSet();
+    const auto before = Everything();
+    ExpectFailedRun(mrNo);
+    StartSetup(run, View());
+    const fs::path journal = FindInstalls("Tiny").front().journal;
+    std::string lines = ReadHost(journal);
+    lines.erase(lines.rfind("end\t"));
+    std::ofstream(journal, std::ios::binary | std::ios::trunc) << lines;
+    ASSERT_TRUE(FindInstalls("Tiny").front().interrupted);
+
+    NewRun();
+    ui.ExpectBox(mrYes, [](const MessageBoxRequest& box) {
+        EXPECT_EQ(
+            box.text, FillMessage(UndoText(UndoMsg::UndoKilledRun, kEnglishBase), "Tiny", ""));
+    });
+    ui.ExpectModal([](QDialog&) { return mrCancel; });
+    StartSetup(run, View());
+    EXPECT_EQ(run.RunOutcome, SetupOutcome::Cancelled);
+    EXPECT_EQ(Difference(before, Everything()), "");
+}
+
+// Stripped of its end, a journal still locked is a run in progress: the uninstall leaves it.
+TEST_F(AskedRun, UninstallLeavesAnInstallThatIsRunning)
+{
+    MakeFailingSet();
+    ExpectFailedRun(mrNo);
+    StartSetup(run, View());
+    const fs::path journal = FindInstalls("Tiny").front().journal;
+    std::string lines = ReadHost(journal);
+    lines.erase(lines.rfind("end\t"));
+    std::ofstream(journal, std::ios::binary | std::ios::trunc) << lines;
+    const int held = open(journal.c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    std::ostringstream report;
+    EXPECT_EQ(UninstallApplication("Tiny", false, report), 0);
+    close(held);
+    EXPECT_EQ(report.str(), "left: C:\\TINY (an install into it is running)\n");
+    EXPECT_TRUE(fs::exists(drives.Host('C') / "TINY" / "APP.TXT"));
+    EXPECT_TRUE(fs::exists(journal));
+}
+
+// The built program, beside this test program's folder.
+fs::path SetupProgram()
+{
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    const fs::path program = self.parent_path().parent_path() / "setup" / "setup";
+    if (!fs::exists(program))
+        throw std::runtime_error("the setup program is not built: " + program.string());
+    return program;
+}
+
+pid_t Start(const std::vector<std::string>& args, const fs::path& log)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (FILE* out = std::freopen(log.c_str(), "a", stderr))
+            dup2(fileno(out), STDOUT_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+int Wait(pid_t pid)
+{
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Killed at random moments, each run is undone by the next one, which then installs; the
+// uninstall after it leaves nothing behind.
+TEST_F(JournalRun, RunKilledAnywhereIsRecoveredByTheNext)
+{
+    const TaskProgram task(drives.Base() / "bin", true);
+    const TempFolder logs("journal-runs");
+    const fs::path log = logs / "runs.log";
+    const std::string program = SetupProgram().string();
+    const std::string disks = (ExampleDisks() / "DISK1").string();
+    const std::vector<std::string> install { program, disks, "--silent", "--dir", "C:\\VELDEMO" };
+    const auto before = Everything();
+
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(Wait(Start(install, log)), 0) << ReadHost(log);
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_EQ(Wait(Start({ program, "--uninstall", "Velmora Demo", "--silent" }, log)), 0);
+
+    std::mt19937 random(16);
+    std::uniform_int_distribution<long long> moment(
+        0, std::chrono::duration_cast<std::chrono::microseconds>(took).count());
+    int interrupted = 0;
+    for (int i = 0; i < 20; ++i) {
+        const long long at = moment(random);
+        SCOPED_TRACE("killed after " + std::to_string(at) + " us");
+        const pid_t pid = Start(install, log);
+        std::this_thread::sleep_for(std::chrono::microseconds(at));
+        kill(pid, SIGKILL);
+        Wait(pid);
+        for (const InstallRecord& found : FindInstalls())
+            interrupted += found.interrupted ? 1 : 0;
+        ASSERT_EQ(Wait(Start(install, log)), 0) << ReadHost(log);
+        ASSERT_EQ(Wait(Start({ program, "--uninstall", "Velmora Demo", "--silent" }, log)), 0);
+        ASSERT_EQ(Difference(before, Everything()), "") << ReadHost(log);
+    }
+    // Some moments must fall inside the install, where the journal is open, or the kills
+    // tested nothing. How many depends on how much of a run is start-up (far more under a
+    // sanitizer or on a loaded machine), so only that is asserted.
+    EXPECT_GT(interrupted, 0);
+}
+
+} // namespace
+} // namespace install_test
