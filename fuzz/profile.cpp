@@ -1,5 +1,6 @@
 // INI files of any content through the profile calls: listings, reads and a write must
-// neither crash nor lose the value just written.
+// neither crash nor lose the value just written, and a file read for editing gives back its
+// bytes exactly while nothing is changed.
 
 #include "platform/profile/profile.h"
 
@@ -55,6 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (reads > 200)
             break;
+    }
+    {
+        ProfileEditor editor(file);
+        const std::string input(reinterpret_cast<const char*>(data), size);
+        if (editor.Readable() && editor.Bytes() != input)
+            std::abort();
     }
     const std::string section
         = !sections.empty() && Writable(sections.front()) ? sections.front() : "Fuzz";

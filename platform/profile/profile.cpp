@@ -142,13 +142,22 @@ struct ProfileEditor::Document {
         profile_Classify(line);
         return line;
     }
-    // The last line of the file gets a line end before anything is put after it.
+    // A line (the file's last) gets a line end before anything is put after it.
+    void GiveEnd(Line& line) const
+    {
+        if (!line.end.empty())
+            return;
+        line.end = newline;
+        // An odd byte at the end of UTF-16 text would put every later unit out of step: the
+        // damaged line is written anew, the byte read as U+FFFD.
+        if (encoding == TextEncoding::Utf16Le && line.raw.size() % 2 != 0)
+            line.rewritten = true;
+    }
     void EndLastLine()
     {
         for (auto b = blocks.rbegin(); b != blocks.rend(); ++b) {
             if (!b->lines.empty()) {
-                if (b->lines.back().end.empty())
-                    b->lines.back().end = newline;
+                GiveEnd(b->lines.back());
                 return;
             }
         }
@@ -619,8 +628,7 @@ ProfileWriteResult ProfileEditor::Write(
     std::size_t insertAt = block->lines.size();
     while (insertAt > 1 && TrimBlanks(block->lines[insertAt - 1].text).empty())
         --insertAt;
-    if (block->lines[insertAt - 1].end.empty())
-        block->lines[insertAt - 1].end = d.newline;
+    d.GiveEnd(block->lines[insertAt - 1]);
     block->lines.insert(block->lines.begin() + static_cast<std::ptrdiff_t>(insertAt),
         d.NewLine(r.key + "=" + r.value));
     // Only blank lines moved: the index of every entry stands.
