@@ -9,6 +9,7 @@
 #include "viewer/help_windows.h"
 #include "viewer/icons_command.h"
 #include "viewer/page_style.h"
+#include "viewer/picture_export.h"
 
 #include <QPushButton>
 
@@ -89,9 +90,25 @@ const TIcon* IconsPage::ChooseIconSaveName(const char* mask, const char* default
 {
     SaveDialog1->FileName = mask;
     SaveDialog1->DefaultExt = defaultExt;
+    // Each command's own format comes first; PNG is the one today's programs read with the
+    // icon's transparency.
+    SaveDialog1->Filter = std::string(defaultExt) + " files|" + mask + "|PNG files|*.PNG";
+    SaveDialog1->FilterIndex = 1;
     if (!SaveDialog1->Execute())
         return nullptr;
     return iconlistbox->GetIcon(iconlistbox->ItemIndex());
+}
+
+bool IconsPage::ChosePng() const
+{
+    return SaveDialog1->FilterIndex == 2;
+}
+
+void IconsPage::SaveChosenPng(const TIcon& icon)
+{
+    if (SaveIconAsPng(icon, SaveDialog1->FileName))
+        ShowMessage(
+            "This icon has been saved as PNG file " + ExtractFileName(SaveDialog1->FileName));
 }
 
 void IconsPage::saveicoClick()
@@ -99,6 +116,10 @@ void IconsPage::saveicoClick()
     const TIcon* icon = ChooseIconSaveName("*.ICO", "ICO");
     if (icon == nullptr)
         return;
+    if (ChosePng()) {
+        SaveChosenPng(*icon);
+        return;
+    }
     TPicture picture;
     picture.Assign(*icon);
     if (SaveIconAsIco(*picture.Icon(), SaveDialog1->FileName))
@@ -110,6 +131,10 @@ void IconsPage::savebmpClick()
     const TIcon* icon = ChooseIconSaveName("*.BMP", "BMP");
     if (icon == nullptr)
         return;
+    if (ChosePng()) {
+        SaveChosenPng(*icon);
+        return;
+    }
     TPicture picture;
     picture.Assign(*icon);
     if (SaveIconAsBmp(*picture.Icon(), SaveDialog1->FileName))

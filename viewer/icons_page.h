@@ -1,6 +1,6 @@
 #pragma once
 // The Icons page (formerly part of the main window's unit): open a module or icon file, show its
-// icons in the grid, save the chosen one as an icon or bitmap file.
+// icons in the grid, save the chosen one as an icon, bitmap or PNG file.
 
 #include <QObject>
 #include <string>
@@ -44,9 +44,13 @@ public:
 private:
     // The icon count of the file just opened, and the save buttons that follow it.
     void ShowIconCount();
-    // The save dialog for one of the save commands; the selected icon, or null when the user
-    // cancelled or nothing is selected.
+    // The save dialog for one of the save commands, offering its own format and PNG; the
+    // selected icon, or null when the user cancelled or nothing is selected.
     const TIcon* ChooseIconSaveName(const char* mask, const char* defaultExt);
+    // Whether the user chose the PNG file type in the save dialog just shown.
+    bool ChosePng() const;
+    // Saves `icon` as a 32 x 32 PNG with its transparency under the chosen name, and says so.
+    void SaveChosenPng(const TIcon& icon);
 
     QWidget* window_;
 };

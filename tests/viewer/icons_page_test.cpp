@@ -235,6 +235,36 @@ TEST_F(IconsPageTest, NameWithoutExtensionGetsTheDefaultOtherExtensionsSaveNothi
     EXPECT_FALSE(fs::exists(Out("FACE.ICO")));
 }
 
+TEST_F(IconsPageTest, EitherSaveDialogOffersPngWithTransparency)
+{
+    Load("C:\\ICONS\\MORICONS.DLL");
+    ui.ExpectFile("C:\\OUT\\FACE", [](const FileDialogRequest& r) {
+        EXPECT_EQ(r.filter, "ICO files|*.ICO|PNG files|*.PNG");
+        EXPECT_EQ(r.filterIndex, 1);
+        *r.chosenFilterIndex = 2;
+    });
+    ExpectMessage("This icon has been saved as PNG file FACE.PNG");
+    form->iconspage->saveicoClick();
+    const QImage png(QString::fromStdString(Out("FACE.PNG").string()));
+    ASSERT_EQ(png.size(), QSize(32, 32));
+    EXPECT_EQ(qAlpha(png.pixel(2, 2)), 0) << "the transparent corner";
+    EXPECT_EQ(png.pixel(20, 20), qRgb(255, 0, 0));
+
+    // The BMP command starts on its own type again; under PNG another extension saves nothing.
+    ui.ExpectFile("C:\\OUT\\other.bmp", [](const FileDialogRequest& r) {
+        EXPECT_EQ(r.filter, "BMP files|*.BMP|PNG files|*.PNG");
+        EXPECT_EQ(r.filterIndex, 1);
+        *r.chosenFilterIndex = 2;
+    });
+    form->iconspage->savebmpClick();
+    EXPECT_FALSE(fs::exists(Out("other.bmp")));
+    ui.ExpectFile(
+        "C:\\OUT\\small.png", [](const FileDialogRequest& r) { *r.chosenFilterIndex = 2; });
+    ExpectMessage("This icon has been saved as PNG file small.png");
+    form->iconspage->savebmpClick();
+    EXPECT_EQ(QImage(QString::fromStdString(Out("small.png").string())).size(), QSize(32, 32));
+}
+
 TEST_F(IconsPageTest, HelpRechecksTheSaveButtons)
 {
     form->iconspage->helpiconClick();

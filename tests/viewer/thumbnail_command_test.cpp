@@ -1,0 +1,123 @@
+#include "platform/pictures/bmp_format.h"
+#include "tests/fixtures/icon_fixtures.h"
+#include "tests/platform/pictures/picture_builders.h"
+#include "tests/support/temp_drives.h"
+#include "viewer/thumbnail_command.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+std::string Str(const std::vector<std::uint8_t>& b)
+{
+    return std::string(b.begin(), b.end());
+}
+
+std::string RedBlueWmf()
+{
+    testpic::Wmf w;
+    w.Pen(5, 0, 0).Select(0).Brush(0, 0x0000FF).Select(1).Rectangle(0, 0, 720, 960);
+    w.Brush(0, 0xFF0000).Select(2).Ellipse(720, 0, 1440, 960);
+    return Str(w.Build(1440, 0, 0, 1440, 960));
+}
+
+std::string RedBitmap(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    return Str(EncodeBmp24(image));
+}
+
+// Group 0: a small grey DIB and a larger green PNG (the thumbnail's), group 1 a larger blue.
+std::vector<icon_fixtures::Group> ModuleGroups()
+{
+    using namespace icon_fixtures;
+    return { { Dib(16, 16, 4), Png(48, 48, 0xFF00C000u), Dib(32, 32, 8) },
+        { Png(64, 64, 0xFF0000FFu) } };
+}
+
+struct ThumbnailCase {
+    const char* name;
+    std::string bytes;
+    int maxSide;
+    QSize size;
+    QRgb centre;
+};
+
+} // namespace
+
+TEST(Thumbnail, FitsEachKindIntoTheSquare)
+{
+    TempDrives drives;
+    drives.Map('T', DRIVE_FIXED, std::nullopt, false);
+    const ThumbnailCase cases[] = {
+        // A metafile grows or shrinks to fit; the centre is where the ellipse meets the box.
+        { "VAN.WMF", RedBlueWmf(), 128, { 128, 85 }, 0xFF0000FFu },
+        { "VAN.WMF", RedBlueWmf(), 48, { 48, 32 }, 0xFF0000FFu },
+        // A bitmap or an icon image only shrinks.
+        { "WIDE.BMP", RedBitmap(40, 20), 128, { 40, 20 }, 0xFFFF0000u },
+        { "WIDE.BMP", RedBitmap(40, 20), 10, { 10, 5 }, 0xFFFF0000u },
+        { "FACE.ICO", Str(icon_fixtures::BuildIco(ModuleGroups()[0])), 256, { 48, 48 },
+            0xFF00C000u },
+        { "MODULE.EXE", Str(icon_fixtures::BuildNe(ModuleGroups())), 256, { 48, 48 }, 0xFF00C000u },
+        { "LIB.DLL", Str(icon_fixtures::BuildPe(ModuleGroups(), true)), 24, { 24, 24 },
+            0xFF00C000u },
+        { "ICONS.ICL", Str(icon_fixtures::BuildNe(ModuleGroups())), 128, { 48, 48 }, 0xFF00C000u },
+    };
+    for (const auto& c : cases) {
+        drives.Write('T', c.name, c.bytes);
+        const QImage thumb = MakeThumbnail(std::string("T:\\") + c.name, c.maxSide);
+        EXPECT_EQ(thumb.size(), c.size) << c.name << " at " << c.maxSide;
+        EXPECT_EQ(thumb.pixel(thumb.width() / 2, thumb.height() / 2), c.centre)
+            << c.name << " at " << c.maxSide;
+    }
+}
+
+TEST(Thumbnail, OnlyMetafilesAskForPainting)
+{
+    TempDrives drives;
+    drives.Map('T', DRIVE_FIXED, std::nullopt, false);
+    drives.Write('T', "VAN.WMF", RedBlueWmf());
+    drives.Write('T', "LIB.DLL", Str(icon_fixtures::BuildPe(ModuleGroups(), false)));
+    int asked = 0;
+    const auto paint = [&asked] { ++asked; };
+    MakeThumbnail("T:\\LIB.DLL", 64, paint);
+    EXPECT_EQ(asked, 0);
+    MakeThumbnail("T:\\VAN.WMF", 64, paint);
+    EXPECT_EQ(asked, 1);
+}
+
+TEST(Thumbnail, CommandWritesAPngOrSaysWhyNot)
+{
+    TempDrives drives;
+    const auto root = drives.Map('T', DRIVE_FIXED, std::nullopt, false);
+    drives.Write('T', "VAN.WMF", RedBlueWmf());
+    drives.Write('T', "BAD.WMF", "garbage");
+    drives.Write('T', "DOS.EXE", "MZ and nothing else of a Windows module");
+    const auto host = [&](const char* name) { return (root / name).string(); };
+
+    std::ostringstream err;
+    EXPECT_EQ(RunThumbnailCommand({ "64", host("VAN.WMF"), host("van.png") }, err), 0);
+    EXPECT_EQ(err.str(), "");
+    const QImage written(QString::fromStdString(host("van.png")));
+    EXPECT_EQ(written.size(), QSize(64, 43));
+    EXPECT_TRUE(written.hasAlphaChannel());
+
+    const std::tuple<std::vector<std::string>, int, const char*> failures[] = {
+        { { "64", host("BAD.WMF"), host("bad.png") }, 1, "BAD.WMF: metafile header" },
+        { { "64", host("DOS.EXE"), host("dos.png") }, 1, "DOS.EXE: Unknown picture file" },
+        { { "64", host("NONE.WMF"), host("none.png") }, 1, "NONE.WMF" },
+        { { "0", host("VAN.WMF"), host("zero.png") }, 2, "must be a whole number from 1" },
+        { { "big", host("VAN.WMF"), host("big.png") }, 2, "not \"big\"" },
+        { { "64", host("VAN.WMF") }, 2, "usage: artvane --thumbnail SIZE IN OUT" },
+    };
+    for (const auto& [args, status, message] : failures) {
+        std::ostringstream e;
+        EXPECT_EQ(RunThumbnailCommand(args, e), status) << message;
+        EXPECT_NE(e.str().find(message), std::string::npos) << e.str();
+    }
+    for (const char* name : { "bad.png", "dos.png", "none.png", "zero.png", "big.png" })
+        EXPECT_FALSE(std::filesystem::exists(root / name)) << name;
+}
