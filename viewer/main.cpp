@@ -20,6 +20,7 @@
 #include <QIcon>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,8 +75,10 @@ int main(int argc, char** argv)
     InstallFileDialogs();
     InstallSelectDirectoryDialog();
     QGuiApplication::setWindowIcon(QIcon::fromTheme("works.velmora.artvane"));
-    Tmain mainForm;
-    const THelpWindows helpWindows;
+    Tmain mainForm(nullptr, Tmain::Build::OnFirstUse);
+    // The first screen shows none of the help windows: they are made once it is drawn.
+    std::optional<THelpWindows> helpWindows;
+    mainForm.AfterFirstPaint([&helpWindows] { helpWindows.emplace(); });
     FirstPaintExit::Install(mainForm);
     mainForm.show();
     if (!args.empty()) {

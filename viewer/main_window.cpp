@@ -10,6 +10,7 @@
 #include "viewer/icons_page.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QShowEvent>
@@ -34,6 +35,52 @@ protected:
     }
 };
 
+// Queues its work at the first paint of any widget of the window (opaque children may leave
+// the window itself nothing to paint), then goes.
+class mainwin_AfterPaint : public QObject {
+public:
+    mainwin_AfterPaint(QWidget& window, std::function<void()> work)
+        : QObject(&window)
+        , window_(window)
+        , work_(std::move(work))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()
+            && static_cast<QWidget*>(watched)->window() == &window_) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    const std::function<void()> work = std::move(work_);
+                    deleteLater();
+                    Application::Guard(work);
+                },
+                Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget& window_;
+    std::function<void()> work_;
+};
+
+// Widgets made under a tab that is already shown stay hidden until shown: a page built late
+// shows what it did not hide itself, as a page built before the first show would be.
+template <typename Page> Page* mainwin_Shown(Page* page, QWidget* tab)
+{
+    if (tab->isVisible())
+        for (QWidget* child : tab->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                child->show();
+    return page;
+}
+
 }
 
 // Q_INIT_RESOURCE declares its initialiser at the enclosing scope, so not in a namespace.
@@ -42,7 +89,7 @@ static void mainwin_InitResources()
     Q_INIT_RESOURCE(backdrop);
 }
 
-Tmain::Tmain(QWidget* parent)
+Tmain::Tmain(QWidget* parent, Build build)
     : QMainWindow(parent,
         Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
             | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
@@ -62,11 +109,6 @@ Tmain::Tmain(QWidget* parent)
         Exit1, &QAction::triggered, this, [this] { Application::Guard([this] { Exit1Click(); }); });
     connect(About2, &QAction::triggered, this,
         [this] { Application::Guard([this] { About2Click(); }); });
-    about1 = new TAboutBoxDlg(this);
-    about1->ProductName = "Pictavine";
-    about1->Version = "Version 1.2";
-    about1->Copyright = "Written by Velmora Works";
-    about1->Comments = "Copyright \u00A9 2026 Velmora Works";
 
     auto* client = new mainwin_ClientArea(this);
     setCentralWidget(client);
@@ -100,11 +142,22 @@ Tmain::Tmain(QWidget* parent)
     TabbedNotebook1->addTab(FontsTab, "Fonts");
 
     clipartpage = new ClipartPage(ClipartTab, this);
-    iconspage = new IconsPage(IconsTab, this);
-    fontspage = new FontsPage(FontsTab, this);
+    iconspage.SetMaker([this] { return mainwin_Shown(new IconsPage(IconsTab, this), IconsTab); });
+    fontspage.SetMaker([this] { return mainwin_Shown(new FontsPage(FontsTab, this), FontsTab); });
+    if (build == Build::AtOnce) {
+        iconspage.get();
+        fontspage.get();
+        AboutBox();
+    }
 
-    connect(TabbedNotebook1, &QTabWidget::currentChanged, this,
-        [this](int) { Application::Guard([this] { TabbedNotebook1Click(); }); });
+    connect(TabbedNotebook1, &QTabWidget::currentChanged, this, [this](int index) {
+        // A page is built before its tab is first drawn.
+        if (TabbedNotebook1->widget(index) == IconsTab)
+            iconspage.get();
+        else if (TabbedNotebook1->widget(index) == FontsTab)
+            fontspage.get();
+        Application::Guard([this] { TabbedNotebook1Click(); });
+    });
 
     resize(kOuterSize);
     move(144, 116);
@@ -113,6 +166,23 @@ Tmain::Tmain(QWidget* parent)
 }
 
 Tmain::~Tmain() = default;
+
+TAboutBoxDlg* Tmain::AboutBox()
+{
+    if (!about1_) {
+        about1_ = new TAboutBoxDlg(this);
+        about1_->ProductName = "Pictavine";
+        about1_->Version = "Version 1.2";
+        about1_->Copyright = "Written by Velmora Works";
+        about1_->Comments = "Copyright \u00A9 2026 Velmora Works";
+    }
+    return about1_;
+}
+
+void Tmain::AfterFirstPaint(std::function<void()> work)
+{
+    new mainwin_AfterPaint(*this, std::move(work));
+}
 
 void Tmain::FormCreate()
 {
@@ -157,5 +227,5 @@ void Tmain::Exit1Click()
 
 void Tmain::About2Click()
 {
-    about1->Execute();
+    AboutBox()->Execute();
 }

@@ -4,6 +4,7 @@
 // (clipart_page.h, icons_page.h, fonts_page.h), and the menu.
 
 #include <QMainWindow>
+#include <functional>
 
 class ClipartPage;
 class FontsPage;
@@ -17,13 +18,35 @@ class TAboutBoxDlg;
 class TFrameFit;
 class TTiledBitmap;
 
+// A page of the notebook that may be built only when first needed: when its tab is chosen
+// or anything of it is reached through the window.
+template <typename Page> class LazyPage {
+public:
+    Page* get() const
+    {
+        if (!page_ && make_)
+            page_ = make_();
+        return page_;
+    }
+    Page* operator->() const { return get(); }
+    operator Page*() const { return get(); }
+    bool Built() const { return page_ != nullptr; }
+    void SetMaker(std::function<Page*()> make) { make_ = std::move(make); }
+
+private:
+    std::function<Page*()> make_;
+    mutable Page* page_ = nullptr;
+};
+
 class Tmain : public QMainWindow {
 public:
-    explicit Tmain(QWidget* parent = nullptr);
+    // The program builds the pages that are not shown, and the about box, on first use, so
+    // the first window comes up sooner; AtOnce builds everything in the constructor.
+    enum class Build { AtOnce, OnFirstUse };
+    explicit Tmain(QWidget* parent = nullptr, Build build = Build::AtOnce);
     ~Tmain() override;
 
     QTabWidget* TabbedNotebook1 = nullptr;
-    TAboutBoxDlg* about1 = nullptr;
     QMenuBar* MainMenu1 = nullptr;
     QMenu* File2 = nullptr;
     QAction* Exit1 = nullptr;
@@ -36,8 +59,14 @@ public:
     QWidget* IconsTab = nullptr;
     QWidget* FontsTab = nullptr;
     ClipartPage* clipartpage = nullptr;
-    IconsPage* iconspage = nullptr;
-    FontsPage* fontspage = nullptr;
+    LazyPage<IconsPage> iconspage;
+    LazyPage<FontsPage> fontspage;
+    // Made on first use.
+    TAboutBoxDlg* AboutBox();
+
+    // Runs `work` once, queued right after the window's first paint: what the first screen
+    // does not show.
+    void AfterFirstPaint(std::function<void()> work);
 
     void FormCreate();
     void FormShow();
@@ -54,4 +83,5 @@ protected:
 private:
     // Keeps the outer frame at the designed 643 x 457 once a window manager has framed it.
     TFrameFit* frameFit_ = nullptr;
+    TAboutBoxDlg* about1_ = nullptr;
 };

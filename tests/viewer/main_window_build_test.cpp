@@ -1,0 +1,103 @@
+#include "platform/dos/dos_namespace.h"
+#include "tests/support/temp_drives.h"
+#include "tests/support/when_modal.h"
+#include "viewer/clipart_page.h"
+#include "viewer/fonts_page.h"
+#include "viewer/icons_page.h"
+#include "viewer/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTabWidget>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int ms = 2000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+class MainWindowBuildTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        drives.Map('C', DRIVE_FIXED);
+        drives.Write('C', "ART/SMILE.ICO", std::string(6, '\0'));
+        ASSERT_TRUE(DosNamespace::Instance().SetCurrentDir("C:\\ART"));
+    }
+    TempDrives drives;
+};
+
+TEST_F(MainWindowBuildTest, HiddenPagesWaitForTheirFirstUse)
+{
+    Tmain form(nullptr, Tmain::Build::OnFirstUse);
+    EXPECT_NE(form.findChild<ClipartPage*>(), nullptr);
+    EXPECT_EQ(form.findChild<IconsPage*>(), nullptr);
+    EXPECT_EQ(form.findChild<FontsPage*>(), nullptr);
+
+    // Choosing the tab builds its page, on the tab, before it is drawn.
+    form.TabbedNotebook1->setCurrentIndex(1);
+    auto* icons = form.findChild<IconsPage*>();
+    ASSERT_NE(icons, nullptr);
+    EXPECT_EQ(icons, form.iconspage.get());
+    EXPECT_FALSE(form.IconsTab->children().isEmpty());
+    EXPECT_EQ(form.findChild<FontsPage*>(), nullptr);
+    // Reaching a member builds it too.
+    EXPECT_TRUE(form.FontsTab->children().isEmpty());
+    EXPECT_NE(form.fontspage->exitfont, nullptr);
+    EXPECT_NE(form.findChild<FontsPage*>(), nullptr);
+    EXPECT_FALSE(form.FontsTab->children().isEmpty());
+
+    bool seen = false;
+    WhenModal([&](QWidget& box) {
+        seen = true;
+        EXPECT_EQ(box.windowTitle().toStdString(), "About Pictavine");
+        box.close();
+    });
+    form.About2->trigger();
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(MainWindowBuildTest, FirstScreenIsTheSameAsWithEverythingBuilt)
+{
+    Tmain eager;
+    Tmain lazy(nullptr, Tmain::Build::OnFirstUse);
+    eager.show();
+    lazy.show();
+    ASSERT_TRUE(WaitFor([&] { return eager.isVisible() && lazy.isVisible(); }));
+    QApplication::processEvents();
+    const QImage a = eager.grab().toImage();
+    const QImage b = lazy.grab().toImage();
+    EXPECT_EQ(a.size(), b.size());
+    EXPECT_TRUE(a == b);
+    // And each later page as well.
+    for (const int page : { 1, 2 }) {
+        eager.TabbedNotebook1->setCurrentIndex(page);
+        lazy.TabbedNotebook1->setCurrentIndex(page);
+        EXPECT_TRUE(eager.grab().toImage() == lazy.grab().toImage()) << page;
+    }
+}
+
+TEST_F(MainWindowBuildTest, WorkAfterTheFirstPaintRunsOnceWhenTheWindowIsDrawn)
+{
+    Tmain form(nullptr, Tmain::Build::OnFirstUse);
+    int runs = 0;
+    form.AfterFirstPaint([&] { ++runs; });
+    QApplication::processEvents();
+    EXPECT_EQ(runs, 0); // not shown, not drawn
+    form.show();
+    EXPECT_TRUE(WaitFor([&] { return runs == 1; }));
+    form.update();
+    QApplication::processEvents();
+    EXPECT_EQ(runs, 1);
+}
+
+} // namespace
