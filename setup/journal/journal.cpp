@@ -1,5 +1,6 @@
 #include "setup/journal/journal.h"
 
+#include "platform/dos/content_hash.h"
 #include "platform/dos/dos_namespace.h"
 #include "platform/idapi/idapi.h"
 #include "platform/profile/ini_file.h"
@@ -28,7 +29,6 @@ namespace journal_detail {
 
 Q_LOGGING_CATEGORY(lcJournal, "velmora.setup.journal", QtWarningMsg)
 
-constexpr const char* kMagic = "velmora-install-journal";
 constexpr const char* kJournalName = "journal.txt";
 constexpr const char* kBackupFolder = "backup";
 
@@ -69,13 +69,7 @@ std::string keyOf(const std::string& name)
 
 std::string hashOf(const fs::path& file)
 {
-    QFile f(QString::fromStdString(file.string()));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&f))
-        return {};
-    return hash.result().toHex().toStdString();
+    return ContentHash::OfFile(file);
 }
 
 std::optional<fs::path> hostOf(const std::string& dosName)
@@ -113,7 +107,7 @@ std::vector<JournalEntry> readJournal(const fs::path& file)
 std::size_t lastRunStart(const std::vector<JournalEntry>& entries)
 {
     for (std::size_t i = entries.size(); i-- > 0;)
-        if (entries[i].kind == kRun)
+        if (entries[i].kind == LineKind::Run)
             return i;
     return entries.size();
 }
@@ -121,7 +115,7 @@ std::size_t lastRunStart(const std::vector<JournalEntry>& entries)
 bool runEnded(const std::vector<JournalEntry>& entries, std::size_t from)
 {
     for (std::size_t i = from; i < entries.size(); ++i)
-        if (entries[i].kind == kEnd)
+        if (entries[i].kind == LineKind::End)
             return true;
     return false;
 }
@@ -166,8 +160,8 @@ void removeEmptyJournalFolders(const fs::path& installFolder)
 // Writes the journal's lines anew through a temporary file, or removes it when no run is left.
 bool rewriteJournal(const fs::path& file, const std::vector<JournalEntry>& entries)
 {
-    const bool anyRun = std::any_of(
-        entries.begin(), entries.end(), [](const JournalEntry& e) { return e.kind == kRun; });
+    const bool anyRun = std::any_of(entries.begin(), entries.end(),
+        [](const JournalEntry& e) { return e.kind == LineKind::Run; });
     std::error_code ec;
     if (!anyRun) {
         fs::remove(file, ec);
@@ -199,21 +193,25 @@ bool undoEntries(const std::vector<JournalEntry>& entries, std::size_t from)
     bool ok = true;
     std::set<std::string> restored;
     for (std::size_t i = from; i < entries.size(); ++i)
-        if (entries[i].kind == kOld || entries[i].kind == kTouchOld)
+        if (entries[i].kind == LineKind::Old || entries[i].kind == LineKind::TouchOld)
             restored.insert(entries[i].Field(0));
     std::error_code ec;
     for (std::size_t i = entries.size(); i-- > from;) {
         const JournalEntry& e = entries[i];
         const fs::path target = e.Field(0);
-        if (e.kind == kNew || e.kind == kTouchNew) {
+        switch (e.kind) {
+        case LineKind::New:
+        case LineKind::TouchNew:
             if (!restored.count(target.string())) {
                 fs::remove(target, ec);
                 removeLeftovers(target);
                 noteChanged(target.parent_path());
             }
-        } else if (e.kind == kOld || e.kind == kTouchOld) {
-            const fs::path backup = e.Field(1);
-            if (fs::exists(backup, ec)) {
+            break;
+        case LineKind::Old:
+        case LineKind::TouchOld:
+            if (fs::exists(e.Field(1), ec)) {
+                const fs::path backup = e.Field(1);
                 fs::rename(backup, target, ec);
                 if (ec) {
                     qCWarning(lcJournal)
@@ -226,14 +224,25 @@ bool undoEntries(const std::vector<JournalEntry>& entries, std::size_t from)
             }
             removeLeftovers(target);
             noteChanged(target.parent_path());
-        } else if (e.kind == kDir) {
+            break;
+        case LineKind::Dir:
             // A folder that holds files of others stays.
             fs::remove(target, ec);
             noteChanged(target.parent_path());
-        } else if (e.kind == kGroup) {
+            break;
+        case LineKind::Group:
             for (const fs::path& file : groupFiles(e.Field(0)))
                 if (!restored.count(file.string()))
                     fs::remove(file, ec);
+            break;
+        // Undone with the files and folders they were written for, or nothing to undo.
+        case LineKind::Magic:
+        case LineKind::Run:
+        case LineKind::End:
+        case LineKind::Done:
+        case LineKind::Ini:
+        case LineKind::Alias:
+            break;
         }
     }
     return ok;
@@ -243,7 +252,7 @@ void dropBackups(const std::vector<JournalEntry>& entries, std::size_t from)
 {
     std::error_code ec;
     for (std::size_t i = from; i < entries.size(); ++i)
-        if (entries[i].kind == kOld || entries[i].kind == kTouchOld)
+        if (entries[i].kind == LineKind::Old || entries[i].kind == LineKind::TouchOld)
             fs::remove(entries[i].Field(1), ec);
 }
 
@@ -266,18 +275,22 @@ OpenJournal& current()
 
 // `durable` false for a line written after its change (a file's installed bytes): the next
 // synced line, at the latest the run's end, makes it durable with it.
-bool append(const JournalEntry& entry, bool durable = true)
+bool appendLines(const std::string& lines, bool durable = true)
 {
     OpenJournal& j = current();
     if (j.fd < 0)
         return false;
-    const std::string line = FormatJournalLine(entry) + "\n";
-    if (::write(j.fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())
+    if (::write(j.fd, lines.data(), lines.size()) != static_cast<ssize_t>(lines.size())
         || (durable && !syncFd(j.fd))) {
         qCWarning(lcJournal) << "cannot write the journal" << j.file.c_str();
         return false;
     }
     return true;
+}
+
+bool append(const JournalEntry& entry, bool durable = true)
+{
+    return appendLines(FormatJournalLine(entry) + "\n", durable);
 }
 
 bool ensureOpen(const SetupRun& run)
@@ -310,9 +323,9 @@ bool ensureOpen(const SetupRun& run)
     if (const auto entries = readJournal(file); runEnded(entries, lastRunStart(entries)))
         fs::remove_all(folder / kBackupFolder, ec);
     if (::lseek(fd, 0, SEEK_END) == 0)
-        append({ kMagic, { "1" } });
+        append({ LineKind::Magic, { "1" } });
     syncFolder(folder);
-    append({ kRun, { std::to_string(::getpid()), run.AppName, destination } });
+    append({ LineKind::Run, { std::to_string(::getpid()), run.AppName, destination } });
     return true;
 }
 
@@ -332,7 +345,8 @@ fs::path newBackupName()
 
 // Keeps the previous file aside: a hard link shares the old bytes, which the writers never
 // change in place (they rename a new file over the old name).
-bool keepAside(const fs::path& file, const fs::path& backup)
+// The caller makes the backup folder durable.
+bool linkAside(const fs::path& file, const fs::path& backup)
 {
     std::error_code ec;
     fs::create_hard_link(file, backup, ec);
@@ -342,8 +356,14 @@ bool keepAside(const fs::path& file, const fs::path& backup)
         if (!ec)
             fs::last_write_time(backup, fs::last_write_time(file, ec), ec);
     }
-    syncFolder(backup.parent_path());
     return !ec;
+}
+
+bool keepAside(const fs::path& file, const fs::path& backup)
+{
+    const bool kept = linkAside(file, backup);
+    syncFolder(backup.parent_path());
+    return kept;
 }
 
 // Records a file the run is about to write, once per run.
@@ -357,12 +377,43 @@ void recordFile(const fs::path& host, bool shared)
         // The line goes first: a backup made before its line is orphaned by a kill between.
         const fs::path backup = newBackupName();
         // A backup that could not be made whole must not be put back by an undo.
-        if (append({ shared ? kTouchOld : kOld, { host.string(), backup.string() } })
+        if (append(
+                { shared ? LineKind::TouchOld : LineKind::Old, { host.string(), backup.string() } })
             && !keepAside(host, backup))
             fs::remove(backup, ec);
     } else {
-        append({ shared ? kTouchNew : kNew, { host.string() } });
+        append({ shared ? LineKind::TouchNew : LineKind::New, { host.string() } });
     }
+}
+
+// Records a batch of files the run is about to write, in one flushed write, and then keeps
+// the existing ones aside: as for one file, every line is durable before its backup is made
+// and both come before any of the batch's changes.
+void recordFiles(const std::vector<fs::path>& hosts)
+{
+    OpenJournal& j = current();
+    std::string lines;
+    std::vector<std::pair<fs::path, fs::path>> aside;
+    std::error_code ec;
+    for (const fs::path& host : hosts) {
+        if (!j.touched.insert(host.string()).second)
+            continue;
+        if (fs::exists(host, ec)) {
+            const fs::path backup = newBackupName();
+            lines += FormatJournalLine({ LineKind::Old, { host.string(), backup.string() } });
+            aside.emplace_back(host, backup);
+        } else {
+            lines += FormatJournalLine({ LineKind::New, { host.string() } });
+        }
+        lines += '\n';
+    }
+    if (lines.empty() || !appendLines(lines))
+        return;
+    for (const auto& [host, backup] : aside)
+        if (!linkAside(host, backup))
+            fs::remove(backup, ec);
+    if (!aside.empty())
+        syncFolder(aside.front().second.parent_path());
 }
 
 // Records each missing folder from the outermost down, so the undo removes them inner first.
@@ -375,7 +426,7 @@ void recordMissingFolders(const fs::path& folder)
         missing.push_back(f);
     for (auto it = missing.rbegin(); it != missing.rend(); ++it)
         if (current().touched.insert(it->string()).second)
-            append({ kDir, { it->string() } });
+            append({ LineKind::Dir, { it->string() } });
 }
 
 std::vector<std::string> namesOf(const std::optional<std::string>& section, const std::string& dos)
@@ -469,12 +520,26 @@ void JournalFile(const SetupRun& run, const std::string& dosFile)
         recordFile(*host, false);
 }
 
-void JournalFileWritten(const SetupRun& run, const std::string& dosFile)
+void JournalFiles(const SetupRun& run, const std::vector<std::string>& dosFiles)
+{
+    if (dosFiles.empty() || !ensureOpen(run))
+        return;
+    std::vector<fs::path> hosts;
+    hosts.reserve(dosFiles.size());
+    for (const std::string& dosFile : dosFiles)
+        if (auto host = hostOf(dosFile))
+            hosts.push_back(std::move(*host));
+    recordFiles(hosts);
+}
+
+void JournalFileWritten(
+    const SetupRun& run, const std::string& dosFile, const std::string& contentHash)
 {
     if (!ensureOpen(run))
         return;
     if (const auto host = hostOf(dosFile))
-        append({ kDone, { host->string(), hashOf(*host) } }, false);
+        append({ LineKind::Done, { host->string(), contentHash.empty() ? hashOf(*host) : contentHash } },
+            false);
 }
 
 void JournalIniKey(const SetupRun& run, const std::string& iniFile, const std::string& section,
@@ -495,7 +560,7 @@ void JournalIniKey(const SetupRun& run, const std::string& iniFile, const std::s
     const std::string previous
         = hadKey ? GetPrivateProfileString(s, k, "", kProfileBuffer, dos) : std::string();
     recordFile(*host, true);
-    append({ kIni,
+    append({ LineKind::Ini,
         { dos, s, k, hadKey ? "1" : "0", previous, std::string(TrimBlanks(value)),
             hadSection ? "1" : "0", hadFile ? lineEndTail(readAll(*host)) : std::string(),
             host->string() } });
@@ -510,7 +575,7 @@ void JournalMenuGroup(const SetupRun& run, const std::string& group)
             ProgramManager::DirectoryEntryOf(group).parent_path().parent_path() / "applications"
                 / "x" })
         recordMissingFolders(file.parent_path());
-    append({ kGroup, { group } });
+    append({ LineKind::Group, { group } });
     for (const fs::path& file : groupFiles(group))
         if (fs::exists(file))
             recordFile(file, true);
@@ -526,8 +591,8 @@ void JournalMenuWritten(const SetupRun& run, const std::string& group)
             continue;
         // Not there when the group line was written: this run made it.
         current().touched.insert(file.string());
-        append({ kNew, { file.string() } });
-        append({ kDone, { file.string(), hashOf(file) } }, false);
+        append({ LineKind::New, { file.string() } });
+        append({ LineKind::Done, { file.string(), hashOf(file) } }, false);
     }
 }
 
@@ -549,8 +614,8 @@ void JournalAliasAdded(const SetupRun& run, const std::string& alias)
         return;
     const std::string store = EngineConfigFile();
     const auto host = hostOf(store);
-    append(
-        { kAlias, { alias, store, host ? host->string() : std::string(), current().storeTail } });
+    append({ LineKind::Alias,
+        { alias, store, host ? host->string() : std::string(), current().storeTail } });
 }
 
 void JournalCopyBegins(const SetupRun& run)
@@ -599,7 +664,7 @@ void CloseOpenRun(bool complete)
 {
     OpenJournal& j = current();
     if (j.fd >= 0) {
-        append({ kEnd, { complete ? "complete" : "kept" } });
+        append({ LineKind::End, { complete ? "complete" : "kept" } });
         const std::vector<JournalEntry> entries = readJournal(j.file);
         dropBackups(entries, lastRunStart(entries));
         std::error_code ec;
@@ -667,7 +732,7 @@ void KeepInterruptedRun(const fs::path& journal)
     std::vector<JournalEntry> entries = readJournal(journal);
     const std::size_t from = lastRunStart(entries);
     dropBackups(entries, from);
-    entries.push_back({ kEnd, { "kept" } });
+    entries.push_back({ LineKind::End, { "kept" } });
     rewriteJournal(journal, entries);
     std::error_code ec;
     fs::remove(journal.parent_path() / kBackupFolder, ec);

@@ -11,13 +11,24 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct SetupRun;
 
+// The kinds of journal line; the writer, its undo and uninstall all switch on these. New and
+// Old are files the run wrote that belong to the application; TouchNew and TouchOld are shared
+// files (INI files, the alias store) kept aside only so a failed run can be put back byte for
+// byte.
+enum class LineKind { Magic, Run, End, Dir, New, Old, TouchNew, TouchOld, Done, Ini, Group, Alias };
+// The word a line of that kind starts with in the file.
+std::string_view LineKindText(LineKind kind);
+// Nullopt for a word that names no kind.
+std::optional<LineKind> LineKindOf(std::string_view text);
+
 // Journal lines, each a kind and its fields.
 struct JournalEntry {
-    std::string kind;
+    LineKind kind;
     std::vector<std::string> fields;
     const std::string& Field(std::size_t i) const;
     bool operator==(const JournalEntry&) const = default;
@@ -27,7 +38,8 @@ std::string EscapeJournalField(const std::string& bytes);
 // Nullopt for a field that is not in the escaped form.
 std::optional<std::string> UnescapeJournalField(const std::string& text);
 std::string FormatJournalLine(const JournalEntry& entry);
-// Nullopt for a line that is not a journal line (a torn last line after a kill).
+// Nullopt for a line that is not a journal line (a torn last line after a kill, a kind this
+// program does not know).
 std::optional<JournalEntry> ParseJournalLine(const std::string& line);
 
 // $XDG_DATA_HOME/velmora/installs
@@ -47,7 +59,13 @@ bool InstallJournalEnabled();
 // is traced and the install goes on as it always did.
 void JournalFolder(const SetupRun& run, const std::string& dosDir);
 void JournalFile(const SetupRun& run, const std::string& dosFile);
-void JournalFileWritten(const SetupRun& run, const std::string& dosFile);
+// A batch of files about to be written, recorded with one flush; each is then recorded, as
+// JournalFile would have, before the first of them changes.
+void JournalFiles(const SetupRun& run, const std::vector<std::string>& dosFiles);
+// `contentHash`: the ContentHash text of the bytes written, when the writer took it as it
+// wrote; else the file is read for it.
+void JournalFileWritten(
+    const SetupRun& run, const std::string& dosFile, const std::string& contentHash = {});
 void JournalIniKey(const SetupRun& run, const std::string& iniFile, const std::string& section,
     const std::string& key, const std::string& value);
 void JournalMenuGroup(const SetupRun& run, const std::string& group);

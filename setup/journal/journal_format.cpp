@@ -1,6 +1,42 @@
 // The journal's line format: tab-separated fields, bytes outside the printable range escaped.
 #include "setup/journal/journal.h"
 
+#include <array>
+#include <utility>
+
+namespace {
+constexpr std::array<std::pair<LineKind, std::string_view>, 12> kKinds = { {
+    { LineKind::Magic, "velmora-install-journal" },
+    { LineKind::Run, "run" },
+    { LineKind::End, "end" },
+    { LineKind::Dir, "dir" },
+    { LineKind::New, "new" },
+    { LineKind::Old, "old" },
+    { LineKind::TouchNew, "touch-new" },
+    { LineKind::TouchOld, "touch-old" },
+    { LineKind::Done, "done" },
+    { LineKind::Ini, "ini" },
+    { LineKind::Group, "group" },
+    { LineKind::Alias, "alias" },
+} };
+}
+
+std::string_view LineKindText(LineKind kind)
+{
+    for (const auto& [k, text] : kKinds)
+        if (k == kind)
+            return text;
+    return {};
+}
+
+std::optional<LineKind> LineKindOf(std::string_view text)
+{
+    for (const auto& [kind, word] : kKinds)
+        if (word == text)
+            return kind;
+    return std::nullopt;
+}
+
 const std::string& JournalEntry::Field(std::size_t i) const
 {
     static const std::string none;
@@ -58,7 +94,7 @@ std::optional<std::string> UnescapeJournalField(const std::string& text)
 
 std::string FormatJournalLine(const JournalEntry& entry)
 {
-    std::string line = EscapeJournalField(entry.kind);
+    std::string line(LineKindText(entry.kind));
     for (const std::string& field : entry.fields)
         line += '\t' + EscapeJournalField(field);
     return line;
@@ -78,8 +114,9 @@ std::optional<JournalEntry> ParseJournalLine(const std::string& line)
             break;
         start = tab + 1;
     }
-    if (parts.front().empty())
+    const std::optional<LineKind> kind = LineKindOf(parts.front());
+    if (!kind)
         return std::nullopt;
-    JournalEntry entry { parts.front(), { parts.begin() + 1, parts.end() } };
+    JournalEntry entry { *kind, { parts.begin() + 1, parts.end() } };
     return entry;
 }

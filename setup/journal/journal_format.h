@@ -11,12 +11,6 @@
 
 namespace journal_detail {
 
-// Line kinds. "new" and "old" are files the run wrote that belong to the application;
-// "touch-new" and "touch-old" are shared files (INI files, the alias store) kept aside only
-// so a failed run can be put back byte for byte.
-inline const std::string kRun = "run", kEnd = "end", kDir = "dir", kNew = "new", kOld = "old",
-                         kTouchNew = "touch-new", kTouchOld = "touch-old", kDone = "done",
-                         kIni = "ini", kGroup = "group", kAlias = "alias";
 inline constexpr std::size_t kProfileBuffer = 1u << 16;
 
 std::vector<JournalEntry> readJournal(const std::filesystem::path& file);

@@ -1,5 +1,6 @@
 // Uninstall by a finished journal: what the application owns goes, what changed since the
 // install or was never ours stays and is reported.
+#include "platform/dos/content_hash.h"
 #include "platform/profile/profile.h"
 #include "setup/journal/journal.h"
 #include "setup/journal/journal_format.h"
@@ -34,9 +35,9 @@ UninstallReport UninstallByJournal(const fs::path& journal)
     std::set<std::string> ours;
     std::map<std::string, std::string> installedHash;
     for (const JournalEntry& e : entries) {
-        if (e.kind == kNew)
+        if (e.kind == LineKind::New)
             ours.insert(e.Field(0));
-        else if (e.kind == kDone)
+        else if (e.kind == LineKind::Done)
             installedHash[e.Field(0)] = e.Field(1);
     }
     std::set<std::string> seen;
@@ -44,7 +45,9 @@ UninstallReport UninstallByJournal(const fs::path& journal)
     for (std::size_t i = entries.size(); i-- > 0;) {
         const JournalEntry& e = entries[i];
         const std::string& target = e.Field(0);
-        if (e.kind == kNew || e.kind == kOld) {
+        switch (e.kind) {
+        case LineKind::New:
+        case LineKind::Old: {
             if (!seen.insert(target).second)
                 continue;
             if (!fs::exists(target, ec))
@@ -54,14 +57,16 @@ UninstallReport UninstallByJournal(const fs::path& journal)
                 continue;
             }
             const auto hash = installedHash.find(target);
-            if (hash != installedHash.end() && hash->second != hashOf(target)) {
+            if (hash != installedHash.end() && !ContentHash::FileMatches(target, hash->second)) {
                 report.left.push_back(target + " (changed since the install)");
                 continue;
             }
             fs::remove(target, ec);
             noteChanged(fs::path(target).parent_path());
             report.removed.push_back(target);
-        } else if (e.kind == kDir) {
+            break;
+        }
+        case LineKind::Dir: {
             if (!seen.insert(target).second || !fs::exists(target, ec))
                 continue;
             if (fs::remove(target, ec)) {
@@ -70,7 +75,9 @@ UninstallReport UninstallByJournal(const fs::path& journal)
             } else {
                 report.left.push_back(target + "/ (holds files not installed)");
             }
-        } else if (e.kind == kIni) {
+            break;
+        }
+        case LineKind::Ini: {
             const std::string& dos = e.Field(0);
             const std::string& section = e.Field(1);
             const std::string& key = e.Field(2);
@@ -90,7 +97,9 @@ UninstallReport UninstallByJournal(const fs::path& journal)
                 restoreLineEndTail(e.Field(8), e.Field(7));
             }
             report.removed.push_back(what);
-        } else if (e.kind == kAlias) {
+            break;
+        }
+        case LineKind::Alias: {
             const std::string& store = e.Field(1);
             if (!store.empty() && containsName(namesOf(std::nullopt, store), target)) {
                 WritePrivateProfileString(target, std::nullopt, std::nullopt, store);
@@ -98,13 +107,25 @@ UninstallReport UninstallByJournal(const fs::path& journal)
                     restoreLineEndTail(e.Field(2), e.Field(3));
                 report.removed.push_back("alias " + target);
             }
-        } else if (e.kind == kTouchNew) {
+            break;
+        }
+        case LineKind::TouchNew: {
             // A shared file the install created goes once nothing but ours was in it.
             if (seen.insert(target).second && fs::exists(target, ec) && onlyBlanks(target)) {
                 fs::remove(target, ec);
                 noteChanged(fs::path(target).parent_path());
                 report.removed.push_back(target);
             }
+            break;
+        }
+        // Their files and folders carry what uninstall needs, or nothing is left to remove.
+        case LineKind::Magic:
+        case LineKind::Run:
+        case LineKind::End:
+        case LineKind::TouchOld:
+        case LineKind::Done:
+        case LineKind::Group:
+            break;
         }
     }
     fs::remove(journal, ec);

@@ -30,10 +30,12 @@ void AddUninstallItem(const SetupRun& run)
         + DesktopStringValue(UninstallItemCaption(run.AppName))
         + "\nExec=" + DesktopExecLine({ program.string(), "--uninstall", run.AppName })
         + "\nCategories=" + category + ";\n";
-    QSaveFile out(QString::fromStdString(file.string()));
-    if (out.open(QIODevice::WriteOnly)) {
-        out.write(text.data(), static_cast<qint64>(text.size()));
-        out.commit();
+    // The group may have no item of its own, so the folder may not be there yet.
+    fs::create_directories(file.parent_path(), ec);
+    try {
+        ReplaceHostFileThroughLinks(file, text);
+    } catch (const EInOutError&) {
+        // The item is a convenience: uninstall by name works without it.
     }
 }
 

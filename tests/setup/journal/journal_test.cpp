@@ -106,13 +106,13 @@ TEST(JournalLine, AnyBytesRoundTrip)
         all += static_cast<char>(c);
     for (const std::vector<std::string>& fields : std::vector<std::vector<std::string>> {
              { all }, { "", "" }, { "a\tb", "%41", "C:\\DIR WITH BLANKS\\", "\r\n" } }) {
-        const JournalEntry entry { "ini", fields };
+        const JournalEntry entry { LineKind::Ini, fields };
         const std::string line = FormatJournalLine(entry);
         EXPECT_EQ(line.find_first_of("\n\r"), std::string::npos);
         EXPECT_EQ(ParseJournalLine(line), entry);
     }
-    // A line torn by a kill, or not in the escaped form, is no entry.
-    for (const char* bad : { "", "new\t/a%4", "new\t/a%zz", "new\t/a b" })
+    // A line torn by a kill, not in the escaped form, or of no known kind, is no entry.
+    for (const char* bad : { "", "new\t/a%4", "new\t/a%zz", "new\t/a b", "nex\t/a", "\t/a" })
         EXPECT_FALSE(ParseJournalLine(bad)) << bad;
 }
 
