@@ -6,10 +6,11 @@
 # Default files: ../shared/corpus/wmf when present, else tests/data/wmf, then examples/clipart
 # and tests/data/emf. OUTDIR defaults to build/metafile-compare.
 #
-# Similarity: each picture is trimmed to what it draws (so framing rules do not count), scaled
-# to LibreOffice's trimmed box, made grey and softened by a pixel (so glyph and antialiasing
-# differences weigh less than missing or misplaced shapes); the figure is
-# 100 x (1 - normalised RMS difference), 100 for the same picture.
+# Similarity: each picture is trimmed to what it draws (so framing rules do not count), the
+# reference is scaled to the trimmed box of the picture it is compared with (both players draw
+# at the metafile's own size, LibreOffice at its own), both are made grey and softened by a pixel
+# (so glyph and antialiasing differences weigh less than missing or misplaced shapes); the
+# figure is 100 x (1 - normalised RMS difference), 100 for the same picture.
 #
 # Needs ImageMagick, LibreOffice Draw (soffice) and wmf2gd (libwmf-bin). With --install, or
 # when one is missing, it installs libreoffice-draw-nogui and libwmf-bin without recommends
@@ -69,9 +70,9 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
 similarity() {
   local ours=$1 ref=$2 size rmse
-  size=$(identify -format '%wx%h' "$ref")
-  convert "$ours" -resize "$size!" -colorspace gray -blur 0x1 "$work/a.png"
-  convert "$ref" -colorspace gray -blur 0x1 "$work/b.png"
+  size=$(identify -format '%wx%h' "$ours")
+  convert "$ours" -colorspace gray -blur 0x1 "$work/a.png"
+  convert "$ref" -resize "$size!" -colorspace gray -blur 0x1 "$work/b.png"
   rmse=$(compare -metric RMSE "$work/a.png" "$work/b.png" null: 2>&1 | sed -n 's/.*(\([0-9.e-]*\)).*/\1/p')
   awk -v e="${rmse:-1}" 'BEGIN { printf "%.1f", 100 * (1 - e) }'
 }

@@ -16,9 +16,9 @@ namespace {
 constexpr double kMaxFontPixels = 4096;
 constexpr double kCoordLimit = 1.0e6; // far outside any target
 
-// The average character width a requested font width is matched against: the weighted mean
-// of the lower-case letters and the space that the older TrueType tables record. Newer faces
-// record a plain mean over all their glyphs, which is much wider.
+// The weighted mean of the lower-case letters and the space that the older TrueType tables
+// record as their average character width. Newer faces record a plain mean over all their
+// glyphs, which is much wider.
 double AverageCharWidth(const QFontMetricsF& fm)
 {
     static constexpr int kWeights[26] = { 64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6, 35, 20, 56, 56,
@@ -52,6 +52,55 @@ void SetStyleHint(QFont& font, int pitchAndFamily)
     }
 }
 
+// The installed face that stands in for a Windows face missing here, by the face's name or,
+// for names we do not know, by its family and pitch bits. Without it the toolkit's own default
+// face draws, often a fixed-pitch one.
+QString StandInFace(const QString& face, int pitchAndFamily)
+{
+    struct StandIn {
+        const char* face;
+        const char* standIn;
+    };
+    static constexpr StandIn kStandIns[] = {
+        { "arial", "Liberation Sans" },
+        { "helvetica", "Liberation Sans" },
+        { "ms sans serif", "Liberation Sans" },
+        { "ms shell dlg", "Liberation Sans" },
+        { "small fonts", "Liberation Sans" },
+        { "system", "Liberation Sans" },
+        { "tahoma", "DejaVu Sans" },
+        { "verdana", "DejaVu Sans" },
+        { "comic sans ms", "Liberation Sans" },
+        { "impact", "Liberation Sans Narrow" },
+        { "arial narrow", "Liberation Sans Narrow" },
+        { "modern", "Liberation Sans" },
+        { "times new roman", "Liberation Serif" },
+        { "times", "Liberation Serif" },
+        { "tms rmn", "Liberation Serif" },
+        { "ms serif", "Liberation Serif" },
+        { "roman", "Liberation Serif" },
+        { "bookman old style", "Liberation Serif" },
+        { "garamond", "Liberation Serif" },
+        { "book antiqua", "Liberation Serif" },
+        { "century schoolbook", "Liberation Serif" },
+        { "georgia", "DejaVu Serif" },
+        { "courier new", "Liberation Mono" },
+        { "courier", "Liberation Mono" },
+        { "lucida console", "Liberation Mono" },
+        { "fixedsys", "Liberation Mono" },
+        { "terminal", "Liberation Mono" },
+    };
+    const QString key = face.trimmed().toLower();
+    for (const StandIn& s : kStandIns)
+        if (key == QLatin1String(s.face))
+            return s.standIn;
+    if ((pitchAndFamily & 0x03) == 1 || (pitchAndFamily & 0xF0) == 0x30)
+        return "Liberation Mono";
+    if ((pitchAndFamily & 0xF0) == 0x20)
+        return "Liberation Sans";
+    return "Liberation Serif";
+}
+
 // The run's characters as the face will draw them.
 QString DecodeRun(const TextRun& run, bool symbol, bool symbolFace)
 {
@@ -82,7 +131,9 @@ double DrawMetafileText(
     const QTransform& m = state.toDevice;
     const double sx = std::hypot(m.m11(), m.m12());
     const double sy = std::hypot(m.m21(), m.m22());
-    const bool symbol = f.charset == 2;
+    // The Symbol face is symbol-encoded whatever character set the font asks for.
+    const bool symbol = f.charset == 2
+        || f.face.trimmed().compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0;
     QFont font;
     // A Symbol face (or its metric clone) takes the codes as they are and draws its own
     // Greek, brackets and operators; without one the codes become Unicode in a serif face.
@@ -98,8 +149,8 @@ double DrawMetafileText(
         symbolFace = *faces.symbolFace;
         if (!symbolFace)
             font.setFamilies({ "DejaVu Serif", "DejaVu Sans" });
-    } else if (!f.face.isEmpty()) {
-        font.setFamily(f.face);
+    } else {
+        font.setFamilies({ f.face, StandInFace(f.face, f.pitchAndFamily) });
     }
     const QString text = DecodeRun(run, symbol, symbolFace);
     SetStyleHint(font, f.pitchAndFamily);
@@ -120,7 +171,10 @@ double DrawMetafileText(
     if (f.width != 0) {
         // The width asks for an average character width: narrow or widen the face to it, or
         // tall brackets drawn at their natural width run into the characters beside them.
-        const double natural = AverageCharWidth(QFontMetricsF(font));
+        // Text faces are matched by the mean their tables record, as the system matches them;
+        // the Symbol stand-ins record a mean over far wider glyphs than Symbol's.
+        const QFontMetricsF metrics(font);
+        const double natural = symbol ? AverageCharWidth(metrics) : metrics.averageCharWidth();
         const double wanted = std::abs(f.width * sx);
         if (natural > 0 && wanted > 0)
             font.setStretch(std::clamp(int(std::lround(100 * wanted / natural)), 1, 4000));
