@@ -4,6 +4,7 @@
 #include "platform/pictures/bitmap.h"
 #include "platform/pictures/picture.h"
 #include "platform/text/text.h"
+#include "viewer/picture_export.h"
 
 #include <exception>
 #include <filesystem>
@@ -36,11 +37,16 @@ std::string ConvertToBitmap(const std::string& dosName)
     return output;
 }
 
-int RunConvertCommand(
-    const std::vector<std::string>& hostFiles, std::ostream& out, std::ostream& err)
+int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
+    ConvertArguments parsed;
+    const bool wellFormed = ParseConvertArguments(args, parsed, err);
+    if (!wellFormed || parsed.files.empty()) {
+        err << "usage: artvane --convert [--to bmp|png|svg|pdf] [--size WxH] FILE...\n";
+        return 2;
+    }
     int status = 0;
-    for (const std::string& host : hostFiles) {
+    for (const std::string& host : parsed.files) {
         try {
             const std::filesystem::path path = std::filesystem::absolute(host);
             const std::string dosName = DosNamespace::Instance().ToDos(path);
@@ -49,7 +55,7 @@ int RunConvertCommand(
                 status = 1;
                 continue;
             }
-            const std::string written = ConvertToBitmap(dosName);
+            const std::string written = ExportPictureFile(dosName, parsed.format, parsed.size);
             const auto hostOut = DosNamespace::Instance().ToHost(written);
             out << (hostOut ? hostOut->string() : written) << '\n';
         } catch (const std::exception& e) {

@@ -14,7 +14,7 @@ std::string BitmapNameFor(const std::string& name);
 // Returns the bitmap's name; throws the loader's or the writer's error.
 std::string ConvertToBitmap(const std::string& dosName);
 
-// `artvane --convert FILE...`: converts each host file, one line per file written, one error
-// line per file that failed; 0 when all were converted, 1 otherwise.
-int RunConvertCommand(
-    const std::vector<std::string>& hostFiles, std::ostream& out, std::ostream& err);
+// `artvane --convert [--to bmp|png|svg|pdf] [--size WxH] FILE...`: converts each host file
+// beside it, one line per file written, one error line per file that failed; 0 when all were
+// converted, 1 otherwise, 2 (with the usage) for a malformed command or no file.
+int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -1,12 +1,13 @@
 #include "viewer/icons_command.h"
 
 #include "platform/dos/dos_namespace.h"
-#include "platform/pictures/bitmap.h"
 #include "platform/icons/extract_icon.h"
+#include "platform/pictures/bitmap.h"
 #include "platform/pictures/icon.h"
 #include "platform/pictures/picture.h"
 #include "platform/text/text.h"
 #include "platform/widgets/file_dialogs.h"
+#include "viewer/picture_export.h"
 
 #include <charconv>
 #include <exception>
@@ -70,7 +71,7 @@ int RunIconsCommand(const std::vector<std::string>& args, std::ostream& out, std
 {
     const bool save = args.size() == 4 && args[1] == "--save";
     if (args.size() != 1 && !save) {
-        err << "usage: artvane --icons FILE [--save N OUT.ICO|OUT.BMP]\n";
+        err << "usage: artvane --icons FILE [--save N OUT.ICO|OUT.BMP|OUT.PNG]\n";
         return 2;
     }
     const std::string& file = args[0];
@@ -106,8 +107,9 @@ int RunIconsCommand(const std::vector<std::string>& args, std::ostream& out, std
         return 1;
     }
     const std::string& output = args[3];
-    if (!HasExtension(output, ".ICO") && !HasExtension(output, ".BMP")) {
-        err << output << ": the name must end in .ICO or .BMP\n";
+    if (!HasExtension(output, ".ICO") && !HasExtension(output, ".BMP")
+        && !HasExtension(output, ".PNG")) {
+        err << output << ": the name must end in .ICO, .BMP or .PNG\n";
         return 2;
     }
     const std::string target = icons_DosName(output);
@@ -121,7 +123,8 @@ int RunIconsCommand(const std::vector<std::string>& args, std::ostream& out, std
             err << file << ": icon " << index << " cannot be read\n";
             return 1;
         }
-        if (!SaveIconAsIco(*icon, target))
+        // A PNG keeps the image at the size it has in the file, with its transparency.
+        if (!SaveIconAsIco(*icon, target) && !SaveIconAsPng(*icon, target, true))
             SaveIconAsBmp(*icon, target);
     } catch (const std::exception& e) {
         err << output << ": " << e.what() << '\n';

@@ -24,6 +24,7 @@ bool SaveIconAsBmp(const TIcon& icon, const std::string& fileName);
 std::string IconsStatusText(int count, const std::string& fileName);
 
 // `artvane --icons FILE [--save N OUT]` (host names): prints the number of icons, or writes
-// icon N (0-based) to OUT.ICO or OUT.BMP. 0 on success, 1 when the file cannot be read or N
-// is out of range, 2 for a malformed command.
+// icon N (0-based) to OUT.ICO, OUT.BMP or OUT.PNG (the image at its own size, with its
+// transparency). 0 on success, 1 when the file cannot be read or N is out of range, 2 for a
+// malformed command.
 int RunIconsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -3,6 +3,7 @@
 #include "platform/pictures/bitmap.h"
 #include "platform/pictures/icon.h"
 #include "platform/widgets/panel.h"
+#include "tests/fixtures/icon_fixtures.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_drives.h"
 #include "tests/support/test_data.h"
@@ -324,6 +325,16 @@ TEST_F(IconsCommandTest, CountsAndSavesLikeTheButtons)
     TIcon icon;
     icon.LoadFromFile("C:\\FACE.ICO");
     EXPECT_EQ(icon.Width(), 32);
+
+    // A PNG is the chosen image at its own size (here the only one, 48 x 48), with its
+    // transparency.
+    const auto big = icon_fixtures::BuildIco({ icon_fixtures::Png(48, 48, 0x8000FF00u) });
+    drives.Write('C', "ICONS/BIG.ICO", std::string(big.begin(), big.end()));
+    EXPECT_EQ(Run({ Host("ICONS/BIG.ICO"), "--save", "0", Host("big.png") }), 0) << err.str();
+    EXPECT_EQ(out.str(), Host("big.png") + "\n");
+    const QImage png(QString::fromStdString(Host("big.png")));
+    EXPECT_EQ(png.size(), QSize(48, 48));
+    EXPECT_EQ(png.pixel(5, 5), 0x8000FF00u);
 }
 
 struct CommandFailure {
@@ -334,20 +345,20 @@ struct CommandFailure {
 
 TEST_F(IconsCommandTest, FailsClearly)
 {
-    for (const CommandFailure& c :
-        {
-            CommandFailure { { "@/ICONS/GONE.DLL" }, 1, "cannot be opened" },
-            CommandFailure { { "@/ICONS/README.TXT" }, 1, "README.TXT" },
-            CommandFailure {
-                { "@/ICONS/MULTI.ICO", "--save", "1", "@/x.ico" }, 1, "there is no icon 1" },
-            CommandFailure {
-                { "@/ICONS/MULTI.ICO", "--save", "-1", "@/x.ico" }, 1, "there is no icon -1" },
-            CommandFailure {
-                { "@/ICONS/MULTI.ICO", "--save", "one", "@/x.ico" }, 2, "whole number" },
-            CommandFailure { { "@/ICONS/MULTI.ICO", "--save", "0", "@/x.png" }, 2, ".ICO or .BMP" },
-            CommandFailure { { "@/ICONS/MULTI.ICO", "--save", "0" }, 2, "usage" },
-            CommandFailure { {}, 2, "usage" },
-        }) {
+    for (const CommandFailure& c : {
+             CommandFailure { { "@/ICONS/GONE.DLL" }, 1, "cannot be opened" },
+             CommandFailure { { "@/ICONS/README.TXT" }, 1, "README.TXT" },
+             CommandFailure {
+                 { "@/ICONS/MULTI.ICO", "--save", "1", "@/x.ico" }, 1, "there is no icon 1" },
+             CommandFailure {
+                 { "@/ICONS/MULTI.ICO", "--save", "-1", "@/x.ico" }, 1, "there is no icon -1" },
+             CommandFailure {
+                 { "@/ICONS/MULTI.ICO", "--save", "one", "@/x.ico" }, 2, "whole number" },
+             CommandFailure {
+                 { "@/ICONS/MULTI.ICO", "--save", "0", "@/x.gif" }, 2, ".ICO, .BMP or .PNG" },
+             CommandFailure { { "@/ICONS/MULTI.ICO", "--save", "0" }, 2, "usage" },
+             CommandFailure { {}, 2, "usage" },
+         }) {
         std::vector<std::string> args;
         for (const std::string& a : c.args)
             args.push_back(a.starts_with("@") ? Host("") + a.substr(2) : a);

@@ -154,6 +154,31 @@ TEST(PictureExport, ConvertArguments)
     }
 }
 
+TEST(PictureExport, ConvertCommandWritesTheChosenFormatAtTheChosenSize)
+{
+    TempDrives drives;
+    const auto root = drives.Map('T', DRIVE_FIXED, std::nullopt, false);
+    drives.Write('T', "VAN.WMF", AsString(RedBlueWmf()));
+    drives.Write('T', "ICON.ICO", AsString(TwoSizeIco(false)));
+    const std::string van = (root / "VAN.WMF").string(), icon = (root / "ICON.ICO").string();
+    std::ostringstream out, err;
+    EXPECT_EQ(RunConvertCommand({ "--to", "png", "--size", "48x32", van, icon }, out, err), 0)
+        << err.str();
+    EXPECT_EQ(out.str(), (root / "VAN.png").string() + "\n" + (root / "ICON.png").string() + "\n");
+    EXPECT_EQ(ReadImage(root / "VAN.png").size(), QSize(48, 32));
+    EXPECT_EQ(ReadImage(root / "ICON.png").size(), QSize(48, 32));
+    EXPECT_FALSE(std::filesystem::exists(root / "VAN.bmp"));
+
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>> {
+             {}, { "--to", "svg" }, { "--to", "tiff", van }, { "--size", "0x0", van } }) {
+        std::ostringstream o, e;
+        EXPECT_EQ(RunConvertCommand(args, o, e), 2) << e.str();
+        EXPECT_NE(e.str().find("usage: artvane --convert"), std::string::npos) << e.str();
+        EXPECT_EQ(o.str(), "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(root / "VAN.svg"));
+}
+
 TEST(PictureExport, PngKeepsTransparencyAndSizeAndMatchesTheBitmapOnWhite)
 {
     TempDrives drives;
