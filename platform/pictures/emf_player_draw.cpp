@@ -9,6 +9,10 @@ namespace emf {
 
 namespace {
 
+// Codes that are glyph numbers of the writer's own font: with another face they would draw
+// other letters, so such runs are left out.
+constexpr std::uint32_t kGlyphIndex = 0x0010; // ETO_GLYPH_INDEX
+
 std::vector<QPointF> ReadPoints(Reader& r, std::uint32_t count, bool small)
 {
     r.Need(std::uint64_t(count) * (small ? 4 : 8), "points");
@@ -302,7 +306,7 @@ void EnhMetafilePlayer::TextRecord(std::uint32_t type, Reader& r)
                     at.S32("text");
             }
         }
-        if (chars > 0)
+        if (chars > 0 && !(run.options & kGlyphIndex))
             DrawRun(std::move(run));
     }
 }
@@ -324,7 +328,7 @@ void EnhMetafilePlayer::SmallText(Reader& r)
     r.Need(std::uint64_t(chars) * (run.wide ? 2 : 1), "SmallTextOut");
     for (std::uint32_t i = 0; i < chars; ++i)
         run.codes.push_back(run.wide ? char16_t(r.U16("")) : char16_t(r.U8("")));
-    if (chars > 0)
+    if (chars > 0 && !(run.options & kGlyphIndex))
         DrawRun(std::move(run));
 }
 

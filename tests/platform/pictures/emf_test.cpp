@@ -225,6 +225,12 @@ TEST(EnhMetafile, TextDrawsAtItsReferencePoint)
     EXPECT_GT(DarkPixels(img, QRect(10, 10, 50, 20)), 40);
     EXPECT_EQ(DarkPixels(img, QRect(0, 35, 96, 20)), 0);
     EXPECT_GT(DarkPixels(img, QRect(10, 60, 50, 20)), 20);
+
+    // Glyph numbers of the writer's font would be other letters in ours: left out.
+    Emf glyphs;
+    glyphs.Font(1, -20, u"Liberation Sans").Select(1).Rec(18, { 1 });
+    glyphs.TextW(10, 10, u"\x0024\x0025", {}, 0x10);
+    EXPECT_EQ(DarkPixels(Play(glyphs), QRect(0, 0, 96, 96)), 0);
 }
 
 // Dual files carry EMF+ records in comments and the same picture as plain records: the plain
