@@ -2,6 +2,7 @@
 
 #include "platform/dos/dos_log.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/xdg_folders.h"
 #include "platform/text/text.h"
 
 #include <QDir>
@@ -21,18 +22,6 @@ std::string map_Env(const char* name)
     return v ? std::string(v) : std::string();
 }
 
-fs::path map_XdgFolder(const char* var, const char* fallbackUnderHome)
-{
-    const std::string v = map_Env(var);
-    if (!v.empty() && v.front() == '/')
-        return fs::path(v);
-    std::string home = map_Env("HOME");
-    // No home at all (a service account): the system's temporary folder keeps us running.
-    if (home.empty())
-        home = QDir::tempPath().toStdString();
-    return fs::path(home) / fallbackUnderHome;
-}
-
 int map_DriveType(std::string_view kind)
 {
     const std::pair<const char*, int> kinds[] = { { "fixed", DRIVE_FIXED },
@@ -46,7 +35,7 @@ int map_DriveType(std::string_view kind)
 
 fs::path map_MakeDefaultC()
 {
-    const fs::path root = map_XdgFolder("XDG_DATA_HOME", ".local/share") / "velmora" / "drive_c";
+    const fs::path root = XdgDataHome() / "velmora" / "drive_c";
     std::error_code ec;
     fs::create_directories(root / "WINDOWS" / "SYSTEM", ec);
     const fs::path winIni = root / "WINDOWS" / "WIN.INI";
@@ -132,8 +121,7 @@ DriveMap ParseDriveMap(std::string_view text, const fs::path& baseDir)
 fs::path DriveMapPath()
 {
     const std::string env = map_Env("VELMORA_DRIVE_MAP");
-    return !env.empty() ? fs::path(env)
-                        : map_XdgFolder("XDG_CONFIG_HOME", ".config") / "velmora" / "drives.ini";
+    return !env.empty() ? fs::path(env) : XdgConfigHome() / "velmora" / "drives.ini";
 }
 
 DriveMap LoadDriveMap(const fs::path& file)

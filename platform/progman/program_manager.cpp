@@ -2,11 +2,13 @@
 
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_namespace.h"
+#include "platform/dos/xdg_folders.h"
 #include "platform/profile/profile_file.h"
 #include "platform/progman/progman_commands.h"
 #include "platform/progman/progman_log.h"
 #include "platform/tasks/command_line.h"
 #include "platform/tasks/win_exec.h"
+#include "platform/text/name_key.h"
 #include "platform/text/text.h"
 
 #include <QByteArray>
@@ -21,59 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kPrefix = "velmora-";
-
-fs::path pm_Home(const char* variable, const char* fallback)
-{
-    if (const char* value = std::getenv(variable); value && *value == '/')
-        return fs::path(value);
-    const char* home = std::getenv("HOME");
-    return fs::path(home ? home : "/") / fallback;
-}
-
-fs::path pm_DataHome()
-{
-    return pm_Home("XDG_DATA_HOME", ".local/share");
-}
-
-fs::path pm_ConfigHome()
-{
-    return pm_Home("XDG_CONFIG_HOME", ".config");
-}
-
-// Letters and digits of a name, lower case, runs of anything else as one '-'.
-std::string pm_Slug(const std::string& name)
-{
-    constexpr std::size_t kMaxSlug = 40;
-    std::string slug;
-    for (const char raw : name) {
-        const char c = static_cast<char>(raw >= 'A' && raw <= 'Z' ? raw - 'A' + 'a' : raw);
-        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-            if (slug.size() >= kMaxSlug)
-                break;
-            slug += c;
-        } else if (!slug.empty() && slug.back() != '-') {
-            slug += '-';
-        }
-    }
-    while (!slug.empty() && slug.back() == '-')
-        slug.pop_back();
-    return slug.empty() ? "x" : slug;
-}
-
-// Names are case-blind in Program Manager, so the hash is of the upper-cased name.
-std::string pm_Id(const std::string& name)
-{
-    std::uint32_t h = 2166136261u;
-    for (const unsigned char c : UpperAscii(name)) {
-        h ^= c;
-        h *= 16777619u;
-    }
-    static const char hex[] = "0123456789abcdef";
-    std::string id = pm_Slug(name) + "-";
-    for (int shift = 28; shift >= 0; shift -= 4)
-        id += hex[(h >> shift) & 15];
-    return id;
-}
 
 // One argument of an Exec line, before the value escaping.
 std::string pm_ExecArgument(const std::string& arg)
@@ -149,15 +98,15 @@ bool pm_IsWindowsExtension(const fs::path& host)
 
 std::string pm_Category(const std::string& group)
 {
-    return "X-Velmora-" + pm_Id(group);
+    return "X-Velmora-" + NameKey(group);
 }
 
 fs::path pm_ItemFile(const std::string& group, const std::string& caption, int copy)
 {
-    std::string name = kPrefix + pm_Id(group) + "-" + pm_Id(caption);
+    std::string name = kPrefix + NameKey(group) + "-" + NameKey(caption);
     if (copy > 1)
         name += "-" + std::to_string(copy);
-    return pm_DataHome() / "applications" / (name + ".desktop");
+    return XdgDataHome() / "applications" / (name + ".desktop");
 }
 
 } // namespace
@@ -232,26 +181,40 @@ ProgramManager& ProgramManager::Instance()
 
 fs::path ProgramManager::DirectoryEntryOf(const std::string& group)
 {
-    return pm_DataHome() / "desktop-directories" / (kPrefix + pm_Id(group) + ".directory");
+    return XdgDataHome() / "desktop-directories" / (kPrefix + NameKey(group) + ".directory");
 }
 
 fs::path ProgramManager::MenuFileOf(const std::string& group)
 {
-    return pm_ConfigHome() / "menus" / "applications-merged" / (kPrefix + pm_Id(group) + ".menu");
+    return XdgConfigHome() / "menus" / "applications-merged" / (kPrefix + NameKey(group) + ".menu");
 }
 
 std::vector<fs::path> ProgramManager::ItemsOf(const std::string& group)
 {
     std::vector<fs::path> items;
-    const std::string start = kPrefix + pm_Id(group) + "-";
+    const std::string start = kPrefix + NameKey(group) + "-";
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(pm_DataHome() / "applications", ec)) {
+    for (const auto& entry : fs::directory_iterator(XdgDataHome() / "applications", ec)) {
         const std::string name = entry.path().filename().string();
         if (name.starts_with(start) && name.ends_with(".desktop"))
             items.push_back(entry.path());
     }
     std::sort(items.begin(), items.end());
     return items;
+}
+
+fs::path ProgramManager::ItemsFolder()
+{
+    return XdgDataHome() / "applications";
+}
+
+bool ProgramManager::AddHostItem(const std::string& group, const std::string& id,
+    const std::string& caption, const std::vector<std::string>& argv)
+{
+    const std::string text
+        = "[Desktop Entry]\nType=Application\nName=" + DesktopStringValue(caption)
+        + "\nExec=" + DesktopExecLine(argv) + "\nCategories=" + pm_Category(group) + ";\n";
+    return pm_WriteAtomic(ItemsFolder() / (kPrefix + NameKey(group) + "-" + id + ".desktop"), text);
 }
 
 bool ProgramManager::Execute(const std::string& topic, const std::string& command)
@@ -303,7 +266,7 @@ bool ProgramManager::CreateGroup(const std::string& name)
                              "  <Name>Applications</Name>\n"
                              "  <Menu>\n"
                              "    <Name>"
-        + kPrefix + pm_Id(name)
+        + kPrefix + NameKey(name)
         + "</Name>\n"
           "    <Directory>"
         + DirectoryEntryOf(name).filename().string()

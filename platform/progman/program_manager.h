@@ -69,6 +69,13 @@ public:
     static std::filesystem::path DirectoryEntryOf(const std::string& group);
     static std::filesystem::path MenuFileOf(const std::string& group);
     static std::vector<std::filesystem::path> ItemsOf(const std::string& group);
+    // The folder every group's item entries are filed in.
+    static std::filesystem::path ItemsFolder();
+    // An item that starts a host program with its arguments (not a DOS command line), filed in
+    // `group` as its other items are, under `id` where they have their caption's key; written
+    // atomically. False when it could not be written.
+    static bool AddHostItem(const std::string& group, const std::string& id,
+        const std::string& caption, const std::vector<std::string>& argv);
     const std::string& ActiveGroup() const { return active_; }
 
     // Installs the guard (nullptr: none); returns the previous one.

@@ -2,10 +2,12 @@
 
 #include "platform/dos/content_hash.h"
 #include "platform/dos/dos_namespace.h"
+#include "platform/dos/xdg_folders.h"
 #include "platform/idapi/idapi.h"
 #include "platform/profile/ini_file.h"
 #include "platform/profile/profile.h"
 #include "platform/progman/program_manager.h"
+#include "platform/text/name_key.h"
 #include "platform/text/text.h"
 #include "setup/journal/journal_format.h"
 #include "setup/run/setup_run.h"
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -33,39 +36,6 @@ constexpr const char* kJournalName = "journal.txt";
 constexpr const char* kBackupFolder = "backup";
 
 bool enabled = false;
-
-fs::path homeOf(const char* variable, const char* fallback)
-{
-    if (const char* value = std::getenv(variable); value && *value == '/')
-        return fs::path(value);
-    const char* home = std::getenv("HOME");
-    return fs::path(home ? home : "/") / fallback;
-}
-
-// A folder name made of the name's letters and digits and a hash of the whole (case-blind)
-// name: readable, and no name can reach outside the journals' folder.
-std::string keyOf(const std::string& name)
-{
-    std::string slug;
-    for (const char raw : LowerAscii(name)) {
-        if ((raw >= 'a' && raw <= 'z') || (raw >= '0' && raw <= '9')) {
-            if (slug.size() < 40)
-                slug += raw;
-        } else if (!slug.empty() && slug.back() != '-') {
-            slug += '-';
-        }
-    }
-    while (!slug.empty() && slug.back() == '-')
-        slug.pop_back();
-    std::uint32_t h = 2166136261u;
-    for (const unsigned char c : UpperAscii(name)) {
-        h ^= c;
-        h *= 16777619u;
-    }
-    char hex[9];
-    std::snprintf(hex, sizeof hex, "%08x", h);
-    return (slug.empty() ? "x" : slug) + "-" + hex;
-}
 
 std::string hashOf(const fs::path& file)
 {
@@ -120,14 +90,40 @@ bool runEnded(const std::vector<JournalEntry>& entries, std::size_t from)
     return false;
 }
 
-// A temporary file a stopped writer left beside `target`: "<name>.~tmp" and eight hex digits.
+// Is `name` a temporary file a stopped writer left for `file`: "<file>.~tmp" and up to eight
+// hex digits (the platform's writers differ in how many)?
+bool isLeftoverOf(const std::string& name, const std::string& file)
+{
+    const std::string prefix = file + ".~tmp";
+    if (!name.starts_with(prefix) || name.size() == prefix.size()
+        || name.size() > prefix.size() + 8)
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+        [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+// A temporary file a stopped writer left beside `target`.
 void removeLeftovers(const fs::path& target)
 {
-    const std::string prefix = target.filename().string() + ".~tmp";
+    const std::string file = target.filename().string();
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(target.parent_path(), ec)) {
+        if (isLeftoverOf(entry.path().filename().string(), file))
+            fs::remove(entry.path(), ec);
+    }
+}
+
+// The temporary files of a group's item entries that a stopped write left: the entry's name
+// is not known before it is written, so every item of the group is looked for.
+void removeItemLeftovers(const std::string& group)
+{
+    const std::string start = ProgramManager::DirectoryEntryOf(group).stem().string() + "-";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(ProgramManager::ItemsFolder(), ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.size() == prefix.size() + 8 && name.starts_with(prefix))
+        const std::size_t mark = name.rfind(".desktop.~tmp");
+        if (name.starts_with(start) && mark != std::string::npos
+            && isLeftoverOf(name, name.substr(0, mark + 8)))
             fs::remove(entry.path(), ec);
     }
 }
@@ -231,9 +227,12 @@ bool undoEntries(const std::vector<JournalEntry>& entries, std::size_t from)
             noteChanged(target.parent_path());
             break;
         case LineKind::Group:
-            for (const fs::path& file : groupFiles(e.Field(0)))
+            for (const fs::path& file : groupFiles(e.Field(0))) {
                 if (!restored.count(file.string()))
                     fs::remove(file, ec);
+                removeLeftovers(file);
+            }
+            removeItemLeftovers(e.Field(0));
             break;
         // Undone with the files and folders they were written for, or nothing to undo.
         case LineKind::Magic:
@@ -480,17 +479,17 @@ using namespace journal_detail;
 
 fs::path JournalsHome()
 {
-    return homeOf("XDG_DATA_HOME", ".local/share") / "velmora" / "installs";
+    return XdgDataHome() / "velmora" / "installs";
 }
 
 fs::path JournalFolderOf(const std::string& appName)
 {
-    return JournalsHome() / keyOf(appName);
+    return JournalsHome() / NameKey(appName);
 }
 
 fs::path InstallFolderOf(const std::string& appName, const std::string& destination)
 {
-    return JournalFolderOf(appName) / keyOf(destination);
+    return JournalFolderOf(appName) / NameKey(destination);
 }
 
 void EnableInstallJournal(bool on)
@@ -538,7 +537,8 @@ void JournalFileWritten(
     if (!ensureOpen(run))
         return;
     if (const auto host = hostOf(dosFile))
-        append({ LineKind::Done, { host->string(), contentHash.empty() ? hashOf(*host) : contentHash } },
+        append({ LineKind::Done,
+                   { host->string(), contentHash.empty() ? hashOf(*host) : contentHash } },
             false);
 }
 
@@ -570,10 +570,8 @@ void JournalMenuGroup(const SetupRun& run, const std::string& group)
 {
     if (!ensureOpen(run))
         return;
-    for (const fs::path& file :
-        { ProgramManager::DirectoryEntryOf(group), ProgramManager::MenuFileOf(group),
-            ProgramManager::DirectoryEntryOf(group).parent_path().parent_path() / "applications"
-                / "x" })
+    for (const fs::path& file : { ProgramManager::DirectoryEntryOf(group),
+             ProgramManager::MenuFileOf(group), ProgramManager::ItemsFolder() / "x" })
         recordMissingFolders(file.parent_path());
     append({ LineKind::Group, { group } });
     for (const fs::path& file : groupFiles(group))

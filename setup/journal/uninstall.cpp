@@ -1,5 +1,7 @@
 #include "setup/journal/uninstall.h"
 
+#include "platform/dos/dos_file.h"
+#include "platform/profile/profile_file.h"
 #include "platform/progman/program_manager.h"
 #include "platform/ui/ui_service.h"
 #include "setup/journal/journal.h"
@@ -7,7 +9,6 @@
 #include "setup/run/messages.h"
 #include "setup/run/setup_run.h"
 
-#include <QSaveFile>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -21,22 +22,9 @@ void AddUninstallItem(const SetupRun& run)
     const fs::path program = fs::read_symlink("/proc/self/exe", ec);
     if (program.empty())
         return;
-    // Named and filed as the group's own items are, so the group shows it and takes it away.
-    const std::string group = ProgramManager::DirectoryEntryOf(run.AppName).stem().string();
-    const std::string category = "X-Velmora-" + group.substr(std::string("velmora-").size());
-    const fs::path file = ProgramManager::DirectoryEntryOf(run.AppName).parent_path().parent_path()
-        / "applications" / (group + "-uninstall.desktop");
-    const std::string text = "[Desktop Entry]\nType=Application\nName="
-        + DesktopStringValue(UninstallItemCaption(run.AppName))
-        + "\nExec=" + DesktopExecLine({ program.string(), "--uninstall", run.AppName })
-        + "\nCategories=" + category + ";\n";
-    // The group may have no item of its own, so the folder may not be there yet.
-    fs::create_directories(file.parent_path(), ec);
-    try {
-        ReplaceHostFileThroughLinks(file, text);
-    } catch (const EInOutError&) {
-        // The item is a convenience: uninstall by name works without it.
-    }
+    // Filed as the group's own items are, so the group shows it and takes it away.
+    ProgramManager::AddHostItem(run.AppName, "uninstall", UninstallItemCaption(run.AppName),
+        { program.string(), "--uninstall", run.AppName });
 }
 
 int UninstallApplication(const std::string& appName, bool ask, std::ostream& out)
