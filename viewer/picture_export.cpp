@@ -208,29 +208,38 @@ QSize ExportPicture::NaturalSize() const
 
 bool ExportPicture::Scalable() const
 {
-    return picture_.Metafile() != nullptr;
+    // Every format of the registry but bitmaps and icons is drawn from records: metafiles of
+    // either kind.
+    return picture_.Graphic() && !picture_.Bitmap() && !picture_.Icon();
+}
+
+QImage ExportPicture::IconImage(QSize size) const
+{
+    if (size.isEmpty() || (picture_.Graphic() && !picture_.Icon()))
+        return {};
+    // At the icon size the image the icon object draws, as the bitmap conversion has it.
+    if (picture_.Icon() && size == NaturalSize())
+        return picture_.Icon()->SizedImage().convertToFormat(QImage::Format_ARGB32);
+    if (image_.isNull() || image_.size() == size)
+        return image_;
+    const bool smaller = size.width() < image_.width() || size.height() < image_.height();
+    return image_.scaled(
+        size, Qt::IgnoreAspectRatio, smaller ? Qt::SmoothTransformation : Qt::FastTransformation);
 }
 
 void ExportPicture::Draw(TCanvas& canvas, const QRect& target) const
 {
     if (target.isEmpty())
         return;
-    // At the icon size the icon object draws itself, as the bitmap conversion has it.
-    if (picture_.Graphic() && (!picture_.Icon() || target.size() == NaturalSize())) {
+    const QImage icon = IconImage(target.size());
+    if (icon.isNull()) {
         picture_.Draw(canvas, TRect::FromQRect(target));
         return;
     }
-    if (image_.isNull())
-        return;
-    const bool smaller = target.width() < image_.width() || target.height() < image_.height();
-    const QImage scaled = image_.size() == target.size()
-        ? image_
-        : image_.scaled(target.size(), Qt::IgnoreAspectRatio,
-            smaller ? Qt::SmoothTransformation : Qt::FastTransformation);
     QPainter& p = canvas.Painter();
     p.save();
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.drawImage(target.topLeft(), scaled);
+    p.drawImage(target.topLeft(), icon);
     p.restore();
 }
 
@@ -239,6 +248,8 @@ QImage RenderTransparent(const ExportPicture& picture, QSize size)
     if (picture.Scalable())
         return export_Matte(export_OnBackground(picture, size, 0xFFFFFFFFu),
             export_OnBackground(picture, size, 0xFF000000u));
+    if (const QImage icon = picture.IconImage(size); !icon.isNull())
+        return icon;
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {

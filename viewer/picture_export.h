@@ -44,6 +44,9 @@ public:
     bool Scalable() const;
     // Draws the picture scaled into `target`.
     void Draw(TCanvas& canvas, const QRect& target) const;
+    // An icon's image at `size` (ARGB32), made without a painter (so without fonts or a GUI
+    // application); null for metafiles and bitmaps.
+    QImage IconImage(QSize size) const;
 
 private:
     TPicture picture_;

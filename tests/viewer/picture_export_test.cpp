@@ -301,7 +301,8 @@ TEST(PictureExport, IconSavedAsPngAtTheIconSizeOrItsOwn)
 }
 
 // rsvg-convert, pdftoppm and ImageMagick read our SVG, PDF and PNG files of every example
-// picture and see what our own bitmap of it shows, within their antialiasing.
+// picture and of enhanced metafiles, and see what our own bitmap of it shows, within their
+// antialiasing.
 TEST(PictureExport, OtherReadersSeeWhatTheBitmapShows)
 {
     const QString rsvg = QStandardPaths::findExecutable("rsvg-convert");
@@ -319,6 +320,10 @@ TEST(PictureExport, OtherReadersSeeWhatTheBitmapShows)
     std::sort(names.begin(), names.end());
     for (const auto& name : names)
         drives.Write('T', name, Slurp(examples / name));
+    for (const char* name : { "figures.emf", "lettering.emf" }) {
+        drives.Write('T', name, Slurp(TestDataPath(std::string("emf/") + name)));
+        names.push_back(name);
+    }
 
     const auto run = [](const QString& program, const QStringList& args) {
         QProcess p;
