@@ -2,10 +2,13 @@
 #include "tests/fixtures/icon_fixtures.h"
 #include "tests/platform/pictures/picture_builders.h"
 #include "tests/support/temp_drives.h"
+#include "tests/support/test_data.h"
 #include "viewer/thumbnail_command.h"
 
 #include <QImage>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -75,7 +78,7 @@ TEST(Thumbnail, FitsEachKindIntoTheSquare)
     }
 }
 
-TEST(Thumbnail, OnlyMetafilesAskForPainting)
+TEST(Thumbnail, OnlyMetafilesAskForPaintingAndBothKindsFit)
 {
     TempDrives drives;
     drives.Map('T', DRIVE_FIXED, std::nullopt, false);
@@ -87,6 +90,12 @@ TEST(Thumbnail, OnlyMetafilesAskForPainting)
     EXPECT_EQ(asked, 0);
     MakeThumbnail("T:\\VAN.WMF", 64, paint);
     EXPECT_EQ(asked, 1);
+    // An enhanced metafile is drawn like one, and fills the square too.
+    std::ifstream in(TestDataPath("emf/figures.emf"), std::ios::binary);
+    drives.Write('T', "FIG.EMF", std::string((std::istreambuf_iterator<char>(in)), {}));
+    const QImage emf = MakeThumbnail("T:\\FIG.EMF", 64, paint);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(std::max(emf.width(), emf.height()), 64);
 }
 
 TEST(Thumbnail, CommandWritesAPngOrSaysWhyNot)
