@@ -7,6 +7,7 @@
 #include "platform/text/text.h"
 #include "platform/ui/ui_service.h"
 #include "platform/widgets/image.h"
+#include "platform/widgets/modal_guard.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -150,6 +151,8 @@ TAboutBox::TAboutBox(QWidget* owner)
     buttonFont.Style = fsBold;
     Button1->setFont(buttonFont.ToQFont());
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    // The frame's close box is the box's own; minimising is not.
+    new TModalGuard(this, true);
 }
 
 void TAboutBox::Button1Click()

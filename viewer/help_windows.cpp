@@ -3,9 +3,12 @@
 #include "platform/graphics/canvas.h"
 #include "platform/ui/ui_service.h"
 #include "platform/widgets/frame_fit.h"
+#include "platform/widgets/modal_guard.h"
 
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 
 Tpicthelp* picthelp = nullptr;
 Ticonhelp* iconhelp = nullptr;
@@ -79,7 +82,17 @@ THelpForm::THelpForm(const Layout& layout, const char* text)
     memoFont.Name = "Arial";
     memoFont.Height = -13;
     Memo1->setFont(memoFont.ToQFont());
-    QPalette memoPalette = Memo1->palette();
+    // The memo and its scroll bars keep the desktop's colours, not the window's font colour
+    // (white arrows on a white scroll bar vanish): every role is set here, so none is taken
+    // from the window.
+    const QPalette desktop = QApplication::palette(Memo1);
+    QPalette memoPalette;
+    for (int g = 0; g < QPalette::NColorGroups; ++g)
+        for (int r = 0; r < QPalette::NColorRoles; ++r) {
+            const auto group = QPalette::ColorGroup(g);
+            const auto role = QPalette::ColorRole(r);
+            memoPalette.setColor(group, role, desktop.color(group, role));
+        }
     memoPalette.setColor(QPalette::Base, Qt::white);
     memoPalette.setColor(QPalette::Text, Qt::black);
     Memo1->setPalette(memoPalette);
@@ -87,6 +100,8 @@ THelpForm::THelpForm(const Layout& layout, const char* text)
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setPlainText(QString::fromUtf8(helpWindows_Text(text).c_str()));
+    // Editable, but Tab goes on to the button rather than into the text.
+    Memo1->setTabChangesFocus(true);
 
     button1 = new QPushButton("Close", this);
     button1->setObjectName("button1");
@@ -98,12 +113,22 @@ THelpForm::THelpForm(const Layout& layout, const char* text)
 
     setGeometry(layout.window);
     // The designed size is the outer frame's, placed in the centre of the screen when shown.
-    new TFrameFit(this, layout.window.size());
+    frameFit_ = new TFrameFit(this, layout.window.size());
+    // No border icons: only the "Close" button ends the showing.
+    guard_ = new TModalGuard(this, false);
 }
 
 void THelpForm::Button1Click()
 {
-    close();
+    guard_->CloseWindow();
+}
+
+void THelpForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Centred at every showing, wherever it was moved to the last time.
+    if (!event->spontaneous())
+        frameFit_->Apply();
 }
 
 Tpicthelp::Tpicthelp()

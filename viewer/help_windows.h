@@ -8,6 +8,8 @@
 
 class QPlainTextEdit;
 class QPushButton;
+class TFrameFit;
+class TModalGuard;
 
 // What the three windows share; each page's window sets its caption, places and text.
 class THelpForm : public QDialog {
@@ -26,6 +28,13 @@ public:
     QPushButton* button1 = nullptr;
 
     void Button1Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    TFrameFit* frameFit_ = nullptr;
+    TModalGuard* guard_ = nullptr;
 };
 
 class Tpicthelp : public THelpForm {

@@ -142,4 +142,16 @@ TEST_F(AboutBoxTest, NoDriveCShowsZeroAndNoRegistrationLeavesTheCompanyEmpty)
     EXPECT_FALSE(about.Execute());
 }
 
+TEST(AboutBoxWindow, AMinimiseIsUndoneAndTheFrameMayClose)
+{
+    // Minimised, the modal box would leave its blocked owner alone on the screen.
+    TAboutBox box;
+    box.show();
+    box.setWindowState(Qt::WindowMinimized);
+    QApplication::processEvents();
+    EXPECT_FALSE(box.isMinimized());
+    EXPECT_TRUE(box.isVisible());
+    EXPECT_TRUE(box.close());
+}
+
 }

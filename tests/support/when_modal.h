@@ -23,7 +23,8 @@ inline void WhenModal(std::function<void(QWidget&)> inspect)
         QWidget* modal = QApplication::activeModalWidget();
         if (call == calls && modal) {
             ADD_FAILURE() << "modal window left open: " << modal->objectName().toStdString();
-            modal->close();
+            // Hidden rather than closed: some windows refuse a close from outside.
+            modal->hide();
         }
     });
 }

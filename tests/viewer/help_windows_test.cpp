@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -60,6 +61,13 @@ TEST_F(HelpWindowsTest, LaidOutAsDesigned)
         EXPECT_EQ(form->Memo1->font().family().toStdString(), "Arial");
         EXPECT_EQ(form->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         EXPECT_FALSE(form->Memo1->isReadOnly());
+        // The window's font colour stays out of the memo and its scroll bar's arrows.
+        const QPalette bar = form->Memo1->verticalScrollBar()->palette();
+        EXPECT_EQ(
+            bar.color(QPalette::ButtonText), QApplication::palette().color(QPalette::ButtonText));
+        EXPECT_EQ(
+            bar.color(QPalette::WindowText), QApplication::palette().color(QPalette::WindowText));
+        EXPECT_EQ(form->Memo1->palette().color(QPalette::Text), Qt::black);
         // No border icons: nothing on the frame closes the window.
         const Qt::WindowFlags flags = form->windowFlags();
         for (Qt::WindowType hint : { Qt::WindowSystemMenuHint, Qt::WindowCloseButtonHint,
@@ -84,6 +92,7 @@ TEST_F(HelpWindowsTest, ModalCentredClosedByItsButtonAndKeepsEdits)
         const QRect screen = modal.screen()->geometry();
         EXPECT_LE((modal.frameGeometry().center() - screen.center()).manhattanLength(), 2);
         iconhelp->Memo1->setPlainText("my own notes");
+        iconhelp->move(3, 4); // moved away; the next showing is centred again
         iconhelp->button1->click();
     });
     ShowHelpWindow(iconhelp);
@@ -95,11 +104,35 @@ TEST_F(HelpWindowsTest, ModalCentredClosedByItsButtonAndKeepsEdits)
         second = true;
         EXPECT_EQ(&modal, iconhelp);
         EXPECT_EQ(iconhelp->Memo1->toPlainText().toStdString(), "my own notes");
+        const QRect screen = modal.screen()->geometry();
+        EXPECT_LE((modal.frameGeometry().center() - screen.center()).manhattanLength(), 2);
         iconhelp->button1->click();
     });
     ShowHelpWindow(iconhelp);
     EXPECT_TRUE(second);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(HelpWindowsTest, TabLeavesTheMemoAndOnlyCloseEndsTheWindow)
+{
+    THelpForm* form = fonthelp;
+    form->show();
+    form->Memo1->setFocus();
+    const QString text = form->Memo1->toPlainText();
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, "\t");
+    QApplication::sendEvent(form->Memo1, &tab);
+    EXPECT_EQ(form->focusWidget(), form->button1);
+    EXPECT_EQ(form->Memo1->toPlainText(), text);
+
+    // The window manager's close (its frame may show a close box anyway) is refused, and so
+    // is a minimise, which would leave the blocked main window alone on the screen.
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    form->setWindowState(Qt::WindowMinimized);
+    QApplication::processEvents();
+    EXPECT_FALSE(form->isMinimized());
+    form->button1->click();
+    EXPECT_FALSE(form->isVisible());
 }
 
 // The main window's Help buttons and Help > About, each opening its own modal window.
