@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QRawFont>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -44,6 +45,39 @@ int fonts_CachedTextHeight(const TFont& font)
     const int height = QFontMetrics(fonts_Face(font)).height();
     cache.emplace(std::move(key), height);
     return height;
+}
+
+}
+
+// Every letter of the name must have a glyph in the face itself: script faces without Latin
+// letters and colour emoji faces have none and would draw a row of empty boxes.
+bool FaceShowsItsName(const TFont& font)
+{
+    static std::unordered_map<std::string, bool> cache;
+    std::string key = font.Name;
+    key += '\0';
+    key += std::to_string(font.Style);
+    const auto it = cache.find(key);
+    if (it != cache.end())
+        return it->second;
+    const QRawFont raw = QRawFont::fromFont(fonts_Face(font));
+    bool shows = raw.isValid();
+    for (const QChar ch : QString::fromStdString(font.Name))
+        if (shows && !ch.isSpace())
+            shows = raw.supportsCharacter(ch);
+    cache.emplace(std::move(key), shows);
+    return shows;
+}
+
+namespace {
+
+// The face an item is drawn and measured in: its own, or where that cannot show the name, the
+// list's own font in the same style and size.
+QFont fonts_ItemFace(TFont font, const QWidget& list)
+{
+    if (!FaceShowsItsName(font))
+        font.Name = list.font().family().toStdString();
+    return fonts_Face(font);
 }
 
 QPushButton* fonts_Button(TPanel* panel, const char* name, const char* text, int y)
@@ -218,6 +252,8 @@ void FontsPage::fontlistMeasureItem(int index, int& height)
     font.SetSize(measureSize_);
     font.Style = measureStyle_;
     fontlist->Canvas().Font = font;
+    if (!FaceShowsItsName(font))
+        font.Name = fontlist->font().family().toStdString();
     height = fonts_CachedTextHeight(font) + 1;
 }
 
@@ -230,7 +266,7 @@ void FontsPage::fontlistDrawItem(int index, const TRect& rect, unsigned)
     canvas.Font.SetSize(rotary1->GetPosition());
     canvas.Font.Style = CheckedStyle();
     canvasStyle_ = canvas.Font.Style;
-    const QFont face = fonts_Face(canvas.Font);
+    const QFont face = fonts_ItemFace(canvas.Font, *fontlist);
     const TColor colour = ColorToRGB(canvas.Font.Color);
     QPainter& painter = canvas.Painter();
     painter.setFont(face);

@@ -23,6 +23,10 @@ class TRzLabel;
 // when the page is built) and kept: fonts installed later appear after a restart.
 const std::vector<std::string>& ScreenFonts();
 
+// Whether `font`'s own face has a glyph for every letter of its name; the list draws other
+// names in its own font.
+bool FaceShowsItsName(const TFont& font);
+
 // The page's own controls and handlers. `tab` holds the heading, the list and the status
 // panels, Panel3 the style buttons, the knob and its display, and the buttons.
 class FontsPage : public QObject {

@@ -43,9 +43,41 @@ TOwnerDrawListBox::TOwnerDrawListBox(QWidget* parent)
     connect(scrollBar_, &QScrollBar::valueChanged, this, [this](int value) {
         if (value != topIndex_) {
             topIndex_ = value;
+            scrollBar_->setPageStep(FullItemsFrom(topIndex_));
             update();
         }
     });
+    // A click in the trough turns a page of what is on the screen, whatever the rows' heights:
+    // the first row not wholly shown comes to the top, or going up, the top row to the bottom.
+    connect(scrollBar_, &QAbstractSlider::actionTriggered, this, [this](int action) {
+        if (action == QAbstractSlider::SliderPageStepAdd)
+            scrollBar_->setSliderPosition(
+                std::min(MaxTopIndex(), topIndex_ + FullItemsFrom(topIndex_)));
+        else if (action == QAbstractSlider::SliderPageStepSub)
+            scrollBar_->setSliderPosition(TopShowingAbove(topIndex_));
+    });
+}
+
+int TOwnerDrawListBox::FullItemsFrom(int top)
+{
+    const int view = ClientArea().Height();
+    int count = 0;
+    for (int i = top, y = 0; i < Count() && y + ItemHeight(i) <= view; ++i) {
+        y += ItemHeight(i);
+        ++count;
+    }
+    return std::max(1, count);
+}
+
+int TOwnerDrawListBox::TopShowingAbove(int index)
+{
+    const int view = ClientArea().Height();
+    int top = std::max(0, index - 1);
+    for (int i = index - 1, y = 0; i >= 0 && y + ItemHeight(i) <= view; --i) {
+        y += ItemHeight(i);
+        top = i;
+    }
+    return top;
 }
 
 TOwnerDrawListBox::~TOwnerDrawListBox() = default;
@@ -134,9 +166,9 @@ void TOwnerDrawListBox::UpdateScrollBar()
     scrollBar_->setGeometry(width() - kBorder - kScrollBarWidth, kBorder, kScrollBarWidth,
         std::max(0, height() - 2 * kBorder));
     scrollBar_->setRange(0, maxTop);
-    scrollBar_->setPageStep(std::max(1, ClientArea().Height() / 16));
     scrollBar_->setVisible(maxTop > 0);
     topIndex_ = std::clamp(topIndex_, 0, maxTop);
+    scrollBar_->setPageStep(FullItemsFrom(topIndex_));
     scrollBar_->setValue(topIndex_);
 }
 
@@ -148,6 +180,7 @@ void TOwnerDrawListBox::SetTopIndex(int index)
     topIndex_ = top;
     const QSignalBlocker quiet(scrollBar_);
     scrollBar_->setValue(top);
+    scrollBar_->setPageStep(FullItemsFrom(top));
     update();
 }
 
@@ -291,9 +324,24 @@ void TOwnerDrawListBox::keyPressEvent(QKeyEvent* event)
     case Qt::Key_End:
         SelectByUser(Count() - 1);
         break;
-    default:
+    default: {
+        // A letter or digit selects the next item that starts with it, round from the end.
+        const QString typed = event->text();
+        if (typed.size() == 1 && typed[0].isPrint() && !typed[0].isSpace()) {
+            const QChar key = typed[0].toCaseFolded();
+            for (int step = 1; step <= Count(); ++step) {
+                const int i = (std::max(current, -1) + step) % Count();
+                const QString item = QString::fromStdString(items_[std::size_t(i)]);
+                if (!item.isEmpty() && item[0].toCaseFolded() == key) {
+                    SelectByUser(i);
+                    return;
+                }
+            }
+            return;
+        }
         QWidget::keyPressEvent(event);
         return;
+    }
     }
 }
 

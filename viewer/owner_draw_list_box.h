@@ -67,6 +67,10 @@ private:
     int ItemAt(int y);
     // The highest top index that still fills the view, found from the end.
     int MaxTopIndex();
+    // How many rows from `top` are wholly on the screen (at least one).
+    int FullItemsFrom(int top);
+    // The top index that shows the rows just above `index`, as many as wholly fit.
+    int TopShowingAbove(int index);
     void UpdateScrollBar();
     void EnsureVisible(int index);
     void SelectByUser(int index);

@@ -5,16 +5,19 @@
 #include "platform/widgets/panel.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_drives.h"
+#include "tests/support/test_data.h"
 #include "viewer/fonts_page.h"
 #include "viewer/help_windows.h"
 #include "viewer/main_window.h"
 #include "viewer/owner_draw_list_box.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <gtest/gtest.h>
@@ -230,4 +233,50 @@ TEST(ScreenFonts, InstalledFaceNamesOnce)
         EXPECT_NE(name, "Sans Serif");
     }
     EXPECT_EQ(&ScreenFonts(), &names); // read once
+}
+
+TEST(FontsPageFaces, ANameItsFaceCannotShowIsDrawnInTheListsFont)
+{
+    // A face without letters would draw its name as empty boxes; the list draws that name in
+    // the list's own font at the chosen size and style. A symbol face with glyphs at the
+    // letters' places keeps showing its symbols.
+    const int id = QFontDatabase::addApplicationFont(
+        QString::fromStdString(TestDataPath("fonts/digits_only.ttf").string()));
+    ASSERT_GE(id, 0);
+    TFont digits;
+    digits.Name = "Velmora Digits";
+    EXPECT_FALSE(FaceShowsItsName(digits));
+    TFont sans;
+    sans.Name = "DejaVu Sans";
+    EXPECT_TRUE(FaceShowsItsName(sans));
+
+    QWidget host;
+    host.resize(643, 420);
+    auto* page = new FontsPage(&host, &host);
+    page->Fonts = { "Velmora Digits" };
+    page->bold->SetChecked(true);
+    page->fontlist->setFont(QFont("DejaVu Sans"));
+    host.show();
+    page->fontredrawClick();
+    const TRect row = page->fontlist->ItemRect(0);
+    const QImage shown = page->fontlist->grab().toImage().copy(row.ToQRect());
+
+    // The same row drawn in DejaVu Sans, bold, at the knob's 14 points.
+    TFont expected;
+    expected.Name = "DejaVu Sans";
+    expected.SetSize(14);
+    expected.Style = fsBold;
+    QFont face = expected.ToQFont();
+    face.setStyleStrategy(QFont::StyleStrategy(face.styleStrategy() | QFont::NoFontMerging));
+    QImage drawn(shown.size(), shown.format());
+    drawn.fill(Qt::white);
+    {
+        QPainter p(&drawn);
+        p.setFont(face);
+        p.setPen(Qt::black);
+        p.drawText(0, QFontMetrics(face).ascent(), "Velmora Digits");
+    }
+    EXPECT_EQ(shown, drawn);
+    EXPECT_EQ(row.Height(), QFontMetrics(face).height() + 1);
+    QFontDatabase::removeApplicationFont(id);
 }
