@@ -1,5 +1,8 @@
 #include "platform/widgets/rz_label.h"
 
+#include <QFontMetrics>
+#include <cstdlib>
+
 namespace {
 
 TRect rzlabel_Offset(const TRect& r, int dx, int dy)
@@ -62,6 +65,17 @@ TRzLabel::Layers TRzLabel::LayersFor(const TRect& face) const
     return { face, face, face };
 }
 
+TFont TRzLabel::FittedFont() const
+{
+    // Both offsets stay inside the label: the text has its width less two pixels.
+    const int room = width() - 2;
+    const QString text = QString::fromStdString(caption_);
+    TFont font = font_;
+    while (QFontMetrics(font.ToQFont()).horizontalAdvance(text) > room && std::abs(font.Height) > 6)
+        font.Height += font.Height < 0 ? 1 : -1;
+    return font;
+}
+
 QSize TRzLabel::sizeHint() const
 {
     const QFontMetrics fm(font_.ToQFont());
@@ -71,7 +85,8 @@ QSize TRzLabel::sizeHint() const
 void TRzLabel::paintEvent(QPaintEvent*)
 {
     TCanvas canvas(this);
-    canvas.Font = font_;
+    const TFont font = FittedFont();
+    canvas.Font = font;
     canvas.Brush.Style = TBrushStyle::bsClear;
     // The text box, one pixel in from the edges so both offsets stay inside the label.
     const TRect face = Rect(1, 1, width() - 1, height() - 1);
@@ -86,6 +101,6 @@ void TRzLabel::paintEvent(QPaintEvent*)
         canvas.DrawText(caption_, r, flags);
     }
     TRect r = layers.face;
-    canvas.Font.Color = font_.Color;
+    canvas.Font.Color = font.Color;
     canvas.DrawText(caption_, r, flags);
 }

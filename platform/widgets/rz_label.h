@@ -30,6 +30,9 @@ public:
         TRect highlight, shadow, face;
     };
     Layers LayersFor(const TRect& face) const;
+    // The font the caption is drawn in: Font(), made smaller where the face installed in its
+    // place is too wide for the label, so the caption is never cut.
+    TFont FittedFont() const;
 
     QSize sizeHint() const override;
 
