@@ -2,8 +2,11 @@
 
 #include "platform/dos/dos_namespace.h"
 #include "platform/pictures/bitmap.h"
+#include "platform/pictures/bmp_format.h"
 #include "platform/pictures/picture.h"
 #include "platform/text/text.h"
+#include "viewer/command_messages.h"
+#include "viewer/output_file.h"
 #include "viewer/picture_export.h"
 
 #include <exception>
@@ -32,9 +35,9 @@ std::string ConvertToBitmap(const std::string& dosName)
     // A metafile plays into the rectangle of its own size; an icon draws at its own size.
     picture.Draw(bitmap.Canvas(), Rect(0, 0, picture.Width(), picture.Height()));
     bitmap.ReleaseCanvas();
-    const std::string output = BitmapNameFor(dosName);
-    bitmap.SaveToFile(output);
-    return output;
+    // Beside the source under the name made from it, never over a file that differs from
+    // that name only in letter case.
+    return WriteOutputFile(BitmapNameFor(dosName), EncodeBmp24(bitmap.Image()));
 }
 
 int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
@@ -47,9 +50,14 @@ int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, s
     }
     int status = 0;
     for (const std::string& host : parsed.files) {
+        std::string dosName;
         try {
-            const std::filesystem::path path = std::filesystem::absolute(host);
-            const std::string dosName = DosNamespace::Instance().ToDos(path);
+            if (const std::string problem = ReadProblem(host); !problem.empty()) {
+                err << host << ": " << problem << '\n';
+                status = 1;
+                continue;
+            }
+            dosName = DosNamespace::Instance().ToDos(std::filesystem::absolute(host));
             if (dosName.empty()) {
                 err << host << ": no drive holds this file\n";
                 status = 1;
@@ -59,7 +67,7 @@ int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, s
             const auto hostOut = DosNamespace::Instance().ToHost(written);
             out << (hostOut ? hostOut->string() : written) << '\n';
         } catch (const std::exception& e) {
-            err << host << ": " << e.what() << '\n';
+            err << host << ": " << AsTyped(e.what(), dosName, host) << '\n';
             status = 1;
         }
     }

@@ -3,10 +3,13 @@
 #include "platform/dos/dos_namespace.h"
 #include "platform/icons/extract_icon.h"
 #include "platform/pictures/bitmap.h"
+#include "platform/pictures/bmp_format.h"
 #include "platform/pictures/icon.h"
 #include "platform/pictures/picture.h"
 #include "platform/text/text.h"
 #include "platform/widgets/file_dialogs.h"
+#include "viewer/command_messages.h"
+#include "viewer/output_file.h"
 #include "viewer/picture_export.h"
 
 #include <charconv>
@@ -41,7 +44,7 @@ bool SaveIconAsIco(const TIcon& icon, const std::string& fileName)
 {
     if (!HasExtension(fileName, ".ICO"))
         return false;
-    icon.SaveToFile(fileName);
+    WriteOutputFile(fileName, icon.SaveToIcoData());
     return true;
 }
 
@@ -56,7 +59,7 @@ bool SaveIconAsBmp(const TIcon& icon, const std::string& fileName)
     bitmap.SetHeight(height);
     icon.Draw(bitmap.Canvas(), Rect(0, 0, width, height));
     bitmap.ReleaseCanvas();
-    bitmap.SaveToFile(fileName);
+    WriteOutputFile(fileName, EncodeBmp24(bitmap.Image()));
     return true;
 }
 
@@ -75,6 +78,10 @@ int RunIconsCommand(const std::vector<std::string>& args, std::ostream& out, std
         return 2;
     }
     const std::string& file = args[0];
+    if (const std::string problem = ReadProblem(file); !problem.empty()) {
+        err << file << ": " << problem << '\n';
+        return 1;
+    }
     const std::string dosName = icons_DosName(file);
     if (dosName.empty()) {
         err << file << ": no drive holds this file\n";
@@ -86,7 +93,7 @@ int RunIconsCommand(const std::vector<std::string>& args, std::ostream& out, std
     }
     const IconCountResult counted = CountIconsInFile(dosName);
     if (!counted.problem.empty()) {
-        err << file << ": " << counted.problem << '\n';
+        err << file << ": " << AsTyped(counted.problem, dosName, file) << '\n';
         return 1;
     }
     if (!save) {
@@ -127,7 +134,7 @@ int RunIconsCommand(const std::vector<std::string>& args, std::ostream& out, std
         if (!SaveIconAsIco(*icon, target) && !SaveIconAsPng(*icon, target, true))
             SaveIconAsBmp(*icon, target);
     } catch (const std::exception& e) {
-        err << output << ": " << e.what() << '\n';
+        err << output << ": " << AsTyped(e.what(), target, output) << '\n';
         return 1;
     }
     out << icons_HostName(target) << '\n';

@@ -21,13 +21,17 @@
 #include <cstdlib>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 constexpr const char* kUsage = "usage: artvane [--help] [FILE | FOLDER] [--convert FILE...]\n"
                                "               [--icons FILE [--save N OUT.ICO|OUT.BMP]]";
+
+using Args = std::vector<std::string>;
 
 bool artvane_HasDisplay()
 {
@@ -36,35 +40,60 @@ bool artvane_HasDisplay()
         || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
+// What a command form needs of Qt: the core only, or painting (a GUI application, on the
+// offscreen platform when there is no screen).
+enum class artvane_Needs { Core, Painting };
+
+// The command forms without a window: the option, what it needs for its arguments (those
+// after the option), and the command.
+struct artvane_Form {
+    std::string_view option;
+    artvane_Needs (*needs)(const Args& args);
+    int (*run)(const Args& args, std::ostream& out, std::ostream& err);
+};
+
+const artvane_Form kForms[] = {
+    { "--convert", [](const Args&) { return artvane_Needs::Painting; }, RunConvertCommand },
+    // Counting reads the file only; saving draws the icon into a bitmap.
+    { "--icons",
+        [](const Args& a) { return a.size() > 1 ? artvane_Needs::Painting : artvane_Needs::Core; },
+        RunIconsCommand },
+};
+
+int artvane_RunForm(const artvane_Form& form, int argc, char** argv, const Args& args)
+{
+    if (form.needs(args) == artvane_Needs::Core) {
+        QCoreApplication app(argc, argv);
+        return form.run(args, std::cout, std::cerr);
+    }
+    if (!artvane_HasDisplay())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    return form.run(args, std::cout, std::cerr);
+}
+
+// A start-up error: on standard error, and in the standard error box when there is a screen
+// to show it on (a menu launch has no terminal).
+void artvane_StartError(const std::string& message)
+{
+    std::cerr << "artvane: " << message << '\n';
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        Application::ShowException(std::runtime_error(message));
+}
+
 }
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    const Args args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "--help") {
         std::cout << kUsage << '\n';
         return 0;
     }
-    if (!args.empty() && args[0] == "--convert") {
-        // Painting needs a GUI application, but not a screen.
-        if (!artvane_HasDisplay())
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        QGuiApplication app(argc, argv);
-        return RunConvertCommand({ args.begin() + 1, args.end() }, std::cout, std::cerr);
-    }
-    if (!args.empty() && args[0] == "--icons") {
-        // Counting reads the file only; drawing the icon into a bitmap needs a GUI
-        // application, but not a screen.
-        const bool draws = args.size() > 2;
-        if (!draws) {
-            QCoreApplication app(argc, argv);
-            return RunIconsCommand({ args.begin() + 1, args.end() }, std::cout, std::cerr);
-        }
-        if (!artvane_HasDisplay())
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        QGuiApplication app(argc, argv);
-        return RunIconsCommand({ args.begin() + 1, args.end() }, std::cout, std::cerr);
-    }
+    for (const artvane_Form& form : kForms)
+        if (!args.empty() && args[0] == form.option)
+            return artvane_RunForm(form, argc, argv, { args.begin() + 1, args.end() });
     if (args.size() > 1 || (!args.empty() && args[0].starts_with("-"))) {
         std::cerr << "artvane: unknown option " << args[0] << '\n' << kUsage << '\n';
         return 2;
@@ -72,6 +101,15 @@ int main(int argc, char** argv)
 
     TApplication app(argc, argv);
     Application::SetTitle("Pictavine");
+    std::optional<StartTarget> start;
+    if (!args.empty()) {
+        std::string error;
+        start = ResolveStartPath(args[0], error);
+        if (!start) {
+            artvane_StartError(error);
+            return 1;
+        }
+    }
     InstallFileDialogs();
     InstallSelectDirectoryDialog();
     QGuiApplication::setWindowIcon(QIcon::fromTheme("works.velmora.artvane"));
@@ -81,12 +119,7 @@ int main(int argc, char** argv)
     mainForm.AfterFirstPaint([&helpWindows] { helpWindows.emplace(); });
     FirstPaintExit::Install(mainForm);
     mainForm.show();
-    if (!args.empty()) {
-        std::string error;
-        if (!OpenStartPath(mainForm, args[0], error)) {
-            std::cerr << "artvane: " << error << '\n';
-            return 1;
-        }
-    }
+    if (start)
+        ShowStartPath(mainForm, *start);
     return app.exec();
 }

@@ -3,6 +3,7 @@
 #include "platform/dos/dos_namespace.h"
 #include "platform/pictures/picture_formats.h"
 #include "platform/text/text.h"
+#include "platform/ui/application.h"
 #include "platform/widgets/directory_list_box.h"
 #include "platform/widgets/file_list_box.h"
 #include "platform/widgets/filter_combo_box.h"
@@ -11,7 +12,10 @@
 #include "viewer/main_window.h"
 
 #include <QTabWidget>
+#include <cerrno>
+#include <cstring>
 #include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -31,16 +35,22 @@ int start_FilterIndex(const std::string& fileName)
 
 void start_SelectListedFile(Tmain& w, const std::string& bareName)
 {
+    TFileListBox& list = *w.clipartpage->file1;
+    // The name itself, else its case-blind twin as the DOS look-up would find it.
+    int found = -1;
+    for (int i = 0; i < list.Count() && found < 0; ++i)
+        if (list.Item(i) == bareName)
+            found = i;
     const std::string key = DosCaseKey(bareName);
-    for (int i = 0; i < w.clipartpage->file1->Count(); ++i) {
-        if (DosCaseKey(w.clipartpage->file1->Item(i)) != key)
-            continue;
-        for (int j = 0; j < w.clipartpage->file1->Count(); ++j)
-            w.clipartpage->file1->SetSelected(j, j == i);
-        w.clipartpage->file1->SetItemIndex(i);
-        w.clipartpage->file1Click();
+    for (int i = 0; i < list.Count() && found < 0; ++i)
+        if (DosCaseKey(list.Item(i)) == key)
+            found = i;
+    if (found < 0)
         return;
-    }
+    for (int j = 0; j < list.Count(); ++j)
+        list.SetSelected(j, j == found);
+    list.SetItemIndex(found);
+    w.clipartpage->file1Click();
 }
 
 } // namespace
@@ -50,34 +60,57 @@ StartPage StartPageFor(const std::string& fileName)
     return start_FilterIndex(fileName) >= 0 ? StartPage::Clipart : StartPage::Icons;
 }
 
-bool OpenStartPath(Tmain& w, const fs::path& host, std::string& error)
+std::optional<StartTarget> ResolveStartPath(const fs::path& host, std::string& error)
 {
     std::error_code ec;
     const fs::path full = fs::weakly_canonical(fs::absolute(host, ec), ec);
-    if (ec || !fs::exists(full, ec)) {
-        error = "no such file or folder: " + host.string();
-        return false;
+    const fs::file_status status = fs::status(full, ec);
+    if (ec || !fs::exists(status)) {
+        error = host.string() + ": No such file or folder";
+        return std::nullopt;
+    }
+    const bool folder = fs::is_directory(status);
+    // Refused here rather than met as an empty folder or an unreadable picture later.
+    if (::access(full.c_str(), folder ? R_OK | X_OK : R_OK) != 0) {
+        error = host.string() + ": " + std::strerror(errno);
+        return std::nullopt;
     }
     DosNamespace& dos = DosNamespace::Instance();
-    const bool folder = fs::is_directory(full, ec);
-    const std::string dosPath = dos.ToDos(full);
-    if (dosPath.empty()) {
-        error = "not on any drive of the drive map: " + host.string();
-        return false;
+    StartTarget target;
+    target.dosPath = dos.ToDos(full);
+    if (target.dosPath.empty()) {
+        error = host.string() + ": not on any drive of the drive map";
+        return std::nullopt;
     }
-    const std::string dosFolder = folder ? dosPath : dos.ToDos(full.parent_path());
-    w.clipartpage->direct1->SetDirectory(dosFolder);
-    w.clipartpage->savedir = w.clipartpage->direct1->Directory();
-    if (folder)
-        return true;
+    target.dosFolder = folder ? target.dosPath : dos.ToDos(full.parent_path());
+    if (!folder)
+        target.bareName = full.filename().string();
+    return target;
+}
 
-    const std::string bareName = full.filename().string();
-    if (StartPageFor(bareName) == StartPage::Icons) {
+void ShowStartPath(Tmain& w, const StartTarget& target)
+{
+    ClipartPage& clipart = *w.clipartpage;
+    // Each step is one the person could take by hand, and fails as that would: the error box,
+    // then the rest of the start.
+    Application::Guard([&] { clipart.direct1->SetDirectory(target.dosFolder); });
+    clipart.savedir = clipart.direct1->Directory();
+    if (target.bareName.empty())
+        return;
+    if (StartPageFor(target.bareName) == StartPage::Icons) {
         w.TabbedNotebook1->setCurrentIndex(kIconsPageIndex);
-        w.iconspage->OpenIconFile(dosPath);
-        return true;
+        Application::Guard([&] { w.iconspage->OpenIconFile(target.dosPath); });
+        return;
     }
-    w.clipartpage->filter1->SetItemIndex(start_FilterIndex(bareName));
-    start_SelectListedFile(w, bareName);
+    Application::Guard([&] { clipart.filter1->SetItemIndex(start_FilterIndex(target.bareName)); });
+    Application::Guard([&] { start_SelectListedFile(w, target.bareName); });
+}
+
+bool OpenStartPath(Tmain& w, const fs::path& host, std::string& error)
+{
+    const std::optional<StartTarget> target = ResolveStartPath(host, error);
+    if (!target)
+        return false;
+    ShowStartPath(w, *target);
     return true;
 }

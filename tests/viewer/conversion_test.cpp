@@ -1,7 +1,10 @@
+#include "platform/dos/dos_file.h"
 #include "platform/pictures/bmp_format.h"
 #include "tests/platform/pictures/picture_builders.h"
 #include "tests/support/temp_drives.h"
 #include "viewer/conversion.h"
+#include "viewer/icons_command.h"
+#include "viewer/output_file.h"
 
 #include <QImage>
 #include <fstream>
@@ -119,4 +122,84 @@ TEST(Conversion, BitmapIsRefusedAndLeftAsItWas)
     EXPECT_NE(err.str().find("PIC.BMP: bitmaps are not converted"), std::string::npos) << err.str();
     EXPECT_EQ(drives.Read(pic), before);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root), {}), 1);
+}
+
+// A name typed or made for a new file is the file written; a file whose name differs only in
+// letter case belongs to someone else and stays as it was.
+TEST(Conversion, CaseTwinsAreNeverReplaced)
+{
+    TempDrives drives;
+    const auto root = drives.Map('T', DRIVE_FIXED, std::nullopt, false);
+    drives.Write('T', "case/van.wmf", AsString(RedBlueWmf()));
+    drives.Write('T', "case/VAN.BMP", "unrelated");
+    drives.Write('T', "case/keep.ICO", "unrelated icon");
+    drives.Write('T', "case/ONE.ICO",
+        AsString(Ico({ { 1, 1, 1, Dib(1, 2, 1, { 0, 0xFFFFFF }, Bytes(8, 0)) } })));
+
+    std::ostringstream out, err;
+    EXPECT_EQ(RunConvertCommand({ (root / "case" / "van.wmf").string() }, out, err), 0)
+        << err.str();
+    EXPECT_EQ(out.str(), (root / "case" / "van.bmp").string() + "\n");
+    EXPECT_EQ(drives.Read(root / "case" / "VAN.BMP"), "unrelated");
+    EXPECT_EQ(ReadBmp(root / "case" / "van.bmp").size(), QSize(96, 64));
+
+    std::ostringstream out2, err2;
+    EXPECT_EQ(RunIconsCommand({ (root / "case" / "ONE.ICO").string(), "--save", "0",
+                                  (root / "case" / "keep.ico").string() },
+                  out2, err2),
+        0)
+        << err2.str();
+    EXPECT_EQ(out2.str(), (root / "case" / "keep.ico").string() + "\n");
+    EXPECT_EQ(drives.Read(root / "case" / "keep.ICO"), "unrelated icon");
+    EXPECT_NE(drives.Read(root / "case" / "keep.ico"), "unrelated icon");
+}
+
+TEST(OutputFile, ExactNameReplacedTwinKeptReadOnlyRefused)
+{
+    TempDrives drives;
+    const auto root = drives.Map('T', DRIVE_FIXED, std::nullopt, false);
+    drives.Write('T', "Out/Same.bmp", "old");
+    drives.Write('T', "Out/TWIN.BMP", "twin");
+    drives.Write('T', "Out/locked.bmp", "locked");
+    std::filesystem::permissions(root / "Out" / "locked.bmp", std::filesystem::perms::owner_read);
+    const Bytes bytes { 'n', 'e', 'w' };
+
+    EXPECT_EQ(WriteOutputFile("T:\\OUT\\Same.bmp", bytes), "T:\\OUT\\Same.bmp");
+    EXPECT_EQ(drives.Read(root / "Out" / "Same.bmp"), "new");
+    WriteOutputFile("T:\\Out\\twin.bmp", bytes);
+    EXPECT_EQ(drives.Read(root / "Out" / "TWIN.BMP"), "twin");
+    EXPECT_EQ(drives.Read(root / "Out" / "twin.bmp"), "new");
+    EXPECT_THROW(WriteOutputFile("T:\\Out\\locked.bmp", bytes), EInOutError);
+    EXPECT_EQ(drives.Read(root / "Out" / "locked.bmp"), "locked");
+    EXPECT_THROW(WriteOutputFile("T:\\NOWHERE\\a.bmp", bytes), EInOutError);
+    // Nothing else was left behind: no temporary files.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root / "Out"), {}), 4);
+}
+
+// Error lines name the file as typed with the reason, not the DOS name used inside.
+TEST(Conversion, ErrorsNameThePathAsTyped)
+{
+    TempDrives drives;
+    const auto root = drives.Map('T', DRIVE_FIXED, std::nullopt, false);
+    drives.Write('T', "BAD.WMF", "garbage");
+    const std::string missing = (root / "gone.wmf").string();
+    const std::string bad = (root / "BAD.WMF").string();
+    const struct {
+        std::vector<std::string> args;
+        std::string line;
+    } cases[] = {
+        { { missing }, missing + ": No such file\n" },
+        { { bad }, bad + ": metafile header runs past the end of the data\n" },
+    };
+    for (const auto& c : cases) {
+        std::ostringstream out, err;
+        EXPECT_EQ(RunConvertCommand(c.args, out, err), 1);
+        EXPECT_EQ(err.str(), c.line);
+    }
+    std::ostringstream out, err;
+    EXPECT_EQ(RunIconsCommand({ missing }, out, err), 1);
+    EXPECT_EQ(err.str(), missing + ": No such file\n");
+    std::ostringstream out2, err2;
+    EXPECT_EQ(RunIconsCommand({ bad }, out2, err2), 1);
+    EXPECT_EQ(err2.str(), bad + ": the file is neither an icon file nor a Windows module\n");
 }

@@ -346,7 +346,7 @@ struct CommandFailure {
 TEST_F(IconsCommandTest, FailsClearly)
 {
     for (const CommandFailure& c : {
-             CommandFailure { { "@/ICONS/GONE.DLL" }, 1, "cannot be opened" },
+             CommandFailure { { "@/ICONS/GONE.DLL" }, 1, "GONE.DLL: No such file" },
              CommandFailure { { "@/ICONS/README.TXT" }, 1, "README.TXT" },
              CommandFailure {
                  { "@/ICONS/MULTI.ICO", "--save", "1", "@/x.ico" }, 1, "there is no icon 1" },

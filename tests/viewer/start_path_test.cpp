@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -133,8 +134,44 @@ TEST_F(StartPathTest, MissingPathIsAnErrorAndChangesNothing)
     const std::string before = form->clipartpage->direct1->Directory();
     std::string error;
     EXPECT_FALSE(OpenStartPath(*form, pics / "gone.wmf", error));
-    EXPECT_NE(error.find("gone.wmf"), std::string::npos);
+    // Named as typed, with the reason; no DOS name.
+    EXPECT_EQ(error, (pics / "gone.wmf").string() + ": No such file or folder");
     EXPECT_EQ(form->clipartpage->direct1->Directory(), before);
+}
+
+TEST_F(StartPathTest, UnreadablePathIsRefusedWithTheReason)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser reads any file";
+    const fs::path locked = pics / "locked.wmf";
+    fs::copy_file(pics / "a-first.wmf", locked);
+    fs::permissions(locked, fs::perms::none);
+    std::string error;
+    EXPECT_FALSE(ResolveStartPath(locked, error));
+    EXPECT_EQ(error, locked.string() + ": Permission denied");
+}
+
+// A damaged picture met on the way in is reported in the error box, and the start goes on
+// as far as it can: the folder is shown and kept as the one to return to.
+TEST_F(StartPathTest, DamagedPictureGivesTheErrorBoxAndTheWindowGoesOn)
+{
+    const fs::path broken = drives.Host('C') / "Broken";
+    fs::create_directories(broken);
+    drives.Write('C', "Broken/a-bad.wmf", "not a metafile");
+    fs::copy_file(TestDataPath("wmf/cell.wmf"), broken / "b-good.wmf");
+    for (const fs::path& start : { broken, broken / "a-bad.wmf" }) {
+        SCOPED_TRACE(start.string());
+        ui.ExpectBox(mrOk, [](const MessageBoxRequest& box) {
+            EXPECT_EQ(box.kind, TMsgDlgType::mtError);
+            EXPECT_NE(box.text.find("a-bad.wmf"), std::string::npos) << box.text;
+        });
+        if (start != broken) // the file is loaded again when it is selected
+            ui.ExpectBox(mrOk);
+        std::string error;
+        EXPECT_TRUE(OpenStartPath(*form, start, error)) << error;
+        EXPECT_EQ(form->clipartpage->direct1->Directory(), "C:\\Broken");
+        EXPECT_EQ(form->clipartpage->savedir, "C:\\Broken");
+    }
 }
 
 } // namespace

@@ -1,0 +1,14 @@
+#pragma once
+// Files a person names or the program names for them (converted bitmaps, saved icons): the
+// name is kept as given. The folder is found as every DOS look-up finds it, case-blind, but a
+// file whose name differs only in letter case is another person's file, never the target.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+// Writes `bytes` as the file `dosName`, wholly or not at all: a file of exactly that name is
+// replaced (keeping its permissions), otherwise a new one is made, beside any case twin.
+// Returns the full DOS name written. Throws EInOutError naming the file: no such folder, a
+// read-only or non-file target, a full disk.
+std::string WriteOutputFile(const std::string& dosName, std::span<const std::uint8_t> bytes);
