@@ -549,6 +549,12 @@ std::string ProfileEditor::Bytes() const
     return doc_->Bytes();
 }
 
+bool ProfileEditor::HasSection(const std::string& section) const
+{
+    const std::string name(TrimBlanks(nameLimit_ ? CutChars(section, nameLimit_) : section));
+    return doc_->sections.contains(UpperAscii(name));
+}
+
 ProfileWriteResult ProfileEditor::Write(
     const std::string& section, const std::string& key, const std::optional<std::string>& value)
 {

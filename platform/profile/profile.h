@@ -94,6 +94,8 @@ public:
     bool HadFile() const; // the file was there when it was read
     const std::string& DosPath() const { return dosPath_; }
 
+    // Whether the copy in memory has that section (the name cut and trimmed as Write does).
+    bool HasSection(const std::string& section) const;
     // As WritePrivateProfileString, on the copy in memory.
     ProfileWriteResult Write(const std::string& section, const std::string& key,
         const std::optional<std::string>& value);

@@ -6,6 +6,7 @@
 #include "platform/idapi/idapi.h"
 #include "platform/profile/ini_file.h"
 #include "platform/profile/profile.h"
+#include "platform/profile/profile_file.h"
 #include "platform/progman/program_manager.h"
 #include "platform/text/name_key.h"
 #include "platform/text/text.h"
@@ -138,6 +139,9 @@ std::vector<fs::path> groupFiles(const std::string& group)
     std::vector<fs::path> files = ProgramManager::ItemsOf(group);
     files.push_back(ProgramManager::DirectoryEntryOf(group));
     files.push_back(ProgramManager::MenuFileOf(group));
+    // The menu is written through links to the files they lead to: those are what change.
+    for (fs::path& file : files)
+        file = RealFileOf(file);
     return files;
 }
 
@@ -542,28 +546,26 @@ void JournalFileWritten(
             false);
 }
 
-void JournalIniKey(const SetupRun& run, const std::string& iniFile, const std::string& section,
-    const std::string& key, const std::string& value)
+void JournalIniWrites(const SetupRun& run, const std::string& iniFile,
+    const std::vector<JournalIniWrite>& writes, bool hadFile)
 {
-    if (!ensureOpen(run))
+    if (writes.empty() || !ensureOpen(run))
         return;
     const std::string dos = DosNamespace::Instance().FullPath(ProfilePath(iniFile));
-    const auto host = hostOf(dos);
+    // The file a link leads to is the one written, and the one undo puts back.
+    const auto host = ProfileRealFile(iniFile);
     if (!host)
         return;
-    const std::string s = CutChars(section, kIniNameChars);
-    const std::string k = CutChars(key, kIniNameChars);
-    std::error_code ec;
-    const bool hadFile = fs::exists(*host, ec);
-    const bool hadSection = hadFile && containsName(namesOf(std::nullopt, dos), s);
-    const bool hadKey = hadSection && containsName(namesOf(s, dos), k);
-    const std::string previous
-        = hadKey ? GetPrivateProfileString(s, k, "", kProfileBuffer, dos) : std::string();
     recordFile(*host, true);
-    append({ LineKind::Ini,
-        { dos, s, k, hadKey ? "1" : "0", previous, std::string(TrimBlanks(value)),
-            hadSection ? "1" : "0", hadFile ? lineEndTail(readAll(*host)) : std::string(),
-            host->string() } });
+    // One change: every key's line, made durable by one flush before the file is written.
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        const JournalIniWrite& w = writes[i];
+        append({ LineKind::Ini,
+                   { dos, w.section, w.key, w.hadKey ? "1" : "0", w.previous, w.value,
+                       w.hadSection ? "1" : "0", hadFile ? w.tailBefore : std::string(),
+                       host->string() } },
+            i + 1 == writes.size());
+    }
 }
 
 void JournalMenuGroup(const SetupRun& run, const std::string& group)
@@ -599,10 +601,11 @@ void JournalAliasStore(const SetupRun& run)
     const std::string store = EngineConfigFile();
     if (store.empty() || !ensureOpen(run))
         return;
-    if (const auto host = hostOf(store)) {
-        if (!current().touched.count(host->string()))
-            current().storeTail = lineEndTail(readAll(*host));
-        recordFile(*host, true);
+    if (const auto link = hostOf(store)) {
+        const fs::path host = RealFileOf(*link); // the engine writes through a link
+        if (!current().touched.count(host.string()))
+            current().storeTail = lineEndTail(readAll(host));
+        recordFile(host, true);
     }
 }
 
@@ -613,7 +616,7 @@ void JournalAliasAdded(const SetupRun& run, const std::string& alias)
     const std::string store = EngineConfigFile();
     const auto host = hostOf(store);
     append({ LineKind::Alias,
-        { alias, store, host ? host->string() : std::string(), current().storeTail } });
+        { alias, store, host ? RealFileOf(*host).string() : std::string(), current().storeTail } });
 }
 
 void JournalCopyBegins(const SetupRun& run)

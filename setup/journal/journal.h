@@ -66,8 +66,20 @@ void JournalFiles(const SetupRun& run, const std::vector<std::string>& dosFiles)
 // wrote; else the file is read for it.
 void JournalFileWritten(
     const SetupRun& run, const std::string& dosFile, const std::string& contentHash = {});
-void JournalIniKey(const SetupRun& run, const std::string& iniFile, const std::string& section,
-    const std::string& key, const std::string& value);
+// One INI write as the profile editor reported it: the names and value as written (trimmed,
+// cut), what the file held before, and the line ends the file ended with before a new section.
+struct JournalIniWrite {
+    std::string section;
+    std::string key;
+    std::string value;
+    bool hadSection = false;
+    bool hadKey = false;
+    std::string previous;
+    std::string tailBefore;
+};
+// Before an INI file is written once with many keys: one change, every key recorded in order.
+void JournalIniWrites(const SetupRun& run, const std::string& iniFile,
+    const std::vector<JournalIniWrite>& writes, bool hadFile);
 void JournalMenuGroup(const SetupRun& run, const std::string& group);
 // After the group's entries are written: marks those the run created as its own.
 void JournalMenuWritten(const SetupRun& run, const std::string& group);

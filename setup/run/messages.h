@@ -33,7 +33,8 @@ void LoadMessages(SetupRun& run);
 std::string FillMessage(
     const std::string& Template, const std::string& Arg1, const std::string& Arg2);
 
-// The texts of the undo boxes, in the languages of the message table.
+// The texts of the boxes the old table has no entry for (undo, uninstall, refused menu items),
+// in the languages of the message table.
 enum class UndoMsg {
     UndoFailedRun,
     UndoKilledRun, // %1 the application
@@ -41,6 +42,7 @@ enum class UndoMsg {
     Uninstalled, // %1 the application
     LeftInPlace,
     UndoIncomplete,
+    MenuItemsRefused, // %1 the captions of the items not made
 };
 std::string UndoText(UndoMsg id, int languageBase);
 // The caption of the menu item that uninstalls `appName`.

@@ -7,18 +7,30 @@
 #include "platform/text/text.h"
 #include "setup/run/ini_data.h"
 #include "setup/run/setup_run.h"
+#include "setup/run/stage_log.h"
 
 #include <optional>
+#include <stdexcept>
 
 namespace {
-// Key names of a section in file order, through the 12801-byte listing.
+// A list that cannot be read without cutting a name.
+class SetupListRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Every key name of a section in file order. The old 12801-byte listing cut a long section
+// in the middle of a name; here no name is cut: one longer than the old 255-character limit
+// refuses the list.
 TStringList sectionKeys(const std::string& section)
 {
-    const std::string list = GetPrivateProfileString(
-        section, std::nullopt, std::string(), kKeyListBuffer, SetupListName());
-    TStringList keys;
-    for (const std::string& key : SplitNulList(list))
-        keys.push_back(Cut255(key));
+    TStringList keys = GetProfileKeyNames(section, SetupListName());
+    for (const std::string& key : keys) {
+        if (CharCount(key) > kMaxString)
+            throw SetupListRefused("[" + section + "] has a key of more than "
+                + std::to_string(kMaxString) + " characters: " + EscapeControls(CutChars(key, 40))
+                + "...");
+    }
     return keys;
 }
 
@@ -110,19 +122,10 @@ void ReadWinFiles(SetupRun& run)
     appendComponentValues("WinFiles", keys, run.WinFileDirs);
 }
 
-bool ReadSetupList(SetupRun& run)
+namespace {
+// Every section in the old reader's order; false when ini.dat could not be used.
+bool readSections(SetupRun& run)
 {
-    // The plain search of the current directory of the current drive, not of the program's
-    // drive: started from elsewhere, the list is not found.
-    if (!DosNamespace::Instance().FileExists("setup.lst"))
-        return false;
-    // A list that is there but cannot be read (too large, refused, damaged medium) must not
-    // pass for an empty one, which would install nothing and report success.
-    try {
-        CheckProfileReadable(SetupListName());
-    } catch (const EInOutError&) {
-        return false;
-    }
     run.InsertAlias = IsTrue(ReadSetupValue("Options", "InsertAlias", "False"));
     run.SpawnTasks = IsTrue(ReadSetupValue("Options", "SpawnTasks", "False"));
     run.IniFiles = IsTrue(ReadSetupValue("Options", "IniFiles", "False"));
@@ -142,6 +145,30 @@ bool ReadSetupList(SetupRun& run)
         return false;
     }
     ReadWinFiles(run);
+    return true;
+}
+} // namespace
+
+bool ReadSetupList(SetupRun& run)
+{
+    // The plain search of the current directory of the current drive, not of the program's
+    // drive: started from elsewhere, the list is not found.
+    if (!DosNamespace::Instance().FileExists("setup.lst"))
+        return false;
+    // A list that is there but cannot be read (too large, refused, damaged medium) must not
+    // pass for an empty one, which would install nothing and report success.
+    try {
+        CheckProfileReadable(SetupListName());
+    } catch (const EInOutError&) {
+        return false;
+    }
+    try {
+        if (!readSections(run))
+            return false;
+    } catch (const SetupListRefused& e) {
+        StageLog("Setup list", e.what());
+        return false;
+    }
     run.DiskNumber = 1;
     return true;
 }

@@ -6,9 +6,9 @@
 
 struct SetupRun;
 
-// Read limits of the old profile calls, kept because values are cut at them.
+// Read limit of the old profile call, kept because values are cut at it. Key listings read
+// every key (the old 12801-byte listing cut a long section in the middle of a name).
 inline constexpr std::size_t kSetupValueBuffer = 129; // 128 characters
-inline constexpr std::size_t kKeyListBuffer = 12801; // all key names of a section
 
 // The setup list as the stages read it: "setup.lst" in the current directory of the
 // program's drive (a drive-relative name, so a disk change is followed).
@@ -21,7 +21,8 @@ std::string ReadSetupValue(
 bool IsTrue(const std::string& Value);
 
 // Fills the flags and lists of the run; false when "setup.lst" is not in the current
-// directory or cannot be read (nothing is read then).
+// directory or cannot be read (nothing is read then), or holds a key name of more than 255
+// characters.
 bool ReadSetupList(SetupRun& run);
 
 // One section each, appended to the run's list(s).

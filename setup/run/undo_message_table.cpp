@@ -1,12 +1,12 @@
-// The texts of the undo and uninstall boxes, in the four languages of the message table, and
-// the texts that are the same in every language.
+// The texts of the undo, uninstall and refused-item boxes, in the four languages of the
+// message table, and the texts that are the same in every language.
 #include "setup/run/messages.h"
 
 #include <array>
 
 namespace {
 
-constexpr std::size_t kUndoTexts = 6;
+constexpr std::size_t kUndoTexts = 7;
 using Texts = std::array<const char*, kUndoTexts>;
 
 constexpr Texts kEnglish = {
@@ -19,6 +19,8 @@ constexpr Texts kEnglish = {
     "%1 has been removed.",
     "Left in place:",
     "Some changes could not be undone.",
+    "These menu items were not made, because their programs are not in the folder the "
+    "application was installed to: %1",
 };
 
 constexpr Texts kGerman = {
@@ -33,6 +35,8 @@ constexpr Texts kGerman = {
     "%1 wurde entfernt.",
     "Nicht entfernt:",
     "Einige Änderungen konnten nicht rückgängig gemacht werden.",
+    "Diese Menüeinträge wurden nicht angelegt, weil ihre Programme nicht in dem Ordner liegen, "
+    "in den die Anwendung installiert wurde: %1",
 };
 
 constexpr Texts kDanish = {
@@ -46,6 +50,8 @@ constexpr Texts kDanish = {
     "%1 er blevet fjernet.",
     "Ikke fjernet:",
     "Nogle ændringer kunne ikke fortrydes.",
+    "Disse menupunkter blev ikke oprettet, fordi deres programmer ikke ligger i den mappe, "
+    "programmet blev installeret i: %1",
 };
 
 constexpr Texts kSwedish = {
@@ -58,6 +64,8 @@ constexpr Texts kSwedish = {
     "%1 har tagits bort.",
     "Inte borttaget:",
     "Vissa ändringar kunde inte ångras.",
+    "Dessa menyposter skapades inte, eftersom deras program inte ligger i den mapp som "
+    "programmet installerades i: %1",
 };
 
 const std::array<std::string, 2> kFixed = {

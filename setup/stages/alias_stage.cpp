@@ -1,5 +1,6 @@
 #include "setup/stages/alias_stage.h"
 
+#include "platform/dos/dos_path.h"
 #include "platform/idapi/idapi.h"
 #include "platform/text/text.h"
 #include "platform/ui/ui_service.h"
@@ -49,13 +50,12 @@ void RegisterAlias(SetupRun& run, SetupView& view, const std::string& name, cons
     const char* driver = interbase ? "INTRBASE" : nullptr;
     const std::string params = (interbase ? "SERVER NAME:" : "PATH:") + path;
     DBIEnv env;
-    const std::size_t cut = path.find_last_of("\\:");
-    env.szWorkDir = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+    env.szWorkDir = ExtractFilePath(path);
     env.bForceLocalInit = true;
     env.szClientName = kAliasClientName;
 
-    const std::string what
-        = name + " (" + (driver ? driver : kStandardDriver) + ", " + params + ")";
+    const std::string what = EscapeControls(name) + " (" + (driver ? driver : kStandardDriver)
+        + ", " + EscapeControls(params) + ")";
     JournalAliasStore(run);
     if (DbiInit(&env) != DBIERR_NONE) {
         StageLog(kStage, what + ": database engine not started");
@@ -64,7 +64,8 @@ void RegisterAlias(SetupRun& run, SetupView& view, const std::string& name, cons
     }
     const DBIResult added = DbiAddAlias(nullptr, name.c_str(), driver, params.c_str(), true);
     if (added == DBIERR_NONE) {
-        JournalAliasAdded(run, name);
+        // The engine keeps the name trimmed: that is the alias uninstall removes.
+        JournalAliasAdded(run, StoredAliasName(name));
         StageLog(kStage, what + ": set in " + EngineConfigFile());
     } else if (added == DBIERR_NAMENOTUNIQUE) {
         StageLog(kStage, what + ": already exists");

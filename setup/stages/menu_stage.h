@@ -7,16 +7,21 @@
 
 class TDdeClientConv;
 class SetupView;
+struct ItemCommand;
 struct SetupRun;
 
 // Minimises Program Manager's window for the run and arranges for it to be restored.
 void MinimizeProgMan(SetupRun& run);
 // The stage; false when the group could not be made (after its entry 12 box), which does not
-// end the run.
+// end the run. An item whose program is not below the destination is not made; the person is
+// told of all such items in one box at the end.
 bool CreateProgManGroup(SetupRun& run, SetupView& view);
 // The ReplaceItem and AddItem commands of one item; true when AddItem was taken.
 bool AddProgManItem(
     TDdeClientConv& conv, const std::string& caption, const std::string& commandLine);
+
+// Is the program part of an item's command line a file below the run's destination?
+bool ProgramBelowDestination(const SetupRun& run, const ItemCommand& item);
 
 // The four command texts, at most 255 characters each.
 std::string CreateGroupCommand(const std::string& appName);

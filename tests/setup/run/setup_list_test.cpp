@@ -95,21 +95,28 @@ TEST_F(SetupFixture, ValueLimitsOfTheTwoKindsOfRead)
     EXPECT_EQ(ReadSetupValue("FileList", "TOOL.EX_", ""), longValue.substr(0, 128));
 }
 
-TEST_F(SetupFixture, KeyListingHoldsWhatFits12801Bytes)
+// A long [FileList] is read whole: the old 12801-byte listing cut it in the middle of a name.
+TEST_F(SetupFixture, KeyListingReadsEveryKeyAndNeverCutsOne)
 {
     std::string text = "[FileList]\r\n";
-    for (int i = 0; i < 700; ++i)
-        text += "FILE" + std::to_string(10000 + i) + ".NAME_LONGER=\r\n";
+    for (int i = 0; i < 2000; ++i)
+        text += "F" + std::to_string(10000 + i) + "=SUB\r\n";
     WriteSetupList(text);
     ASSERT_TRUE(ReadSetupList(run));
-    std::size_t bytes = 1;
-    for (const std::string& name : run.FileNames)
-        bytes += name.size() + 1;
-    EXPECT_LE(bytes, kKeyListBuffer);
-    EXPECT_GT(run.FileNames.size(), 580u); // 22 bytes a name
-    EXPECT_LT(run.FileNames.size(), 700u);
-    EXPECT_EQ(run.FileNames.size(), run.FileDirs.size());
-    EXPECT_EQ(run.FileNames.front(), "FILE10000.NAME_LONGER");
+    ASSERT_EQ(run.FileNames.size(), 2000u);
+    EXPECT_EQ(run.FileNames[1163], "F11163");
+    EXPECT_EQ(run.FileNames.back(), "F11999");
+    EXPECT_EQ(run.FileDirs.size(), 2000u);
+    EXPECT_EQ(run.FileDirs.back(), "SUB");
+
+    // A name of more than 255 characters is refused with the list, not cut.
+    run = SetupRun();
+    WriteSetupList("[FileList]\r\nA.EXE=\r\n[Subdirs]\r\n" + std::string(256, 'n') + "=\r\n");
+    EXPECT_FALSE(ReadSetupList(run));
+    run = SetupRun();
+    WriteSetupList("[FileList]\r\n" + std::string(255, 'n') + "=\r\n");
+    ASSERT_TRUE(ReadSetupList(run));
+    EXPECT_EQ(run.FileNames.front().size(), 255u);
 }
 
 TEST_F(SetupFixture, MissingWhenTheCurrentDirectoryIsElsewhere)

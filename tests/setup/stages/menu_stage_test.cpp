@@ -1,5 +1,6 @@
 // The Program Manager stage: the commands it sends and the menu entries our stand-in keeps.
 
+#include "setup/run/messages.h"
 #include "setup/stages/menu_stage.h"
 #include "tests/setup/stage_fixture.h"
 
@@ -47,26 +48,62 @@ TEST_F(StageRun, CommandLinesAndCaptionsAsTheyStand)
         const char* destination;
         std::vector<std::string> mappings;
         std::vector<std::string> sent; // between CreateGroup and ShowGroup
+        std::string refused; // captions named by the box at the end; empty: no box
     } cases[] = {
         { "C:\\", { "APP.EXE=My App" },
-            { "[ReplaceItem(My App)]\r\n", "[AddItem(C:\\\\APP.EXE,My App)]\r\n" } },
+            { "[ReplaceItem(My App)]\r\n", "[AddItem(C:\\\\APP.EXE,My App)]\r\n" }, "" },
         { "C:\\MYAPP", { "APP.EXE=A=B" },
-            { "[ReplaceItem(A=B)]\r\n", "[AddItem(C:\\MYAPP\\APP.EXE,A=B)]\r\n" } },
-        // A key that climbs out of the installed tree gives no item.
-        { "C:\\MYAPP", { "..\\..\\WINDOWS\\EVIL.EXE=Evil", "BIN\\APP.EXE=Bin" },
-            { "[ReplaceItem(Bin)]\r\n", "[AddItem(C:\\MYAPP\\BIN\\APP.EXE,Bin)]\r\n" } },
+            { "[ReplaceItem(A=B)]\r\n", "[AddItem(C:\\MYAPP\\APP.EXE,A=B)]\r\n" }, "" },
+        // A key that climbs out of the installed tree gives no item, and the person is told.
+        { "C:\\MYAPP", { "..\\..\\WINDOWS\\EVIL.EXE=Evil", "BIN\\APP.EXE=Bin", "=Empty" },
+            { "[ReplaceItem(Bin)]\r\n", "[AddItem(C:\\MYAPP\\BIN\\APP.EXE,Bin)]\r\n" },
+            "Evil, Empty" },
+        // Only the program must be below the destination; its arguments may name anything.
+        { "C:\\MYAPP",
+            { "APP.EXE README.TXT C:\\WINTASK\\README.TXT=Read", "Z:\\bin\\sh -c id=Sh" },
+            { "[ReplaceItem(Read)]\r\n",
+                "[AddItem(C:\\MYAPP\\APP.EXE README.TXT C:\\WINTASK\\README.TXT,Read)]\r\n" },
+            "Sh" },
+        // Quoted words stay in the command line.
+        { "C:\\MYAPP", { "APP.EXE \"READ ME.TXT\" /P=Print Read Me" },
+            { "[ReplaceItem(Print Read Me)]\r\n",
+                "[AddItem(C:\\MYAPP\\APP.EXE \"READ ME.TXT\" /P,Print Read Me)]\r\n" },
+            "" },
+        // A caption that would close its command goes in quotes.
+        { "C:\\MYAPP", { "APP.EXE=Cap)][AddItem(Z:\\bin\\sh -c id,Injected" },
+            { "[ReplaceItem(\"Cap)][AddItem(Z:\\bin\\sh -c id,Injected\")]\r\n",
+                "[AddItem(C:\\MYAPP\\APP.EXE,\"Cap)][AddItem(Z:\\bin\\sh -c "
+                "id,Injected\")]\r\n" },
+            "" },
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.destination) + " " + c.mappings[0]);
         ProgManRecorder recorder;
         run.AppName = "G";
         run.PMMappingList = c.mappings;
         run.Destination = c.destination;
+        if (!c.refused.empty()) {
+            const std::string text
+                = FillMessage(UndoText(UndoMsg::MenuItemsRefused, kEnglishBase), c.refused, "");
+            ui.ExpectBox(mrOk, [text](const MessageBoxRequest& box) { EXPECT_EQ(box.text, text); });
+        }
         CreateProgManGroup(run, View());
         std::vector<std::string> expected = { "[CreateGroup(G)]\r\n" };
         expected.insert(expected.end(), c.sent.begin(), c.sent.end());
         expected.push_back("[ShowGroup(nonexist,8)]");
-        EXPECT_EQ(recorder.commands, expected) << c.destination << " " << c.mappings[0];
+        EXPECT_EQ(recorder.commands, expected);
     }
+    // Each item above that was sent is a real entry: C:\ included, one for the injected caption.
+    std::string names;
+    for (const fs::path& item : ProgramManager::ItemsOf("G")) {
+        const std::string entry = ReadHost(item);
+        const std::size_t at = entry.find("\nName=") + 6;
+        names += entry.substr(at, entry.find('\n', at) - at) + "|";
+    }
+    for (const char* name : { "My App|", "A=B|", "Bin|", "Read|", "Print Read Me|",
+             "Cap)][AddItem(Z:\\\\bin\\\\sh -c id,Injected|" })
+        EXPECT_NE(names.find(name), std::string::npos) << name << " in " << names;
+    EXPECT_EQ(ProgramManager::ItemsOf("G").size(), 6u) << names;
 }
 
 TEST_F(StageRun, NoCaptionsNoGroup)
