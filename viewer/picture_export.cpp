@@ -1,5 +1,6 @@
 #include "viewer/picture_export.h"
 
+#include "platform/dos/dos_path.h"
 #include "platform/graphics/canvas.h"
 #include "platform/icons/extract_icon.h"
 #include "platform/pictures/bmp_format.h"
@@ -73,8 +74,7 @@ QImage export_Matte(const QImage& onWhite, const QImage& onBlack)
 // The file name part of a DOS name: what an SVG or PDF is titled.
 std::string export_Title(const std::string& dosName)
 {
-    const auto sep = dosName.find_last_of("\\:");
-    return sep == std::string::npos ? dosName : dosName.substr(sep + 1);
+    return ExtractFileName(dosName);
 }
 
 std::vector<std::uint8_t> export_Png(const QImage& image)
@@ -146,11 +146,7 @@ const char* OutputFormatName(OutputFormat format)
 std::string OutputNameFor(const std::string& name, OutputFormat format)
 {
     const std::string ext = std::string(".") + OutputFormatName(format);
-    const auto dot = name.find_last_of('.');
-    const auto sep = name.find_last_of("\\/:");
-    if (dot == std::string::npos || (sep != std::string::npos && sep > dot))
-        return name + ext;
-    return name.substr(0, dot) + ext;
+    return name.substr(0, name.size() - DosExtension(name).size()) + ext;
 }
 
 std::optional<QSize> ParseOutputSize(std::string_view text)

@@ -157,3 +157,36 @@ std::int64_t FromDosDateTime(std::uint32_t dosDateTime)
     tm.tm_isdst = -1;
     return static_cast<std::int64_t>(mktime(&tm));
 }
+
+std::size_t DosNameStart(std::string_view name)
+{
+    const std::size_t sep = name.find_last_of("\\/:");
+    return sep == std::string_view::npos ? 0 : sep + 1;
+}
+
+std::string_view DosFileNamePart(std::string_view name)
+{
+    return name.substr(DosNameStart(name));
+}
+
+std::string_view DosFolderPart(std::string_view name)
+{
+    return name.substr(0, DosNameStart(name));
+}
+
+std::string_view DosExtension(std::string_view name)
+{
+    const std::string_view last = DosFileNamePart(name);
+    const std::size_t dot = last.find_last_of('.');
+    return dot == std::string_view::npos ? std::string_view() : last.substr(dot);
+}
+
+std::string ExtractFileName(const std::string& name)
+{
+    return std::string(DosFileNamePart(name));
+}
+
+std::string ExtractFilePath(const std::string& name)
+{
+    return std::string(DosFolderPart(name));
+}

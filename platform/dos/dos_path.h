@@ -24,6 +24,20 @@ std::string JoinDosPath(char letter, const std::vector<std::string>& parts);
 std::string DosFullPath(std::string_view name, char currentDrive,
     const std::function<std::vector<std::string>(char)>& currentDirOf);
 
+// The parts of a DOS name, split at its last "\", "/" or ":" (so "A:X" splits after the
+// drive), and its extension at the last dot of the last part. Every program splits names here.
+// Where the last part starts: 0 for a bare name.
+std::size_t DosNameStart(std::string_view name);
+// "C:\A\B.TXT" -> "B.TXT".
+std::string_view DosFileNamePart(std::string_view name);
+// "C:\A\B.TXT" -> "C:\A\", "A:X" -> "A:", "X" -> "".
+std::string_view DosFolderPart(std::string_view name);
+// "C:\A\B.TXT" -> ".TXT"; empty when the last part has no dot.
+std::string_view DosExtension(std::string_view name);
+// The old platform's names: the file name part, and the folder part with its separator.
+std::string ExtractFileName(const std::string& name);
+std::string ExtractFilePath(const std::string& name);
+
 // Does `name` match the DOS mask ("*.*", "*.WMF", "A?.TXT"), case-blind as DOS names are?
 bool MatchesDosMask(const std::string& name, const std::string& mask);
 

@@ -1,6 +1,7 @@
 #include "platform/lz/lzexpand.h"
 
 #include "platform/dos/dos_file.h"
+#include "platform/dos/dos_path.h"
 #include "platform/lz/lz_log.h"
 
 #include <algorithm>
@@ -393,8 +394,7 @@ std::string GetExpandedName(const std::string& dosName)
     if (!header.valid || header.missingChar == 0 || !lz_IsNameChar(header.missingChar))
         return dosName;
     // Keep the case the name was written in: a lower-case name gets a lower-case letter.
-    std::size_t start = dosName.find_last_of("\\/:");
-    start = start == std::string::npos ? 0 : start + 1;
+    const std::size_t start = DosNameStart(dosName);
     bool hasLower = false, hasUpper = false;
     for (std::size_t i = start; i < dosName.size(); ++i) {
         hasLower |= std::islower(static_cast<unsigned char>(dosName[i])) != 0;

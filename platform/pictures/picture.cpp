@@ -1,16 +1,13 @@
 #include "platform/pictures/picture.h"
 
+#include "platform/dos/dos_path.h"
 #include "platform/graphics/canvas.h"
 #include "platform/pictures/bmp_format.h"
 #include "platform/pictures/picture_formats.h"
 
 std::string PictureExtension(const std::string& dosName)
 {
-    const auto dot = dosName.find_last_of('.');
-    const auto sep = dosName.find_last_of("\\/:");
-    if (dot == std::string::npos || (sep != std::string::npos && sep > dot))
-        return {};
-    return dosName.substr(dot);
+    return std::string(DosExtension(dosName));
 }
 
 void TPicture::LoadFromFile(const std::string& dosName)

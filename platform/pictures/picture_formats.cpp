@@ -1,5 +1,6 @@
 #include "platform/pictures/picture_formats.h"
 
+#include "platform/dos/dos_path.h"
 #include "platform/pictures/bitmap.h"
 #include "platform/pictures/bmp_format.h"
 #include "platform/pictures/emf_metafile.h"
@@ -100,11 +101,10 @@ const std::vector<PictureFormat>& PictureFormats()
 
 const PictureFormat* PictureFormatForName(const std::string& name)
 {
-    const auto dot = name.find_last_of('.');
-    const auto sep = name.find_last_of("\\/:");
-    if (dot == std::string::npos || (sep != std::string::npos && sep > dot))
+    const std::string_view dotted = DosExtension(name);
+    if (dotted.empty())
         return nullptr;
-    const std::string ext = UpperAscii(name.substr(dot + 1));
+    const std::string ext = UpperAscii(dotted.substr(1));
     for (const PictureFormat& f : PictureFormats())
         if (f.extension == ext)
             return &f;

@@ -2,6 +2,7 @@
 
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_namespace.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/xdg_folders.h"
 #include "platform/profile/profile_file.h"
 #include "platform/progman/progman_commands.h"
@@ -353,7 +354,7 @@ bool ProgramManager::AddItem(const std::string& commandLine, const std::string& 
         return false;
     std::string name = caption;
     if (name.empty()) {
-        name = item.program.substr(item.program.find_last_of("\\/:") + 1);
+        name = ExtractFileName(item.program);
         name = name.substr(0, name.find('.'));
     }
     if (guard_ && !guard_->AllowItem(active_, item)) {

@@ -1,6 +1,7 @@
 #include "platform/tasks/win_exec.h"
 
 #include "platform/dos/dos_namespace.h"
+#include "platform/dos/dos_path.h"
 #include "platform/tasks/command_line.h"
 #include "platform/tasks/tasks_log.h"
 
@@ -86,9 +87,7 @@ void tasks_ReapEnded()
 
 bool tasks_HasExtension(const std::string& word)
 {
-    const std::size_t slash = word.find_last_of("\\/:");
-    const std::size_t dot = word.find('.', slash == std::string::npos ? 0 : slash + 1);
-    return dot != std::string::npos;
+    return !DosExtension(word).empty();
 }
 
 std::string tasks_WithBackslash(std::string dir)
@@ -197,7 +196,7 @@ FoundProgram FindProgram(const std::string& programWord)
         const std::string full = dos.FullPath(programWord);
         if (full.empty())
             return { kExecFileNotFound, {}, ProgramKind::Other };
-        const std::string folder = full.substr(0, full.find_last_of('\\') + 1);
+        const std::string folder = ExtractFilePath(full);
         if (!dos.DirectoryExists(folder))
             return { kExecPathNotFound, {}, ProgramKind::Other };
         for (const std::string& name : names) {

@@ -1,6 +1,7 @@
 #include "platform/widgets/file_dialogs.h"
 
 #include "platform/dos/dos_namespace.h"
+#include "platform/dos/dos_path.h"
 #include "platform/text/text.h"
 #include "platform/widgets/directory_list_box.h"
 #include "platform/widgets/drive_combo_box.h"
@@ -15,12 +16,6 @@
 
 namespace {
 
-// Position of the separator before the last component; npos for a bare name.
-std::size_t filedlg_LastSeparator(const std::string& name)
-{
-    return name.find_last_of("\\/:");
-}
-
 bool filedlg_IsMask(const std::string& text)
 {
     return text.find_first_of("*?") != std::string::npos;
@@ -29,10 +24,8 @@ bool filedlg_IsMask(const std::string& text)
 // The folder part of a full name: "C:\A\B.ICO" -> "C:\A", "C:\B.ICO" -> "C:\".
 std::string filedlg_Folder(const std::string& full)
 {
-    const std::size_t sep = full.find_last_of('\\');
-    if (sep == std::string::npos)
-        return {};
-    return sep <= 2 ? full.substr(0, sep + 1) : full.substr(0, sep);
+    const std::string folder = ExtractFilePath(full);
+    return folder.size() <= 3 ? folder : folder.substr(0, folder.size() - 1);
 }
 
 }
@@ -41,17 +34,9 @@ std::string AddDefaultExtension(const std::string& name, const std::string& defa
 {
     if (defaultExt.empty() || name.empty())
         return name;
-    const std::size_t sep = filedlg_LastSeparator(name);
-    const std::size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && (sep == std::string::npos || dot > sep))
+    if (!DosExtension(name).empty())
         return name;
     return name + "." + defaultExt;
-}
-
-std::string ExtractFileName(const std::string& name)
-{
-    const std::size_t sep = name.find_last_of("\\:");
-    return sep == std::string::npos ? name : name.substr(sep + 1);
 }
 
 std::string DefaultExtensionFor(const std::string& filter, int index, const std::string& defaultExt)
@@ -171,12 +156,11 @@ TFileDialog::TFileDialog(const FileDialogRequest& request, QWidget* parent)
     DosNamespace& ns = DosNamespace::Instance();
     std::string name = request.fileName;
     std::string start = request.initialDir;
-    const std::size_t sep = name.find_last_of("\\:");
-    if (sep != std::string::npos) {
-        const std::string folder = ns.FullPath(name.substr(0, sep + 1));
+    if (const std::string given = ExtractFilePath(name); !given.empty()) {
+        const std::string folder = ns.FullPath(given);
         if (!folder.empty() && ns.DirectoryExists(folder))
             start = folder;
-        name = name.substr(sep + 1);
+        name = ExtractFileName(name);
     }
     OpenFolder(start.empty() || !ns.DirectoryExists(start) ? ns.CurrentDir() : start);
     DriveCombo->ShowDrive(DirList->Drive());
@@ -238,7 +222,6 @@ void TFileDialog::accept()
     }
 
     if (filedlg_IsMask(text)) {
-        const std::size_t sep = full.find_last_of('\\');
         const std::string folder = filedlg_Folder(full);
         if (!folder.empty() && !ns.DirectoryExists(folder)) {
             MessageDlg(text + "\nPath not found.", TMsgDlgType::mtWarning, { TMsgDlgBtn::mbOK });
@@ -246,7 +229,7 @@ void TFileDialog::accept()
         }
         if (!folder.empty())
             OpenFolder(folder);
-        SetMask(full.substr(sep + 1));
+        SetMask(ExtractFileName(full));
         FileNameEdit->setText(QString::fromStdString(mask_));
         return;
     }

@@ -6,6 +6,7 @@
 // Like the old dialogs they leave the current directory where the user browsed to, and after
 // a confirmed choice on the chosen file's folder.
 
+#include "platform/dos/dos_path.h" // ExtractFileName, for the dialogs' callers
 #include "platform/ui/ui_service.h"
 
 #include <QDialog>
@@ -26,8 +27,6 @@ inline constexpr std::size_t kMaxDialogFileName = 79;
 
 // `name` with ".EXT" of `defaultExt` added when its last component has no extension.
 std::string AddDefaultExtension(const std::string& name, const std::string& defaultExt);
-// The part after the last backslash or colon.
-std::string ExtractFileName(const std::string& name);
 // The extension a typed name without one gets: that of the chosen file type when its mask is
 // one plain "*.EXT" (so choosing "PNG files" in a dialog defaulting to ICO gives .PNG), else
 // `defaultExt`; none when `defaultExt` is empty. `index` is 1-based.

@@ -1,6 +1,7 @@
 #include "setup/run/install_paths.h"
 
 #include "platform/dos/dos_namespace.h"
+#include "platform/dos/dos_path.h"
 #include "platform/text/text.h"
 #include "setup/run/setup_run.h"
 
@@ -60,8 +61,7 @@ std::string SourcePath(const std::string& entry)
 
 std::string PlainFileName(const std::string& name)
 {
-    std::size_t cut = name.find_last_of("\\/:");
-    std::string base = cut == std::string::npos ? name : name.substr(cut + 1);
+    const std::string base = ExtractFileName(name);
     if (base.empty() || base == "." || base == "..")
         return {};
     return base;

@@ -1,5 +1,6 @@
 #include "setup/run/messages.h"
 
+#include "platform/dos/dos_path.h"
 #include "platform/profile/ini_file.h"
 #include "platform/text/text.h"
 #include "setup/run/setup_list.h"
@@ -12,9 +13,7 @@ constexpr std::size_t kResourceChars = 254;
 // The directory of the program's own path, up to and including its last ":" or "\".
 std::string programDirectory()
 {
-    const std::string& path = ProgramPath();
-    const std::size_t cut = path.find_last_of(":\\");
-    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+    return ExtractFilePath(ProgramPath());
 }
 
 std::string replaceFirst(
