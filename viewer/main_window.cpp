@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QMenuBar>
 #include <QResizeEvent>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTabBar>
 #include <QTabWidget>
@@ -101,10 +102,14 @@ Tmain::Tmain(QWidget* parent, Build build)
 
     MainMenu1 = new QMenuBar(this);
     setMenuBar(MainMenu1);
-    File2 = MainMenu1->addMenu("File");
-    Exit1 = File2->addAction("Exit");
-    Help1 = MainMenu1->addMenu("Help");
-    About2 = Help1->addAction("About");
+    // The accelerators of the old menus: Alt+F, Alt+H, then X and A; F10 enters the bar.
+    File2 = MainMenu1->addMenu("&File");
+    Exit1 = File2->addAction("E&xit");
+    Help1 = MainMenu1->addMenu("&Help");
+    About2 = Help1->addAction("&About");
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this,
+        [this] { MainMenu1->setActiveAction(File2->menuAction()); });
     connect(
         Exit1, &QAction::triggered, this, [this] { Application::Guard([this] { Exit1Click(); }); });
     connect(About2, &QAction::triggered, this,

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -34,6 +36,16 @@ ButtonCaptions& ui_Captions()
 {
     static ButtonCaptions captions;
     return captions;
+}
+
+// Room for a box's caption in a window manager's title bar: the text in a bold face a little
+// larger than the box's own, and the frame's icon and three buttons.
+int ui_CaptionRoom(const QWidget& box)
+{
+    QFont title = box.font();
+    title.setBold(true);
+    title.setPointSizeF(title.pointSizeF() * 1.2);
+    return QFontMetrics(title).horizontalAdvance(box.windowTitle()) + 4 * 24;
 }
 
 QMessageBox::Icon ui_Icon(TMsgDlgType kind)
@@ -140,6 +152,12 @@ public:
             escape = faces.front().first == help ? faces.back().first : faces.front().first;
         if (escape != nullptr)
             box.setEscapeButton(escape);
+
+        // The window manager draws the caption in the frame, beside its icon and buttons: a box
+        // only as wide as a short text ("File(s) converted") would cut it.
+        if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+            grid->addItem(new QSpacerItem(ui_CaptionRoom(box), 0), grid->rowCount(), 0, 1,
+                grid->columnCount());
 
         // A disk prompt offers the disks of the drive's set, as a person would swap floppies.
         QPushButton* changeDisk = nullptr;

@@ -4,8 +4,10 @@
 #include "tests/support/temp_drives.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -133,4 +135,24 @@ TEST(QtMessageBox, DiskPromptChangesTheDisk)
     });
     EXPECT_EQ(insertedWhenOk, 1);
     EXPECT_EQ(answer, mrOk);
+}
+
+// A short text still gives a box wide enough for its caption in the title bar.
+TEST(QtMessageBox, ShortTextLeavesRoomForTheCaption)
+{
+    MessageBoxRequest request;
+    request.text = "File(s) converted";
+    request.caption = "Pictavine";
+    request.buttons = { TMsgDlgBtn::mbOK };
+    RunRealBox(request, [](QMessageBox& box) {
+        QApplication::processEvents();
+        // The caption in bold, the frame's icon and three buttons, inside the box's margins.
+        QFont bold = box.font();
+        bold.setBold(true);
+        const QMargins margins = box.layout()->contentsMargins();
+        EXPECT_GE(box.width(),
+            QFontMetrics(bold).horizontalAdvance("Pictavine") + 4 * 24 + margins.left()
+                + margins.right());
+        box.buttons().front()->click();
+    });
 }
