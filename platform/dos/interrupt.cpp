@@ -43,12 +43,17 @@ void InstallInterruptCleanup()
 void SetInterruptCleanupFile(const std::string& dosName)
 {
     const auto host = dosName.empty() ? std::nullopt : DosNamespace::Instance().ToHost(dosName);
-    if (!host || host->native().size() > PATH_MAX) {
+    SetInterruptCleanupHostFile(host ? *host : std::filesystem::path());
+}
+
+void SetInterruptCleanupHostFile(const std::filesystem::path& host)
+{
+    if (host.empty() || host.native().size() > PATH_MAX) {
         active.store(-1);
         return;
     }
     const int slot = active.load() == 0 ? 1 : 0;
     auto& buffer = paths[static_cast<std::size_t>(slot)];
-    std::memcpy(buffer.data(), host->c_str(), host->native().size() + 1);
+    std::memcpy(buffer.data(), host.c_str(), host.native().size() + 1);
     active.store(slot);
 }

@@ -2,11 +2,14 @@
 
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_namespace.h"
+#include "platform/dos/interrupt.h"
 #include "platform/profile/profile_log.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,10 +67,25 @@ void ReplaceHostFileThroughLinks(const fs::path& host, std::string_view bytes)
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         temp = real;
         temp += ".~tmp" + std::to_string(gen() % 100000000u);
+        // A stop by signal waits until the new file is named for the cleanup, so no moment
+        // leaves it behind.
+        sigset_t stops, previous;
+        sigemptyset(&stops);
+        for (const int signal : { SIGTERM, SIGINT, SIGHUP })
+            sigaddset(&stops, signal);
+        pthread_sigmask(SIG_BLOCK, &stops, &previous);
         fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            pf_Fail(real, errno);
+        const int openError = errno;
+        if (fd >= 0)
+            SetInterruptCleanupHostFile(temp);
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        if (fd < 0 && openError != EEXIST)
+            pf_Fail(real, openError);
     }
+    // Whatever way this ends, the temporary file is no longer ours to remove after it.
+    struct CleanupOff {
+        ~CleanupOff() { SetInterruptCleanupHostFile({}); }
+    } cleanupOff;
     if (fd < 0)
         pf_Fail(real, EEXIST);
     const auto fail = [&](int err) {
