@@ -1,5 +1,6 @@
 #include "setup/stages/copy_stage.h"
 
+#include "platform/dos/content_hash.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_namespace.h"
 #include "platform/dos/file_time.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -117,6 +119,35 @@ TFindResult BeginEntry(
     return found;
 }
 
+// The journal records the intent for this many files at most in one flushed write.
+constexpr std::size_t kJournalBatch = 64;
+
+// Records in the journal, with one flush, the files entries `from`, ... will write: as far as
+// their sources are at hand (an entry that needs another disk waits for it, and for its own
+// record) and at most kJournalBatch files. Returns the first entry not looked at.
+template <typename TargetOf, typename KeepInstalled>
+std::size_t JournalBatch(SetupRun& run, const TStringList& names, std::size_t from,
+    TargetOf& targetOf, KeepInstalled& keepInstalled)
+{
+    DosNamespace& dos = DosNamespace::Instance();
+    std::vector<std::string> targets;
+    std::size_t i = from;
+    for (; i < names.size() && targets.size() < kJournalBatch; ++i) {
+        const std::string source = SourcePath(names[i]);
+        if (!dos.FileExists(source))
+            break;
+        const std::string expanded = PlainFileName(GetExpandedName(names[i]));
+        const std::optional<std::string> target
+            = expanded.empty() ? std::nullopt : targetOf(i, expanded);
+        if (!target)
+            break;
+        if (!keepInstalled(source, *target))
+            targets.push_back(*target);
+    }
+    JournalFiles(run, targets);
+    return i;
+}
+
 // A pass over `names`: `targetOf` decides where entry i goes (nullopt: the entry is unusable
 // and the pass fails), `keepInstalled` whether an installed copy stays.
 template <typename TargetOf, typename KeepInstalled>
@@ -127,7 +158,10 @@ bool CopyPass(SetupRun& run, SetupView& view, const TStringList& names, TargetOf
     if (!engine.Started())
         return StartFailed(run, view);
     std::set<std::string> swept;
+    std::size_t recordedUntil = 0;
     for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i >= recordedUntil && InstallJournalEnabled())
+            recordedUntil = JournalBatch(run, names, i, targetOf, keepInstalled);
         FoundEntry entry;
         const TFindResult found = BeginEntry(run, view, names[i], i, entry);
         if (found == TFindResult::Cancel)
@@ -144,10 +178,13 @@ bool CopyPass(SetupRun& run, SetupView& view, const TStringList& names, TargetOf
         if (keepInstalled(entry.source, *target))
             continue;
         run.CopiedFolders.insert(FolderOf(*target));
-        JournalFile(run, *target);
-        if (!ExpandCopy(run, view, entry.source, *target))
+        // Recorded already when its batch was, unless it had to wait for its disk.
+        if (i >= recordedUntil)
+            JournalFile(run, *target);
+        std::string hash;
+        if (!ExpandCopy(run, view, entry.source, *target, &hash))
             return false;
-        JournalFileWritten(run, *target);
+        JournalFileWritten(run, *target, hash);
     }
     return true;
 }
@@ -184,8 +221,8 @@ TFindResult FindSourceFile(SetupRun& run, SetupView& view, const std::string& Pa
     return TFindResult::Found;
 }
 
-bool ExpandCopy(
-    const SetupRun& run, SetupView& view, const std::string& Source, const std::string& Target)
+bool ExpandCopy(const SetupRun& run, SetupView& view, const std::string& Source,
+    const std::string& Target, std::string* contentHash)
 {
     DosNamespace& dos = DosNamespace::Instance();
     DosFile source;
@@ -202,9 +239,15 @@ bool ExpandCopy(
             AtomicFileWriter writer(Target);
             // Stopped by a signal now, the process removes the temporary file first.
             const InterruptCleanupScope cleanup(writer.TempName());
+            // The journal's digest of the installed bytes, taken from the bytes in hand.
+            ContentHash hash;
+            writer.File().HashWrites(&hash);
             ok = CopyLZFile(source, writer.File()) >= 0;
+            writer.File().HashWrites(nullptr);
             if (ok)
                 writer.Commit(std::nullopt, AtomicFileWriter::Durability::NoSync);
+            if (ok && contentHash)
+                *contentHash = hash.Text();
         } catch (const EInOutError&) {
             ok = false;
         }

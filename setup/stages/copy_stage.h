@@ -20,8 +20,10 @@ TFindResult FindSourceFile(SetupRun& run, SetupView& view, const std::string& Pa
 
 // Expands (or copies) Source into Target. Target is replaced only once the whole file was
 // written: a failed copy leaves a previous Target as it was. Shows entry 9 on failure.
-bool ExpandCopy(
-    const SetupRun& run, SetupView& view, const std::string& Source, const std::string& Target);
+// `contentHash`, when given, gets the ContentHash text of the bytes written (empty when the
+// writer could not take it as it wrote).
+bool ExpandCopy(const SetupRun& run, SetupView& view, const std::string& Source,
+    const std::string& Target, std::string* contentHash = nullptr);
 
 // The [FileList] pass into the destination tree, and the [WinFiles] pass into the Windows
 // folders, which keeps an installed file that is newer than the disk's copy.
