@@ -4,6 +4,9 @@
 #include "platform/graphics/canvas.h"
 #include "platform/icons/extract_icon.h"
 #include "platform/pictures/bmp_format.h"
+#include "platform/pictures/emf_metafile.h"
+#include "platform/pictures/emf_records.h"
+#include "platform/pictures/wmf_records.h"
 #include "platform/text/text.h"
 #include "viewer/conversion.h"
 
@@ -221,6 +224,29 @@ QImage ExportPicture::IconImage(QSize size) const
     const bool smaller = size.width() < image_.width() || size.height() < image_.height();
     return image_.scaled(
         size, Qt::IgnoreAspectRatio, smaller ? Qt::SmoothTransformation : Qt::FastTransformation);
+}
+
+bool ExportPicture::DrawsText() const
+{
+    if (const TMetafile* wmf = picture_.Metafile())
+        return std::any_of(wmf->Records().begin(), wmf->Records().end(), [](const auto& r) {
+            return r.function == wmf::META_TEXTOUT || r.function == wmf::META_EXTTEXTOUT;
+        });
+    if (const auto* emf = dynamic_cast<const TEnhMetafile*>(picture_.Graphic()))
+        return std::any_of(emf->Records().begin(), emf->Records().end(), [](const auto& r) {
+            switch (r.type) {
+            case emf::EMR_EXTTEXTOUTA:
+            case emf::EMR_EXTTEXTOUTW:
+            case emf::EMR_POLYTEXTOUTA:
+            case emf::EMR_POLYTEXTOUTW:
+            case emf::EMR_SMALLTEXTOUT:
+                return true;
+            default:
+                return false;
+            }
+        });
+    // A metafile of a kind not known here may draw text.
+    return Scalable();
 }
 
 void ExportPicture::Draw(TCanvas& canvas, const QRect& target) const

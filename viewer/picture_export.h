@@ -42,6 +42,9 @@ public:
     QSize NaturalSize() const;
     // Whether the picture is drawn from shapes, so any size is as sharp as another.
     bool Scalable() const;
+    // Whether drawing it draws text, which needs the fonts of a GUI application; shapes,
+    // bitmaps and icon images draw without one.
+    bool DrawsText() const;
     // Draws the picture scaled into `target`.
     void Draw(TCanvas& canvas, const QRect& target) const;
     // An icon's image at `size` (ARGB32), made without a painter (so without fonts or a GUI

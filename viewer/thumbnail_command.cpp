@@ -81,9 +81,11 @@ QImage MakeThumbnail(
         icon.LoadFromResourceImage(*bytes, dosName);
         picture.SetImage(icon.Image());
     } else {
-        if (startPainting)
-            startPainting();
         picture.LoadFromFile(dosName);
+        // Most clipart is shapes alone: only text needs fonts, and the GUI application that
+        // brings them costs more than the whole thumbnail.
+        if (picture.DrawsText() && startPainting)
+            startPainting();
     }
     const QSize natural = picture.NaturalSize();
     if (natural.isEmpty())

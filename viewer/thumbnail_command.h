@@ -13,7 +13,7 @@
 // The thumbnail of the picture or module `dosName`, fitted into `maxSide` x `maxSide`
 // keeping its proportions: a metafile grows or shrinks to fit, a bitmap or an icon image only
 // shrinks. `startPainting` is called before anything is drawn with fonts (a metafile's
-// text); icon images and bitmaps need none. Throws EInvalidGraphic naming the file.
+// text); shapes, icon images and bitmaps need none. Throws EInvalidGraphic naming the file.
 QImage MakeThumbnail(
     const std::string& dosName, int maxSide, const std::function<void()>& startPainting = {});
 

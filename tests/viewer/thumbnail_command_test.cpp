@@ -78,24 +78,37 @@ TEST(Thumbnail, FitsEachKindIntoTheSquare)
     }
 }
 
-TEST(Thumbnail, OnlyMetafilesAskForPaintingAndBothKindsFit)
+TEST(Thumbnail, OnlyTextAsksForPaintingAndBothMetafileKindsFit)
 {
     TempDrives drives;
     drives.Map('T', DRIVE_FIXED, std::nullopt, false);
+    const auto copy = [&](const char* name, const std::string& data) {
+        std::ifstream in(TestDataPath(data), std::ios::binary);
+        drives.Write('T', name, std::string((std::istreambuf_iterator<char>(in)), {}));
+    };
     drives.Write('T', "VAN.WMF", RedBlueWmf());
     drives.Write('T', "LIB.DLL", Str(icon_fixtures::BuildPe(ModuleGroups(), false)));
-    int asked = 0;
-    const auto paint = [&asked] { ++asked; };
-    MakeThumbnail("T:\\LIB.DLL", 64, paint);
-    EXPECT_EQ(asked, 0);
-    MakeThumbnail("T:\\VAN.WMF", 64, paint);
-    EXPECT_EQ(asked, 1);
-    // An enhanced metafile is drawn like one, and fills the square too.
-    std::ifstream in(TestDataPath("emf/figures.emf"), std::ios::binary);
-    drives.Write('T', "FIG.EMF", std::string((std::istreambuf_iterator<char>(in)), {}));
-    const QImage emf = MakeThumbnail("T:\\FIG.EMF", 64, paint);
-    EXPECT_EQ(asked, 2);
-    EXPECT_EQ(std::max(emf.width(), emf.height()), 64);
+    drives.Write('T', "WIDE.BMP", RedBitmap(40, 20));
+    copy("TEXT.WMF", "wmf/text.wmf");
+    copy("FIG.EMF", "emf/figures.emf");
+    copy("LETTERS.EMF", "emf/lettering.emf");
+    const std::pair<const char*, bool> cases[] = {
+        { "LIB.DLL", false },
+        { "WIDE.BMP", false },
+        { "VAN.WMF", false },
+        { "FIG.EMF", false },
+        { "TEXT.WMF", true },
+        { "LETTERS.EMF", true },
+    };
+    for (const auto& [name, text] : cases) {
+        bool asked = false;
+        const QImage thumb = MakeThumbnail(std::string("T:\\") + name, 64, [&] { asked = true; });
+        EXPECT_EQ(asked, text) << name;
+        EXPECT_LE(std::max(thumb.width(), thumb.height()), 64) << name;
+        if (std::string(name).ends_with("MF")) {
+            EXPECT_EQ(std::max(thumb.width(), thumb.height()), 64) << name << " fills the square";
+        }
+    }
 }
 
 TEST(Thumbnail, CommandWritesAPngOrSaysWhyNot)
