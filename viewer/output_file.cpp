@@ -8,7 +8,8 @@
 #include <cstring>
 #include <optional>
 
-std::string WriteOutputFile(const std::string& dosName, std::span<const std::uint8_t> bytes)
+std::string WriteOutputFile(
+    const std::string& dosName, std::span<const std::uint8_t> bytes, OutputFlush flush)
 {
     const std::string full = DosNamespace::Instance().FullPath(dosName);
     const auto sep = full.find_last_of('\\');
@@ -37,7 +38,8 @@ std::string WriteOutputFile(const std::string& dosName, std::span<const std::uin
         done += n;
     }
     // A saved picture is one file a person waits for: on disk before we say it is saved.
-    writer.File().Flush();
+    if (flush == OutputFlush::Flushed)
+        writer.File().Flush();
     writer.Commit(std::nullopt);
     return sep == 2 ? dir + name : dir + "\\" + name;
 }

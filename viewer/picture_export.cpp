@@ -9,6 +9,7 @@
 #include "platform/pictures/wmf_records.h"
 #include "platform/text/text.h"
 #include "viewer/conversion.h"
+#include "viewer/output_file.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -313,8 +314,8 @@ std::string ExportPictureFile(
     picture.LoadFromFile(dosName);
     const auto bytes = RenderPicture(
         picture, format, size.value_or(picture.NaturalSize()), export_Title(dosName));
-    WritePictureFile(output, bytes);
-    return output;
+    // Beside the source, never over a file whose name differs only in letter case.
+    return WriteOutputFile(output, bytes);
 }
 
 bool SaveIconAsPng(const TIcon& icon, const std::string& fileName, bool ownSize)
@@ -323,7 +324,7 @@ bool SaveIconAsPng(const TIcon& icon, const std::string& fileName, bool ownSize)
         return false;
     ExportPicture picture;
     picture.SetImage(ownSize ? icon.Image() : icon.SizedImage());
-    WritePictureFile(fileName, export_Png(RenderTransparent(picture, picture.NaturalSize())));
+    WriteOutputFile(fileName, export_Png(RenderTransparent(picture, picture.NaturalSize())));
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/icons/extract_icon.h"
 #include "platform/pictures/bitmap.h"
 #include "platform/pictures/icon.h"
+#include "viewer/output_file.h"
 #include "viewer/picture_export.h"
 
 #include <QBuffer>
@@ -46,8 +47,9 @@ QSize thumbnail_Fit(QSize natural, int maxSide, bool grows)
     return QSize(side(natural.width()), side(natural.height()));
 }
 
-// A thumbnail is written once and read at once by the service that asked for it: no flush to
-// disk, but never a short file in its place.
+// A thumbnail is written once and read at once by the service that asked for it: not flushed
+// to disk, but never a short file in its place, and never over a file whose name differs from
+// the one asked for only in letter case.
 void thumbnail_Write(const std::string& dosName, const QImage& image)
 {
     QBuffer buffer;
@@ -56,15 +58,10 @@ void thumbnail_Write(const std::string& dosName, const QImage& image)
     if (!writer.write(image))
         throw EInvalidGraphic(dosName + ": the PNG image cannot be made");
     const QByteArray& bytes = buffer.data();
-    AtomicFileWriter out(dosName);
-    const auto data = std::as_bytes(std::span(bytes.constData(), std::size_t(bytes.size())));
-    for (std::size_t done = 0; done < data.size();) {
-        const std::size_t n = out.File().Write(data.subspan(done));
-        if (n == 0)
-            throw EInOutError("Disk full writing " + dosName, 39);
-        done += n;
-    }
-    out.Commit(std::nullopt, AtomicFileWriter::Durability::NoSync);
+    WriteOutputFile(dosName,
+        std::span(
+            reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())),
+        OutputFlush::Unflushed);
 }
 
 } // namespace

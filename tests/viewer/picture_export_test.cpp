@@ -280,6 +280,20 @@ TEST(PictureExport, APictureIsNeverWrittenOverItself)
     EXPECT_EQ(ReadImage(root / "PIC.png").pixel(3, 1), 0xFFFFFFFFu);
 }
 
+TEST(PictureExport, ACaseTwinOfTheOutputIsLeftAlone)
+{
+    TempDrives drives;
+    const auto root = drives.Map('T', DRIVE_FIXED, std::nullopt, false);
+    drives.Write('T', "VAN.WMF", AsString(RedBlueWmf()));
+    drives.Write('T', "VAN.PNG", "someone else's");
+    drives.Write('T', "VAN.SVG", "someone else's");
+    EXPECT_EQ(ExportPictureFile("T:\\VAN.WMF", OutputFormat::Png), "T:\\VAN.png");
+    EXPECT_EQ(ExportPictureFile("T:\\VAN.WMF", OutputFormat::Svg), "T:\\VAN.svg");
+    EXPECT_EQ(drives.Read(root / "VAN.PNG"), "someone else's");
+    EXPECT_EQ(drives.Read(root / "VAN.SVG"), "someone else's");
+    EXPECT_EQ(ReadImage(root / "VAN.png").size(), QSize(96, 64));
+}
+
 TEST(PictureExport, IconSavedAsPngAtTheIconSizeOrItsOwn)
 {
     TempDrives drives;

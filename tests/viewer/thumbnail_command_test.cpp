@@ -120,8 +120,10 @@ TEST(Thumbnail, CommandWritesAPngOrSaysWhyNot)
     drives.Write('T', "DOS.EXE", "MZ and nothing else of a Windows module");
     const auto host = [&](const char* name) { return (root / name).string(); };
 
+    drives.Write('T', "VAN.PNG", "a case twin of the thumbnail's name");
     std::ostringstream err;
     EXPECT_EQ(RunThumbnailCommand({ "64", host("VAN.WMF"), host("van.png") }, err), 0);
+    EXPECT_EQ(drives.Read(root / "VAN.PNG"), "a case twin of the thumbnail's name");
     EXPECT_EQ(err.str(), "");
     const QImage written(QString::fromStdString(host("van.png")));
     EXPECT_EQ(written.size(), QSize(64, 43));
