@@ -1,8 +1,9 @@
-// The copy box's engine against a plain read/write loop over the same files, in one run:
-// 1 GiB in 100 files, and 10,000 files of 4 KiB (also through the copy box's window). Data is made
-// once in a temporary folder, and the targets already exist, as when a set is copied again. 10,000
-// files of 392 bytes go through the engine alone and through the copy box with its progress form,
-// whose drawing must not be what the copy waits for.
+// The copy box's engine against plain loops over the same files, in one run: 1 GiB in 100 files,
+// and 10,000 files of 4 KiB and of 392 bytes (also through the copy box's window, whose drawing
+// must not be what the copy waits for). Data is made once in a temporary folder, and the targets
+// already exist, as when a set is copied again. Two loops: one truncates each target and writes
+// it in place (a failure leaves it half written), the other gives the engine's guarantee by
+// writing a temporary file and renaming it over the target.
 //
 //   bench_copy --benchmark_filter=Large     (about 2 x 3 GiB of writes)
 //   xvfb-run bench_copy --benchmark_filter=Tiny     (the form on a real X server)
@@ -48,6 +49,7 @@ struct bench_Set {
     fs::path source;
     fs::path target;
     std::vector<std::string> names;
+    std::uint64_t bytes = 0; // of one pass over the set
 };
 
 bool bench_made = false;
@@ -71,7 +73,7 @@ const fs::path& bench_Base()
 
 void bench_WriteFile(const fs::path& path, std::size_t size, unsigned seed)
 {
-    std::vector<char> block(1 << 20);
+    std::vector<char> block(std::min(size, std::size_t(1) << 20));
     for (std::size_t i = 0; i < block.size(); ++i)
         block[i] = char((i * 131 + seed * 7) & 0xFF);
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -92,6 +94,7 @@ bench_Set bench_MakeSet(char letter, const char* name, std::size_t count, std::s
     fs::create_directories(set.source);
     fs::create_directories(set.target / "ENGINE");
     fs::create_directories(set.target / "PLAIN");
+    fs::create_directories(set.target / "GUARDED");
     fs::create_directories(set.target / "WINDOW");
     for (std::size_t i = 0; i < count; ++i) {
         char file[16];
@@ -101,6 +104,8 @@ bench_Set bench_MakeSet(char letter, const char* name, std::size_t count, std::s
         // Both loops replace files already there, so every timed iteration does the same work.
         fs::copy_file(set.source / file, set.target / "ENGINE" / file);
         fs::copy_file(set.source / file, set.target / "PLAIN" / file);
+        fs::copy_file(set.source / file, set.target / "GUARDED" / file);
+        set.bytes += size;
         fs::copy_file(set.source / file, set.target / "WINDOW" / file);
     }
     auto& ns = DosNamespace::Instance();
@@ -143,15 +148,12 @@ void bench_Engine(benchmark::State& state, const bench_Set& set)
     engine.TargetDir = std::string(1, char(set.letter + 1)) + ":\\ENGINE";
     engine.FileList = set.names;
     TNullCopyProgress progress;
-    std::uint64_t bytes = 0;
     for (auto _ : state) {
         bench_Settle(state);
         if (engine.Run(progress) != TCopyResult::Completed)
             state.SkipWithError("the run did not complete");
-        for (const std::string& n : set.names)
-            bytes += fs::file_size(set.source / n);
     }
-    state.SetBytesProcessed(std::int64_t(bytes));
+    state.SetBytesProcessed(std::int64_t(set.bytes * state.iterations()));
 }
 
 // The copy box as the Clipart page runs it: the progress form shown and drawn, messages
@@ -162,22 +164,32 @@ void bench_Window(benchmark::State& state, const bench_Set& set)
     box.SourceDir = std::string(1, set.letter) + ":\\";
     box.TargetDir = std::string(1, char(set.letter + 1)) + ":\\WINDOW";
     box.FileList = set.names;
-    std::uint64_t bytes = 0;
     for (auto _ : state) {
         bench_Settle(state);
         if (box.Execute() != TCopyResult::Completed)
             state.SkipWithError("the run did not complete");
-        for (const std::string& n : set.names)
-            bytes += fs::file_size(set.source / n);
     }
-    state.SetBytesProcessed(std::int64_t(bytes));
+    state.SetBytesProcessed(std::int64_t(set.bytes * state.iterations()));
 }
 
-// What any program would do: open, read and write 32 KiB blocks, close.
+// Copies one open file into another in 32 KiB blocks.
+void bench_Pump(int in, int out, std::vector<char>& buffer)
+{
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0)
+            std::abort();
+        if (got == 0)
+            break;
+        if (::write(out, buffer.data(), std::size_t(got)) != got)
+            std::abort();
+    }
+}
+
+// What any program would do: open, truncate the target and write it in 32 KiB blocks, close.
 void bench_Plain(benchmark::State& state, const bench_Set& set)
 {
-    std::vector<char> buffer(32768);
-    std::uint64_t bytes = 0;
+    std::vector<char> buffer(kCopyBlockSize);
     for (auto _ : state) {
         bench_Settle(state);
         for (const std::string& n : set.names) {
@@ -186,19 +198,35 @@ void bench_Plain(benchmark::State& state, const bench_Set& set)
                 (set.target / "PLAIN" / n).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
             if (in < 0 || out < 0)
                 std::abort();
-            for (;;) {
-                const ssize_t got = ::read(in, buffer.data(), buffer.size());
-                if (got <= 0)
-                    break;
-                if (::write(out, buffer.data(), std::size_t(got)) != got)
-                    std::abort();
-                bytes += std::uint64_t(got);
-            }
+            bench_Pump(in, out, buffer);
             ::close(in);
             ::close(out);
         }
     }
-    state.SetBytesProcessed(std::int64_t(bytes));
+    state.SetBytesProcessed(std::int64_t(set.bytes * state.iterations()));
+}
+
+// The least a program does that never leaves a target half written: the copy goes to a new
+// file beside the target and is renamed over it once whole.
+void bench_Guarded(benchmark::State& state, const bench_Set& set)
+{
+    std::vector<char> buffer(kCopyBlockSize);
+    for (auto _ : state) {
+        bench_Settle(state);
+        for (const std::string& n : set.names) {
+            const fs::path target = set.target / "GUARDED" / n;
+            const std::string temp = target.string() + ".tmp";
+            const int in = ::open((set.source / n).c_str(), O_RDONLY | O_CLOEXEC);
+            const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (in < 0 || out < 0)
+                std::abort();
+            bench_Pump(in, out, buffer);
+            ::close(in);
+            if (::close(out) != 0 || ::rename(temp.c_str(), target.c_str()) != 0)
+                std::abort();
+        }
+    }
+    state.SetBytesProcessed(std::int64_t(set.bytes * state.iterations()));
 }
 
 void BM_CopyLarge_Engine(benchmark::State& state)
@@ -208,6 +236,14 @@ void BM_CopyLarge_Engine(benchmark::State& state)
 void BM_CopyLarge_Plain(benchmark::State& state)
 {
     bench_Plain(state, bench_Large());
+}
+void BM_CopyLarge_Guarded(benchmark::State& state)
+{
+    bench_Guarded(state, bench_Large());
+}
+void BM_CopySmall_Guarded(benchmark::State& state)
+{
+    bench_Guarded(state, bench_Small());
 }
 void BM_CopySmall_Engine(benchmark::State& state)
 {
@@ -225,6 +261,10 @@ void BM_CopyTiny_Plain(benchmark::State& state)
 {
     bench_Plain(state, bench_Tiny());
 }
+void BM_CopyTiny_Guarded(benchmark::State& state)
+{
+    bench_Guarded(state, bench_Tiny());
+}
 void BM_CopyTiny_Engine(benchmark::State& state)
 {
     bench_Engine(state, bench_Tiny());
@@ -237,11 +277,14 @@ void BM_CopyTiny_Window(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_CopyLarge_Plain)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyLarge_Guarded)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopyLarge_Engine)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopySmall_Plain)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopySmall_Guarded)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopySmall_Engine)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopySmall_Window)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopyTiny_Plain)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyTiny_Guarded)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopyTiny_Engine)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopyTiny_Window)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -227,7 +227,10 @@ TCopyResult TCopyEngine::CopyFiles()
         const std::string sourcePath = copy_Join(SourceDir, name);
         const std::string targetPath = copy_Join(TargetDir, name);
 
-        Application::ProcessMessages();
+        // Messages are processed before each file; the call that ends a file already did it
+        // for the next, with nothing in between.
+        if (i == 0)
+            Application::ProcessMessages();
         if (progress_->CancelRequested()) {
             if (Ask("Do you really want to interrupt the copy process?",
                     TMsgDlgType::mtConfirmation, { TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo })
@@ -349,7 +352,17 @@ void TCopyEngine::CopyOneFile(const CopyItem& item)
     }
     if (length == 0)
         progress_->SetProgress(100);
-    writer->Commit(opened);
+    try {
+        writer->Commit(opened);
+    } catch (const EInOutError& e) {
+        // A target that refuses its replacement (an immutable file, a read-only mount) is one
+        // we could not have created; the old file stays.
+        if (e.errorCode != 5)
+            throw;
+        source.Close();
+        Warning("Could not create: " + item.targetPath);
+        return;
+    }
     source.Close();
     // Whole blocks, as the file system counts them; the next query corrects any drift.
     const std::uint64_t used = (done + 4095) / 4096 * 4096;

@@ -109,6 +109,7 @@ void DosFolder::Describe(const std::string& hostName, const void* status, Entry&
     e.mtimeSec = st.st_mtim.tv_sec;
     e.mtimeNsec = st.st_mtim.tv_nsec;
     e.mode = st.st_mode & 07777;
+    e.uid = st.st_uid;
 }
 
 std::optional<DosFolder::Entry> DosFolder::StatName(const std::string& hostName) const
@@ -198,7 +199,14 @@ bool DosFolder::OpenRead(const std::string& name, DosFile& file, Entry* info)
 
 bool DosFolder::CanWrite(const Entry& entry) const
 {
-    return entry.isFile && ::faccessat(fd_, entry.hostName.c_str(), W_OK, AT_EACCESS) == 0;
+    if (!entry.isFile)
+        return false;
+    // The owner's bit decides for the owner; a read-only file system or an immutable file
+    // still fails when the replacement is put in place.
+    static const uid_t us = ::geteuid();
+    if (entry.uid == us && (entry.mode & S_IWUSR))
+        return true;
+    return ::faccessat(fd_, entry.hostName.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 // --- FolderFileWriter -----------------------------------------------------------------------
@@ -289,8 +297,6 @@ void FolderFileWriter::Place(const timespec* mtime)
                 "Cannot set the date of " + file_.Name() + ": " + std::strerror(err), 101);
         }
     }
-    const std::string target
-        = folder_.name_.size() == 3 ? folder_.name_ + hostName_ : folder_.name_ + "\\" + hostName_;
     int rc;
     if (tempName_.empty()) {
         char procName[64];
@@ -302,6 +308,8 @@ void FolderFileWriter::Place(const timespec* mtime)
     if (rc != 0) {
         const int err = errno;
         Discard();
+        const std::string target = folder_.name_.size() == 3 ? folder_.name_ + hostName_
+                                                             : folder_.name_ + "\\" + hostName_;
         throw EInOutError("Cannot write " + Cut255(target) + ": " + std::strerror(err),
             err == ENOSPC ? 101 : (err == EACCES || err == EPERM || err == EROFS ? 5 : 101));
     }

@@ -21,6 +21,7 @@ public:
         std::int64_t mtimeSec = 0;
         long mtimeNsec = 0;
         unsigned mode = 0; // permission bits
+        unsigned uid = 0; // owner
         std::uint32_t DosDateTime() const;
     };
 
@@ -39,7 +40,8 @@ public:
     std::optional<Entry> Find(const std::string& name);
     // Opens a normal file of this folder for reading; `info` gets what the open file is.
     bool OpenRead(const std::string& name, DosFile& file, Entry* info = nullptr);
-    // Whether an existing entry could be opened for writing.
+    // Whether an existing entry could be opened for writing. A file of ours with its owner's
+    // write bit is answered from the entry; the file system is asked otherwise.
     bool CanWrite(const Entry& entry) const;
 
 private:
