@@ -1,8 +1,11 @@
 // artvane: the picture, icon and font utility.
 //   artvane [FILE | FOLDER]     the main window, on FILE's folder with FILE shown, or on FOLDER
-//   artvane --convert FILE...   convert metafiles and icons to bitmaps beside them, no window
-//   artvane --icons FILE [--save N OUT.ICO|OUT.BMP]
+//   artvane --convert [--to bmp|png|svg|pdf] [--size WxH] FILE...
+//                               convert pictures beside them (to bitmaps by default), no window
+//   artvane --icons FILE [--save N OUT.ICO|OUT.BMP|OUT.PNG]
 //                               count the icons of a file, or save icon N (0-based)
+//   artvane --thumbnail SIZE IN OUT
+//                               a PNG thumbnail for a file manager, no window, no screen
 //   artvane --help
 
 #include "platform/ui/application.h"
@@ -14,6 +17,7 @@
 #include "viewer/icons_command.h"
 #include "viewer/main_window.h"
 #include "viewer/start_path.h"
+#include "viewer/thumbnail_command.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -28,8 +32,11 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: artvane [--help] [FILE | FOLDER] [--convert FILE...]\n"
-                               "               [--icons FILE [--save N OUT.ICO|OUT.BMP]]";
+constexpr const char* kUsage
+    = "usage: artvane [--help] [FILE | FOLDER]\n"
+      "               [--convert [--to bmp|png|svg|pdf] [--size WxH] FILE...]\n"
+      "               [--icons FILE [--save N OUT.ICO|OUT.BMP|OUT.PNG]]\n"
+      "               [--thumbnail SIZE IN OUT]";
 
 using Args = std::vector<std::string>;
 
@@ -72,6 +79,19 @@ int artvane_RunForm(const artvane_Form& form, int argc, char** argv, const Args&
     return form.run(args, std::cout, std::cerr);
 }
 
+// A file manager runs this once for every file it shows: shapes and icon images need no Qt
+// application at all, a picture's text an offscreen GUI application, never the screen.
+int artvane_Thumbnail(int& argc, char** argv, const Args& args)
+{
+    std::optional<QGuiApplication> app;
+    return RunThumbnailCommand(args, std::cerr, [&] {
+        if (!app) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            app.emplace(argc, argv);
+        }
+    });
+}
+
 // A start-up error: on standard error, and in the standard error box when there is a screen
 // to show it on (a menu launch has no terminal).
 void artvane_StartError(const std::string& message)
@@ -91,6 +111,8 @@ int main(int argc, char** argv)
         std::cout << kUsage << '\n';
         return 0;
     }
+    if (!args.empty() && args[0] == "--thumbnail")
+        return artvane_Thumbnail(argc, argv, { args.begin() + 1, args.end() });
     for (const artvane_Form& form : kForms)
         if (!args.empty() && args[0] == form.option)
             return artvane_RunForm(form, argc, argv, { args.begin() + 1, args.end() });
