@@ -555,6 +555,24 @@ bool ProfileEditor::HasSection(const std::string& section) const
     return doc_->sections.contains(UpperAscii(name));
 }
 
+std::optional<std::string> ProfileEditor::Value(
+    const std::string& section, const std::string& key) const
+{
+    const Block* block = doc_->FindSection(TrimBlanks(section));
+    const std::size_t at = block ? block->FindKey(TrimBlanks(key)) : std::string::npos;
+    if (at == std::string::npos)
+        return std::nullopt;
+    return block->lines[at].value;
+}
+
+std::size_t ProfileEditor::KeyCount(const std::string& section) const
+{
+    const Block* block = doc_->FindSection(TrimBlanks(section));
+    return block ? static_cast<std::size_t>(std::count_if(block->lines.begin(), block->lines.end(),
+                       [](const Line& line) { return line.kind == Line::Entry; }))
+                 : 0;
+}
+
 ProfileWriteResult ProfileEditor::Write(
     const std::string& section, const std::string& key, const std::optional<std::string>& value)
 {

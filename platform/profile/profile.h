@@ -96,6 +96,11 @@ public:
 
     // Whether the copy in memory has that section (the name cut and trimmed as Write does).
     bool HasSection(const std::string& section) const;
+    // A key's value as it stands in the copy in memory (trimmed, quotes kept); none without
+    // the key.
+    std::optional<std::string> Value(const std::string& section, const std::string& key) const;
+    // How many keys the section has in the copy in memory.
+    std::size_t KeyCount(const std::string& section) const;
     // As WritePrivateProfileString, on the copy in memory.
     ProfileWriteResult Write(const std::string& section, const std::string& key,
         const std::optional<std::string>& value);
