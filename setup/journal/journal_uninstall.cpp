@@ -2,6 +2,7 @@
 // install or was never ours stays and is reported.
 #include "platform/dos/content_hash.h"
 #include "platform/profile/profile.h"
+#include "setup/journal/ini_undo.h"
 #include "setup/journal/journal.h"
 #include "setup/journal/journal_format.h"
 
@@ -42,9 +43,13 @@ UninstallReport UninstallByJournal(const fs::path& journal)
     }
     std::set<std::string> seen;
     std::error_code ec;
+    // The keys a run wrote into one INI file go back in one read and one write of it.
+    IniUndo iniUndo;
     for (std::size_t i = entries.size(); i-- > 0;) {
         const JournalEntry& e = entries[i];
         const std::string& target = e.Field(0);
+        if (e.kind != LineKind::Ini)
+            iniUndo.Flush();
         switch (e.kind) {
         case LineKind::New:
         case LineKind::Old: {
@@ -77,28 +82,9 @@ UninstallReport UninstallByJournal(const fs::path& journal)
             }
             break;
         }
-        case LineKind::Ini: {
-            const std::string& dos = e.Field(0);
-            const std::string& section = e.Field(1);
-            const std::string& key = e.Field(2);
-            const std::string what = dos + " [" + section + "] " + key;
-            if (!containsName(namesOf(section, dos), key))
-                continue;
-            const std::string now = GetPrivateProfileString(section, key, "", kProfileBuffer, dos);
-            if (now != e.Field(5)) {
-                report.left.push_back(what + " (changed since the install)");
-                continue;
-            }
-            const bool hadKey = e.Field(3) == "1";
-            WritePrivateProfileString(
-                section, key, hadKey ? std::optional<std::string>(e.Field(4)) : std::nullopt, dos);
-            if (e.Field(6) != "1" && namesOf(section, dos).empty()) {
-                WritePrivateProfileString(section, std::nullopt, std::nullopt, dos);
-                restoreLineEndTail(e.Field(8), e.Field(7));
-            }
-            report.removed.push_back(what);
+        case LineKind::Ini:
+            iniUndo.Undo(e, report);
             break;
-        }
         case LineKind::Alias: {
             const std::string& store = e.Field(1);
             if (!store.empty() && containsName(namesOf(std::nullopt, store), target)) {
@@ -128,6 +114,7 @@ UninstallReport UninstallByJournal(const fs::path& journal)
             break;
         }
     }
+    iniUndo.Flush();
     fs::remove(journal, ec);
     std::vector<JournalEntry> none;
     rewriteJournal(journal, none);
