@@ -118,21 +118,25 @@ void EnhMetafilePlayer::DrawImage(
     if (skip)
         return;
     const QPointF a = Map(logicalDest.topLeft()), b = Map(logicalDest.bottomRight());
-    QImage source = img;
     const bool flipX = (b.x() < a.x()) != (src.width() < 0);
     const bool flipY = (b.y() < a.y()) != (src.height() < 0);
     src = src.normalized();
     if (src.isEmpty())
         return;
-    if (flipX || flipY) {
-        source = img.copy(src.toAlignedRect()).mirrored(flipX, flipY);
-        src = QRectF(0, 0, source.width(), source.height());
-    }
+    const QRectF dest = QRectF(a, b).normalized();
     Prepare(false, false);
     SetComposition(
-        opacity < 1 || source.hasAlphaChannel() ? QPainter::CompositionMode_SourceOver : mode);
+        opacity < 1 || img.hasAlphaChannel() ? QPainter::CompositionMode_SourceOver : mode);
+    // Mirrored by the painter, not by copying: the source box may reach far outside the image.
+    if (flipX || flipY) {
+        QTransform mirror = base_;
+        mirror.translate(dest.center().x(), dest.center().y());
+        mirror.scale(flipX ? -1 : 1, flipY ? -1 : 1);
+        mirror.translate(-dest.center().x(), -dest.center().y());
+        p_.setWorldTransform(mirror);
+    }
     p_.setOpacity(opacity);
-    p_.drawImage(QRectF(a, b).normalized(), source, src);
+    p_.drawImage(dest, img, src);
     p_.setOpacity(1);
 }
 

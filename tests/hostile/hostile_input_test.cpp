@@ -309,6 +309,18 @@ const std::vector<HostileCase>& Cases()
                 w.WriteC("HOSTILE.EMF", e.Build());
             },
             [](World& w) { return Convert(w, "HOSTILE.EMF"); }, "converted C:\\HOSTILE.bmp" },
+        { "EnhMetafileMirroredBlitOfAHugeSourceBox",
+            // A 2 x 1 bitmap whose source box is 8192 pixels square, drawn mirrored.
+            [](World& w) {
+                testemf::Emf e;
+                e.StretchDib(0, 0, -96, 96, 2, 1, { 0xFF0000, 0x0000FF });
+                Bytes bytes = e.Build();
+                const std::size_t at = 108 + 8 + 16 + 16; // source width, then height
+                for (std::size_t i : { at, at + 4 })
+                    bytes[i + 1] = 0x20;
+                w.WriteC("MIRROR.EMF", bytes);
+            },
+            [](World& w) { return Convert(w, "MIRROR.EMF"); }, "converted C:\\MIRROR.bmp" },
         { "BitmapHugeDimensions",
             [](World& w) {
                 Writer b;

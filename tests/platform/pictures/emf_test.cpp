@@ -213,6 +213,13 @@ TEST(EnhMetafile, DibStretchedIntoItsBox)
     EXPECT_EQ(At(img, 15, 15), kRed); // 0xRRGGBB red
     EXPECT_EQ(At(img, 45, 25), kBlue);
     EXPECT_EQ(At(img, 55, 15), 0xFFFFFFu);
+
+    // A negative destination width mirrors it.
+    Emf mirrored;
+    mirrored.StretchDib(50, 10, -40, 20, 2, 1, { 0xFF0000, 0x0000FF });
+    const QImage m = Play(mirrored);
+    EXPECT_EQ(At(m, 15, 15), kBlue);
+    EXPECT_EQ(At(m, 45, 25), kRed);
 }
 
 TEST(EnhMetafile, TextDrawsAtItsReferencePoint)
