@@ -253,6 +253,8 @@ void TIconListBox::LoadIcons()
     for (int i = 0; i < count; ++i) {
         FObjects.push_back(FEnableCaching ? std::unique_ptr<TIcon>() : ExtractIconAt(i));
         addItem(QString::number(i));
+        // What a screen reader says for the cell, counted as a person counts.
+        item(i)->setData(Qt::AccessibleTextRole, QString("Icon %1").arg(i + 1));
     }
     setCurrentRow(0);
 }

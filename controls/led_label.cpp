@@ -1,8 +1,10 @@
 #include "controls/led_label.h"
 
+#include "controls/control_accessibility.h"
 #include "controls/offscreen_paint.h"
 #include "platform/text/text.h"
 
+#include <QAccessible>
 #include <QPaintEvent>
 #include <QString>
 
@@ -244,6 +246,7 @@ TLEDGadget::TLEDGadget(QWidget* owner)
     resize(75, 31);
     // The control paints every pixel of its area itself.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    InstallControlAccessibility();
 }
 
 void TLEDGadget::SetBackColor(TColor value)
@@ -312,6 +315,9 @@ void TLEDGadget::SetCaption(const std::string& value)
         return;
     caption_ = std::move(cut);
     update();
+    emit textChanged(Text());
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void TLEDGadget::UpdateDisplaySize(int rows, int columns, TSegmentSize segmentSize)

@@ -66,7 +66,7 @@ std::vector<TLedCell> LayoutCaption(
 class TLEDGadget : public QWidget {
     Q_OBJECT
     // The caption as text, so a range control linked to the display can write its value.
-    Q_PROPERTY(QString text READ Text WRITE SetText)
+    Q_PROPERTY(QString text READ Text WRITE SetText NOTIFY textChanged)
 
 public:
     explicit TLEDGadget(QWidget* owner = nullptr);
@@ -93,6 +93,9 @@ public:
     bool UsedLineFallback() const { return LineFallback; }
 
     QSize sizeHint() const override { return size(); }
+
+signals:
+    void textChanged(const QString& text);
 
 protected:
     const std::string& GetCaption() const { return caption_; }

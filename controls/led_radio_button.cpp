@@ -281,6 +281,7 @@ void TRadioButtonBase::SetChecked(bool value)
     changed.checked = true;
     QAccessibleStateChangeEvent event(this, changed);
     QAccessible::updateAccessibility(&event);
+    emit toggled(value);
     if (value) {
         UncheckSiblings();
         Click();

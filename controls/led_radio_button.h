@@ -89,6 +89,8 @@ public:
 
 class TRadioButtonBase : public TRadioCheckBase {
     Q_OBJECT
+    // As Qt's buttons publish it, beside the old names.
+    Q_PROPERTY(bool checked READ GetChecked WRITE SetChecked NOTIFY toggled)
 
 public:
     explicit TRadioButtonBase(QWidget* owner = nullptr);
@@ -100,6 +102,10 @@ public:
     void SetGroupIndex(std::int16_t value);
     // Unchecks the other buttons of this group on the same parent.
     void UncheckSiblings();
+
+signals:
+    // Whenever Checked changes, before the siblings are unchecked and OnClick runs.
+    void toggled(bool checked);
 
 protected:
     void focusInEvent(QFocusEvent* event) override;

@@ -1,8 +1,10 @@
 #include "controls/rotary_knob.h"
 
+#include "controls/control_accessibility.h"
 #include "controls/offscreen_paint.h"
 #include "controls/tiled_bitmap.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVariant>
@@ -100,6 +102,7 @@ TRangeControl::TRangeControl(QWidget* owner)
     setAttribute(Qt::WA_OpaquePaintEvent);
     // Keyboard turning: a person without a mouse must be able to set the value.
     setFocusPolicy(Qt::StrongFocus);
+    InstallControlAccessibility();
 }
 
 void TRangeControl::SetMax(std::int16_t value)
@@ -162,6 +165,9 @@ void TRangeControl::Change()
 {
     if (OnChange)
         OnChange(this);
+    emit valueChanged(Position);
+    QAccessibleValueChangeEvent changed(this, int(Position));
+    QAccessible::updateAccessibility(&changed);
 }
 
 void TRangeControl::UpdateControl()

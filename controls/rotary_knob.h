@@ -40,6 +40,11 @@ void AdvanceShadePhase(std::int16_t& phase, std::int16_t& step);
 // to values.
 class TRangeControl : public QWidget {
     Q_OBJECT
+    // As Qt's sliders publish them, beside the old names.
+    Q_PROPERTY(int value READ value WRITE setValue NOTIFY valueChanged)
+    Q_PROPERTY(int position READ value WRITE setValue NOTIFY valueChanged)
+    Q_PROPERTY(int minimum READ minimum WRITE setMinimum)
+    Q_PROPERTY(int maximum READ maximum WRITE setMaximum)
 
 public:
     explicit TRangeControl(QWidget* owner = nullptr);
@@ -70,6 +75,17 @@ public:
 
     // Whether the control holds the mouse (left button pressed on it and not yet released).
     bool HasCapture() const { return capture_; }
+
+    int value() const { return Position; }
+    void setValue(int value) { SetPosition(std::int16_t(value)); }
+    int minimum() const { return Min; }
+    void setMinimum(int value) { SetMin(std::int16_t(value)); }
+    int maximum() const { return Max; }
+    void setMaximum(int value) { SetMax(std::int16_t(value)); }
+
+signals:
+    // After every change of Position, with OnChange.
+    void valueChanged(int value);
 
 protected:
     void AdjustPosition(std::int16_t oldPosition);

@@ -59,17 +59,20 @@ ClipartPage::ClipartPage(QWidget* tab, QWidget* window)
 
     // The directory list comes first: the drive box and the file list start where it does.
     direct1 = new TDirectoryListBox(page);
+    direct1->setAccessibleName("Directories");
     direct1->setObjectName("direct1");
     direct1->setGeometry(18, 86, 145, 168);
     clipart_SetFont(direct1, listFont);
     direct1->SetItemHeight(16);
 
     drive1 = new TDriveComboBox(page);
+    drive1->setAccessibleName("Drives");
     drive1->setObjectName("drive1");
     drive1->setGeometry(18, 57, 145, 21);
     clipart_SetFont(drive1, listFont);
 
     filter1 = new TFilterComboBox(page);
+    filter1->setAccessibleName("File type");
     filter1->setObjectName("filter1");
     filter1->setGeometry(182, 57, 156, 23);
     clipart_SetFont(filter1, ArialFont(-12, clRed));
@@ -82,6 +85,7 @@ ClipartPage::ClipartPage(QWidget* tab, QWidget* window)
     filter1->SetFilter(PictureFilter());
 
     file1 = new TFileListBox(page);
+    file1->setAccessibleName("Picture files");
     file1->setObjectName("file1");
     file1->setGeometry(182, 86, 156, 168);
     clipart_SetFont(file1, listFont);

@@ -123,6 +123,7 @@ FontsPage::FontsPage(QWidget* tab, QWidget* window)
     Panel3->setGeometry(432, 66, 176, 303);
     TPanel* panel = Panel3;
     fontlist = new TOwnerDrawListBox(page);
+    fontlist->setAccessibleName("Fonts installed in your system");
     fontlist->setObjectName("fontlist");
     fontlist->setGeometry(18, 66, 336, 243);
     fontlist->FontColor = clBlack;
@@ -161,6 +162,7 @@ FontsPage::FontsPage(QWidget* tab, QWidget* window)
     Label1->hide();
 
     rotary1 = new TRotaryKnob(panel);
+    rotary1->setAccessibleName("Font size");
     rotary1->setObjectName("rotary1");
     rotary1->setGeometry(46, 113, 30, 30);
     rotary1->SetMin(8);

@@ -36,6 +36,7 @@ IconsPage::IconsPage(QWidget* tab, QWidget* window)
                           "NIL files|*.NIL|VBX files|*.VBX|All files|*.*";
 
     iconlistbox = new TIconListBox(page);
+    iconlistbox->setAccessibleName("Icons");
     iconlistbox->setObjectName("iconlistbox");
     iconlistbox->move(18, 66);
     iconlistbox->SetXIcons(12);

@@ -1,15 +1,136 @@
 #include "viewer/owner_draw_list_box.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QString>
 #include <QWheelEvent>
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 namespace {
 
 constexpr int kScrollBarWidth = 17;
+
+// One row as assistive tools see it: its text, whether it is selected, where it is.
+class listbox_ItemAccessible : public QAccessibleInterface {
+public:
+    listbox_ItemAccessible(TOwnerDrawListBox* list, int index)
+        : list_(list)
+        , index_(index)
+    {
+    }
+
+    bool isValid() const override { return list_ && index_ < list_->Count(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return list_ ? list_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(list_.data());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (!isValid() || t != QAccessible::Name)
+            return {};
+        return QString::fromStdString(list_->Items()[std::size_t(index_)]);
+    }
+    void setText(QAccessible::Text, const QString&) override { }
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect r = list_->ItemRect(index_).ToQRect();
+        return r.isEmpty() ? QRect() : QRect(list_->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.selectable = true;
+        s.focusable = true;
+        if (!isValid())
+            return s;
+        s.selected = list_->ItemIndex() == index_;
+        s.focused = s.selected && list_->hasFocus();
+        s.invisible = !list_->isVisible();
+        s.offscreen = list_->ItemRect(index_).IsEmpty();
+        return s;
+    }
+
+private:
+    QPointer<TOwnerDrawListBox> list_;
+    int index_;
+};
+
+// The list: its rows as children, each made once and kept until the list goes.
+class listbox_Accessible : public QAccessibleWidget {
+public:
+    explicit listbox_Accessible(TOwnerDrawListBox* list)
+        : QAccessibleWidget(list, QAccessible::List)
+    {
+    }
+    ~listbox_Accessible() override
+    {
+        for (const auto& [index, id] : rows_)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return List()->Count(); }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index < 0 || index >= List()->Count())
+            return nullptr;
+        const auto found = rows_.find(index);
+        if (found != rows_.end())
+            return QAccessible::accessibleInterface(found->second);
+        auto* row = new listbox_ItemAccessible(List(), index);
+        rows_.emplace(index, QAccessible::registerAccessibleInterface(row));
+        return row;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (const auto& [index, id] : rows_)
+            if (QAccessible::accessibleInterface(id) == child)
+                return index;
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        for (int i = List()->TopIndex(); i < List()->Count(); ++i) {
+            const TRect r = List()->ItemRect(i);
+            if (r.IsEmpty())
+                break;
+            if (QRect(List()->mapToGlobal(r.ToQRect().topLeft()), r.ToQRect().size())
+                    .contains(x, y))
+                return child(i);
+        }
+        return nullptr;
+    }
+    QAccessibleInterface* focusChild() const override
+    {
+        return List()->hasFocus() && List()->ItemIndex() >= 0 ? child(List()->ItemIndex())
+                                                              : nullptr;
+    }
+
+private:
+    TOwnerDrawListBox* List() const { return static_cast<TOwnerDrawListBox*>(widget()); }
+    mutable std::map<int, QAccessible::Id> rows_;
+};
+
+QAccessibleInterface* listbox_AccessibleFactory(const QString&, QObject* object)
+{
+    if (auto* list = dynamic_cast<TOwnerDrawListBox*>(object))
+        return new listbox_Accessible(list);
+    return nullptr;
+}
 
 // Sorted as the old list boxes sorted: without regard to case, ties in code order. The keys
 // are converted once, not at every comparison.
@@ -38,6 +159,8 @@ TOwnerDrawListBox::TOwnerDrawListBox(QWidget* parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(listbox_AccessibleFactory); });
     scrollBar_ = new QScrollBar(Qt::Vertical, this);
     scrollBar_->hide();
     connect(scrollBar_, &QScrollBar::valueChanged, this, [this](int value) {
@@ -97,6 +220,8 @@ void TOwnerDrawListBox::SetItems(std::vector<std::string> items)
     topIndex_ = 0;
     UpdateScrollBar();
     update();
+    QAccessibleEvent reordered(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&reordered);
 }
 
 int TOwnerDrawListBox::ItemHeight(int index)
@@ -213,6 +338,16 @@ void TOwnerDrawListBox::SetItemIndex(int index)
     itemIndex_ = index;
     EnsureVisible(index);
     update();
+    if (index >= 0) {
+        QAccessibleEvent selected(this, QAccessible::Selection);
+        selected.setChild(index);
+        QAccessible::updateAccessibility(&selected);
+        if (hasFocus()) {
+            QAccessibleEvent focused(this, QAccessible::Focus);
+            focused.setChild(index);
+            QAccessible::updateAccessibility(&focused);
+        }
+    }
 }
 
 void TOwnerDrawListBox::SelectByUser(int index)

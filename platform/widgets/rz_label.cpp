@@ -1,9 +1,34 @@
 #include "platform/widgets/rz_label.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <cstdlib>
+#include <mutex>
 
 namespace {
+
+// A heading as assistive tools see it: static text named by its caption.
+class rzlabel_Accessible : public QAccessibleWidget {
+public:
+    explicit rzlabel_Accessible(TRzLabel* label)
+        : QAccessibleWidget(label, QAccessible::StaticText)
+    {
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return QString::fromStdString(static_cast<TRzLabel*>(widget())->Caption());
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* rzlabel_AccessibleFactory(const QString&, QObject* object)
+{
+    if (auto* label = dynamic_cast<TRzLabel*>(object))
+        return new rzlabel_Accessible(label);
+    return nullptr;
+}
 
 TRect rzlabel_Offset(const TRect& r, int dx, int dy)
 {
@@ -20,6 +45,8 @@ TRzLabel::TRzLabel(QWidget* parent)
     font_.Style = fsBold;
     font_.Color = clSilver;
     setAttribute(Qt::WA_TranslucentBackground);
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(rzlabel_AccessibleFactory); });
 }
 
 void TRzLabel::SetCaption(const std::string& caption)
@@ -28,6 +55,8 @@ void TRzLabel::SetCaption(const std::string& caption)
         return;
     caption_ = caption;
     update();
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void TRzLabel::SetTextStyle(TTextStyle style)

@@ -3,6 +3,7 @@
 #include "platform/pictures/icon.h"
 #include "tests/support/temp_drives.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QScrollBar>
@@ -265,4 +266,31 @@ TEST_F(IconListBoxTest, UndeliverableIconLeavesTheCellFilledAndIsAskedOnce)
     EXPECT_EQ(extracted, (std::vector<int> { 0, 1 }));
 }
 
+}
+
+TEST_F(IconListBoxTest, ScreenReadersSeeEveryIconTheSelectionAndTheCount)
+{
+    TIconListBox box;
+    box.setAccessibleName("Icons");
+    box.SetFileName("C:\\ICONS\\SOME.ICL");
+    box.show();
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&box);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text(QAccessible::Name), "Icons");
+    QAccessibleTableInterface* table = a->tableInterface();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rowCount() * table->columnCount(), 3);
+    box.SetItemIndex(1);
+    std::vector<std::string> names;
+    int selected = -1;
+    for (int i = 0; i < 3; ++i) {
+        QAccessibleInterface* cell = table->cellAt(i, 0);
+        ASSERT_NE(cell, nullptr) << i;
+        names.push_back(cell->text(QAccessible::Name).toStdString());
+        if (cell->state().selected)
+            selected = i;
+    }
+    EXPECT_EQ(names, (std::vector<std::string> { "Icon 1", "Icon 2", "Icon 3" }));
+    EXPECT_EQ(selected, 1);
+    EXPECT_EQ(table->selectedCellCount(), 1);
 }

@@ -1,5 +1,6 @@
 #include "viewer/owner_draw_list_box.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -82,4 +83,36 @@ TEST(OwnerDrawListBox, TypingALetterSelectsTheNextItemStartingWithIt)
     EXPECT_EQ(type("t"), "Times");
     EXPECT_EQ(type("z"), "Times"); // no such item: nothing moves
     EXPECT_EQ(clicks, 5);
+}
+
+TEST(OwnerDrawListBox, ScreenReadersSeeEachNameTheSelectionAndTheCount)
+{
+    TOwnerDrawListBox list;
+    list.resize(200, 60);
+    list.setAccessibleName("Fonts installed in your system");
+    list.SetItems({ "Times", "Arial", "Courier", "Comic", "Symbol", "Zapf" });
+    list.show();
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&list);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::List);
+    EXPECT_EQ(a->text(QAccessible::Name), "Fonts installed in your system");
+    ASSERT_EQ(a->childCount(), 6); // every item, also those scrolled out of sight
+    list.SetItemIndex(5);
+    std::vector<std::string> names;
+    for (int i = 0; i < a->childCount(); ++i) {
+        QAccessibleInterface* row = a->child(i);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->role(), QAccessible::ListItem);
+        EXPECT_EQ(row->state().selected, i == 5) << i;
+        EXPECT_EQ(a->indexOfChild(row), i);
+        EXPECT_EQ(row->parent(), a);
+        names.push_back(row->text(QAccessible::Name).toStdString());
+    }
+    EXPECT_EQ(names,
+        (std::vector<std::string> { "Arial", "Comic", "Courier", "Symbol", "Times", "Zapf" }));
+    EXPECT_FALSE(a->child(5)->rect().isEmpty()); // scrolled into view
+    // A new filling: the rows read the new items, and rows past the end are gone.
+    list.SetItems({ "Liberation Sans" });
+    EXPECT_EQ(a->childCount(), 1);
+    EXPECT_EQ(a->child(0)->text(QAccessible::Name), "Liberation Sans");
 }

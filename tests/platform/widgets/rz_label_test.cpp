@@ -1,5 +1,6 @@
 #include "platform/widgets/rz_label.h"
 
+#include <QAccessible>
 #include <QFontMetrics>
 #include <gtest/gtest.h>
 
@@ -25,4 +26,14 @@ TEST(RzLabel, CaptionShrinksToFitAWiderFaceAndOnlyThen)
 
     label.SetCaption("Fonts");
     EXPECT_EQ(label.FittedFont().Height, wide.Height);
+}
+
+TEST(RzLabel, AHeadingIsStaticTextNamedByItsCaption)
+{
+    TRzLabel label;
+    label.SetCaption("Icon locater and copier");
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&label);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::StaticText);
+    EXPECT_EQ(a->text(QAccessible::Name), "Icon locater and copier");
 }
