@@ -16,6 +16,7 @@
 #include "viewer/help_windows.h"
 #include "viewer/icons_command.h"
 #include "viewer/main_window.h"
+#include "viewer/program_icon.h"
 #include "viewer/start_path.h"
 #include "viewer/thumbnail_command.h"
 
@@ -134,7 +135,7 @@ int main(int argc, char** argv)
     }
     InstallFileDialogs();
     InstallSelectDirectoryDialog();
-    QGuiApplication::setWindowIcon(QIcon::fromTheme("works.velmora.artvane"));
+    QGuiApplication::setWindowIcon(ProgramIcon());
     Tmain mainForm(nullptr, Tmain::Build::OnFirstUse);
     // The first screen shows none of the help windows: they are made once it is drawn.
     std::optional<THelpWindows> helpWindows;
