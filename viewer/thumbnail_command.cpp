@@ -1,6 +1,7 @@
 #include "viewer/thumbnail_command.h"
 
 #include "platform/dos/dos_file.h"
+#include "platform/dos/dos_folder.h"
 #include "platform/dos/dos_namespace.h"
 #include "platform/icons/extract_icon.h"
 #include "platform/pictures/bitmap.h"
@@ -11,10 +12,13 @@
 #include <QBuffer>
 #include <QImageWriter>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -47,9 +51,11 @@ QSize thumbnail_Fit(QSize natural, int maxSide, bool grows)
     return QSize(side(natural.width()), side(natural.height()));
 }
 
-// A thumbnail is written once and read at once by the service that asked for it: not flushed
-// to disk, but never a short file in its place, and never over a file whose name differs from
-// the one asked for only in letter case.
+// Thumbnail services hand over the output in one of two ways: some name a file that does not
+// exist yet and read it by name once we are done; tumbler makes the file itself and reads what
+// it holds open, so a file of exactly that name is emptied and written in place, never
+// replaced by a new one. A new file is made beside any case twin, wholly or not at all. The
+// service reads it as soon as we exit: no flush to disk.
 void thumbnail_Write(const std::string& dosName, const QImage& image)
 {
     QBuffer buffer;
@@ -58,10 +64,29 @@ void thumbnail_Write(const std::string& dosName, const QImage& image)
     if (!writer.write(image))
         throw EInvalidGraphic(dosName + ": the PNG image cannot be made");
     const QByteArray& bytes = buffer.data();
-    WriteOutputFile(dosName,
-        std::span(
-            reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())),
-        OutputFlush::Unflushed);
+    const std::span png(
+        reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
+
+    const std::string full = DosNamespace::Instance().FullPath(dosName);
+    const auto sep = full.find_last_of('\\');
+    std::optional<DosFolder::Entry> existing;
+    DosFolder folder;
+    if (sep != std::string::npos && folder.Open(sep == 2 ? full.substr(0, 3) : full.substr(0, sep)))
+        existing = folder.Find(full.substr(sep + 1));
+    if (!existing || !existing->isFile || existing->hostName != full.substr(sep + 1)) {
+        WriteOutputFile(full, png, OutputFlush::Unflushed);
+        return;
+    }
+    DosFile file;
+    if (!file.Open(full, DosFile::Mode::Create))
+        throw EInOutError("Cannot create " + full + ": " + std::strerror(errno), 5);
+    const auto data = std::as_bytes(png);
+    for (std::size_t done = 0; done < data.size();) {
+        const std::size_t n = file.Write(data.subspan(done));
+        if (n == 0)
+            throw EInOutError("Disk full writing " + full, 39);
+        done += n;
+    }
 }
 
 } // namespace

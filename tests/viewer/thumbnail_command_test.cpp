@@ -129,6 +129,13 @@ TEST(Thumbnail, CommandWritesAPngOrSaysWhyNot)
     EXPECT_EQ(written.size(), QSize(64, 43));
     EXPECT_TRUE(written.hasAlphaChannel());
 
+    // tumbler makes the output file and reads the one it holds open: it is written in place.
+    drives.Write('T', "held.png", "");
+    std::ifstream held(root / "held.png", std::ios::binary);
+    EXPECT_EQ(RunThumbnailCommand({ "32", host("VAN.WMF"), host("held.png") }, err), 0);
+    const std::string seen((std::istreambuf_iterator<char>(held)), {});
+    EXPECT_TRUE(seen.starts_with("\x89PNG")) << seen.size() << " bytes seen through the open file";
+
     const std::tuple<std::vector<std::string>, int, const char*> failures[] = {
         { { "64", host("BAD.WMF"), host("bad.png") }, 1, "BAD.WMF: metafile header" },
         { { "64", host("DOS.EXE"), host("dos.png") }, 1, "DOS.EXE: Unknown picture file" },
