@@ -13,7 +13,9 @@ problem() { echo "FAIL: $*"; fail=1; }
 
 DESTDIR=$dest cmake --install "$build" --prefix /usr >/dev/null
 
-expected=(usr/bin/artvane usr/bin/setup)
+expected=(usr/bin/artvane usr/bin/setup
+  usr/share/thumbnailers/works.velmora.artvane.thumbnailer
+  usr/share/mime/packages/works.velmora.artvane.xml)
 for app in artvane setup; do
   expected+=(usr/share/applications/works.velmora.$app.desktop
     usr/share/metainfo/works.velmora.$app.metainfo.xml
