@@ -167,7 +167,7 @@ double DrawMetafileText(
     font.setItalic(f.italic);
     font.setUnderline(f.underline);
     font.setStrikeOut(f.strikeOut);
-    font.setStyleStrategy(QFont::NoAntialias);
+    font.setStyleStrategy(QFont::PreferAntialias);
     if (f.width != 0) {
         // The width asks for an average character width: narrow or widen the face to it, or
         // tall brackets drawn at their natural width run into the characters beside them.

@@ -70,3 +70,18 @@ TEST(MetafileText, MissingWindowsFacesDrawInAFaceOfTheirKind)
         EXPECT_EQ(Draw(f, u"Hamburgefonts"), Draw(standIn, u"Hamburgefonts"));
     }
 }
+
+// Text is smoothed as the system draws it with font smoothing on, which is also how the other
+// players draw it: its edges carry greys between the ink and the paper.
+TEST(MetafileText, EdgesAreSmoothed)
+{
+    TextFont f;
+    f.height = -24;
+    f.face = "Liberation Serif";
+    const QImage img = Draw(f, u"Hamburgefonts");
+    int greys = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            greys += qGray(img.pixel(x, y)) > 40 && qGray(img.pixel(x, y)) < 215;
+    EXPECT_GT(greys, 20);
+}
