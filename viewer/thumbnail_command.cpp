@@ -23,6 +23,8 @@
 namespace {
 
 constexpr const char* kThumbnailUsage = "usage: artvane --thumbnail SIZE IN OUT.png";
+// Services ask for 128 to 1024; a metafile grows to the size asked, drawn twice over.
+constexpr int kMaxThumbnailSide = 4096;
 
 std::string thumbnail_DosName(const std::string& host)
 {
@@ -126,8 +128,8 @@ int RunThumbnailCommand(const std::vector<std::string>& args, std::ostream& err,
     const std::string& size = args[0];
     const auto [end, ec] = std::from_chars(size.data(), size.data() + size.size(), maxSide);
     if (ec != std::errc() || end != size.data() + size.size() || maxSide < 1
-        || maxSide > kMaxPictureSide) {
-        err << "artvane: the thumbnail size must be a whole number from 1 to " << kMaxPictureSide
+        || maxSide > kMaxThumbnailSide) {
+        err << "artvane: the thumbnail size must be a whole number from 1 to " << kMaxThumbnailSide
             << ", not \"" << size << "\"\n"
             << kThumbnailUsage << '\n';
         return 2;

@@ -140,7 +140,8 @@ TEST(Thumbnail, CommandWritesAPngOrSaysWhyNot)
         { { "64", host("BAD.WMF"), host("bad.png") }, 1, "BAD.WMF: metafile header" },
         { { "64", host("DOS.EXE"), host("dos.png") }, 1, "DOS.EXE: Unknown picture file" },
         { { "64", host("NONE.WMF"), host("none.png") }, 1, "NONE.WMF" },
-        { { "0", host("VAN.WMF"), host("zero.png") }, 2, "must be a whole number from 1" },
+        { { "0", host("VAN.WMF"), host("zero.png") }, 2, "must be a whole number from 1 to 4096" },
+        { { "4097", host("VAN.WMF"), host("huge.png") }, 2, "not \"4097\"" },
         { { "big", host("VAN.WMF"), host("big.png") }, 2, "not \"big\"" },
         { { "64", host("VAN.WMF") }, 2, "usage: artvane --thumbnail SIZE IN OUT" },
     };
@@ -149,6 +150,6 @@ TEST(Thumbnail, CommandWritesAPngOrSaysWhyNot)
         EXPECT_EQ(RunThumbnailCommand(args, e), status) << message;
         EXPECT_NE(e.str().find(message), std::string::npos) << e.str();
     }
-    for (const char* name : { "bad.png", "dos.png", "none.png", "zero.png", "big.png" })
+    for (const char* name : { "bad.png", "dos.png", "none.png", "zero.png", "huge.png", "big.png" })
         EXPECT_FALSE(std::filesystem::exists(root / name)) << name;
 }
