@@ -225,7 +225,7 @@ double DrawMetafileText(
     if (m.m12() != 0 || m.m21() != 0)
         p.rotate(std::atan2(m.m12(), m.m11()) * 180 / std::numbers::pi);
     if (f.escapement != 0)
-        p.rotate(-f.escapement / 10.0);
+        p.rotate(-double(f.escapement) / 10);
     if (state.opaque && !(run.options & 2))
         p.fillRect(QRectF(left, baseline - fm.ascent(), width, fm.height()), state.background);
     p.setFont(font);
