@@ -661,6 +661,18 @@ bool UndoOpenRun()
     return ok;
 }
 
+void DropOpenRun()
+{
+    OpenJournal& j = current();
+    if (j.fd >= 0) {
+        const std::vector<JournalEntry> entries = readJournal(j.file);
+        const std::size_t from = lastRunStart(entries);
+        dropBackups(entries, from);
+        rewriteJournal(j.file, { entries.begin(), entries.begin() + std::ptrdiff_t(from) });
+    }
+    closeJournal();
+}
+
 void CloseOpenRun(bool complete)
 {
     OpenJournal& j = current();

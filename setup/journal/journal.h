@@ -94,6 +94,9 @@ bool RunJournalOpen();
 bool RunCopyBegan();
 // Undoes the open run and closes the journal; false when something could not be put back.
 bool UndoOpenRun();
+// Forgets the open run, which installed nothing (it ended before the copy began): what it did
+// stays, but no journal lists it as an install.
+void DropOpenRun();
 // Ends the open run, keeping what it did ("complete" or "kept"); backups are dropped.
 void CloseOpenRun(bool complete);
 

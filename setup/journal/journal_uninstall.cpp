@@ -2,6 +2,7 @@
 // install or was never ours stays and is reported.
 #include "platform/dos/content_hash.h"
 #include "platform/profile/profile.h"
+#include "platform/progman/program_manager.h"
 #include "setup/journal/ini_undo.h"
 #include "setup/journal/journal.h"
 #include "setup/journal/journal_format.h"
@@ -26,6 +27,42 @@ bool onlyBlanks(const fs::path& file)
     return true;
 }
 
+// Another install, finished, that lists a file as its own or as one its run replaced.
+struct OtherUser {
+    fs::path journal;
+    std::string appName;
+};
+
+// Every file the other installs list, with who lists it.
+std::map<std::string, std::vector<OtherUser>> otherUsers(const fs::path& journal)
+{
+    std::map<std::string, std::vector<OtherUser>> users;
+    for (const InstallRecord& record : FindInstalls()) {
+        if (record.journal == journal || !record.finished)
+            continue;
+        for (const JournalEntry& e : readJournal(record.journal))
+            if (e.kind == LineKind::New || e.kind == LineKind::Old)
+                users[e.Field(0)].push_back({ record.journal, record.appName });
+    }
+    return users;
+}
+
+// A file of ours stays for another install, which owns it from now on: its journal's lines
+// that found it already there say now that it installed it, so the last one out removes it.
+void handOver(const std::string& target, const fs::path& journal)
+{
+    std::vector<JournalEntry> entries = readJournal(journal);
+    bool changed = false;
+    for (JournalEntry& e : entries) {
+        if (e.kind == LineKind::Old && e.Field(0) == target) {
+            e = { LineKind::New, { target } };
+            changed = true;
+        }
+    }
+    if (changed)
+        rewriteJournal(journal, entries);
+}
+
 } // namespace
 
 UninstallReport UninstallByJournal(const fs::path& journal)
@@ -41,8 +78,45 @@ UninstallReport UninstallByJournal(const fs::path& journal)
         else if (e.kind == LineKind::Done)
             installedHash[e.Field(0)] = e.Field(1);
     }
+    // A group's own entries (its folder entry and menu) are decided with the group's line,
+    // once its items are: they stay while it holds an item that stays.
+    // The earliest line of a group decides, after every run's items are done with.
+    std::set<std::string> groupEntries;
+    std::map<std::string, std::size_t> firstGroupLine;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const JournalEntry& e = entries[i];
+        if (e.kind != LineKind::Group)
+            continue;
+        firstGroupLine.emplace(e.Field(0), i);
+        for (const fs::path& file : { ProgramManager::DirectoryEntryOf(e.Field(0)),
+                 ProgramManager::MenuFileOf(e.Field(0)) })
+            groupEntries.insert(file.string());
+    }
+    const std::map<std::string, std::vector<OtherUser>> users = otherUsers(journal);
     std::set<std::string> seen;
     std::error_code ec;
+    const auto removeFile = [&](const std::string& target) {
+        if (!seen.insert(target).second || !fs::exists(target, ec))
+            return;
+        if (!ours.count(target)) {
+            report.left.push_back(target + " (there before the install)");
+            return;
+        }
+        // Shared: another installed application lists it, so it stays until the last goes.
+        if (const auto user = users.find(target); user != users.end()) {
+            report.left.push_back(target + " (used by " + user->second.front().appName + ")");
+            handOver(target, user->second.front().journal);
+            return;
+        }
+        const auto hash = installedHash.find(target);
+        if (hash != installedHash.end() && !ContentHash::FileMatches(target, hash->second)) {
+            report.left.push_back(target + " (changed since the install)");
+            return;
+        }
+        fs::remove(target, ec);
+        noteChanged(fs::path(target).parent_path());
+        report.removed.push_back(target);
+    };
     // The keys a run wrote into one INI file go back in one read and one write of it.
     IniUndo iniUndo;
     for (std::size_t i = entries.size(); i-- > 0;) {
@@ -52,23 +126,24 @@ UninstallReport UninstallByJournal(const fs::path& journal)
             iniUndo.Flush();
         switch (e.kind) {
         case LineKind::New:
-        case LineKind::Old: {
-            if (!seen.insert(target).second)
-                continue;
-            if (!fs::exists(target, ec))
-                continue;
-            if (!ours.count(target)) {
-                report.left.push_back(target + " (there before the install)");
-                continue;
+        case LineKind::Old:
+            if (!groupEntries.count(target))
+                removeFile(target);
+            break;
+        case LineKind::Group: {
+            const std::string& group = target;
+            if (firstGroupLine[group] != i)
+                break;
+            const bool holdsItems = !ProgramManager::ItemsOf(group).empty();
+            for (const fs::path& file :
+                { ProgramManager::DirectoryEntryOf(group), ProgramManager::MenuFileOf(group) }) {
+                if (!holdsItems) {
+                    removeFile(file.string());
+                } else if (fs::exists(file, ec) && ours.count(file.string())
+                    && seen.insert(file.string()).second) {
+                    report.left.push_back(file.string() + " (its group holds an item that stays)");
+                }
             }
-            const auto hash = installedHash.find(target);
-            if (hash != installedHash.end() && !ContentHash::FileMatches(target, hash->second)) {
-                report.left.push_back(target + " (changed since the install)");
-                continue;
-            }
-            fs::remove(target, ec);
-            noteChanged(fs::path(target).parent_path());
-            report.removed.push_back(target);
             break;
         }
         case LineKind::Dir: {
@@ -110,7 +185,6 @@ UninstallReport UninstallByJournal(const fs::path& journal)
         case LineKind::End:
         case LineKind::TouchOld:
         case LineKind::Done:
-        case LineKind::Group:
             break;
         }
     }

@@ -79,6 +79,13 @@ void FinishRunJournal(const SetupRun& run)
 {
     if (!RunJournalOpen())
         return;
+    // Ended before the copy (cancelled at the destination or the ready box, or the
+    // destination could not be made): nothing was installed, so nothing is listed. The folders
+    // it made stay, as they always did.
+    if (!RunCopyBegan()) {
+        DropOpenRun();
+        return;
+    }
     const bool failed = run.RunOutcome == SetupOutcome::InstallError
         || run.RunOutcome == SetupOutcome::TaskError
         || (run.RunOutcome == SetupOutcome::Cancelled && RunCopyBegan());

@@ -103,7 +103,12 @@ void ReadTasks(SetupRun& run)
 
 void ReadExtraFiles(SetupRun& run)
 {
-    appendValues("ExtraFiles", run.ExtraFileList);
+    // An empty value names no file: it is no entry, as a list without the section has none.
+    TStringList values;
+    appendValues("ExtraFiles", values);
+    for (std::string& value : values)
+        if (!value.empty())
+            run.ExtraFileList.push_back(std::move(value));
 }
 
 void ReadAliases(SetupRun& run)

@@ -58,6 +58,20 @@ int positiveAnswer(const TMsgDlgButtons& buttons)
 }
 
 namespace {
+// The answer that gives up: Cancel where the box has it, else No, else Abort.
+int cancelAnswer(const TMsgDlgButtons& buttons)
+{
+    if (buttons.contains(TMsgDlgBtn::mbCancel))
+        return mrCancel;
+    if (buttons.contains(TMsgDlgBtn::mbNo))
+        return mrNo;
+    if (buttons.contains(TMsgDlgBtn::mbAbort))
+        return mrAbort;
+    return mrCancel;
+}
+}
+
+namespace {
 QtMessageHandler previousHandler = nullptr;
 
 void silentMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
@@ -109,6 +123,25 @@ int SilentView::MessageBox(const MessageBoxRequest& request)
             answer = mrCancel;
             note = " (no further disk)";
         }
+    }
+    // What makes two boxes the same: all a box shows, what it was answered, and the disk in
+    // its drive afterwards (a disk put in is a change).
+    std::string box = std::to_string(static_cast<int>(request.kind)) + '\n' + request.caption + '\n'
+        + request.text + '\n' + std::to_string(answer) + '\n';
+    for (const TMsgDlgBtn button : request.buttons)
+        box += std::to_string(static_cast<int>(button)) + ',';
+    if (request.diskDrive != 0)
+        box += '\n' + std::string(1, request.diskDrive)
+            + std::to_string(DosNamespace::Instance().InsertedDisk(request.diskDrive));
+    repeats_ = box == lastBox_ ? repeats_ + 1 : 1;
+    lastBox_ = std::move(box);
+    if (repeats_ >= kMaxRepeats) {
+        answer = cancelAnswer(request.buttons);
+        note = " (the same box answered " + std::to_string(kMaxRepeats)
+            + " times in a row with nothing changing: the run ends as its " + resultName(answer)
+            + " would end it)";
+        repeats_ = 0;
+        lastBox_.clear();
     }
     Log(std::string("[") + kindName(request.kind) + "] " + request.text + " -> "
         + resultName(answer) + note);

@@ -41,8 +41,15 @@ public:
     std::optional<std::string> ChooseFile(const FileDialogRequest& request) override;
     void ProcessMessages() override;
 
+    // The same box answered the same way this many times in a row, with nothing changed in
+    // between, is answered as its Cancel would be: no unattended run asks for ever.
+    static constexpr int kMaxRepeats = 20;
+
 private:
     void Log(const std::string& line);
     std::ostream& log_;
     std::optional<std::string> destination_;
+    // The last box and its answer, and how many times in a row it came.
+    std::string lastBox_;
+    int repeats_ = 0;
 };

@@ -195,6 +195,112 @@ TEST_F(JournalRun, KeptFailureIsListedAndUninstalled)
     EXPECT_EQ(UninstallApplication("Velmora Demo", false, report), 1);
 }
 
+// Two applications share a library in the system folder: it stays while either is installed,
+// whichever goes first, and the last one out takes it away.
+TEST_F(JournalRun, SharedFileStaysUntilTheLastUserGoes)
+{
+    const auto installApp = [this](const std::string& name) {
+        MakeDisks({ { { "SETUP.LST",
+                          "[Options]\r\nAppname=" + name + "\r\nDefaultDir=C:\\" + name
+                              + "\r\n[FileList]\r\n" + name
+                              + ".EXE=\r\n[WinFiles]\r\nSHARED.DLL=%S\r\n" },
+            { name + ".EXE", "program " + name }, { "SHARED.DLL", "the shared library" } } });
+        NewRun();
+        std::ostringstream log;
+        SilentView silent(log, std::nullopt);
+        UiService* previous = SetUiService(&silent);
+        StartSetup(run, silent);
+        SetUiService(previous);
+        ASSERT_EQ(run.RunOutcome, SetupOutcome::Success) << log.str();
+    };
+    const fs::path shared = drives.Host('C') / "WINDOWS" / "SYSTEM" / "SHARED.DLL";
+    const struct {
+        const char* first;
+        const char* last;
+        const char* why; // what the first uninstall says of the library
+    } cases[] = {
+        { "ONE", "TWO", " (used by TWO)" },
+        { "TWO", "ONE", " (there before the install)" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        installApp("ONE");
+        installApp("TWO");
+        std::ostringstream report;
+        EXPECT_EQ(UninstallApplication(c.first, false, report), 0);
+        EXPECT_NE(report.str().find("left: " + shared.string() + c.why + "\n"), std::string::npos)
+            << report.str();
+        EXPECT_EQ(ReadHost(shared), "the shared library");
+        std::ostringstream list;
+        ListInstalled(list);
+        EXPECT_EQ(list.str(), std::string(c.last) + "\tC:\\" + c.last + "\n");
+
+        EXPECT_EQ(UninstallApplication(c.last, false, report), 0);
+        EXPECT_FALSE(fs::exists(shared)) << report.str();
+        EXPECT_TRUE(FindInstalls().empty());
+    }
+}
+
+// A menu item the user edited stays, and so does its group, which would otherwise leave it
+// outside any menu.
+TEST_F(JournalRun, GroupStaysWhileItHoldsAKeptItem)
+{
+    UseExampleDisks();
+    const TaskProgram task(drives.Base() / "bin", true);
+    RunSilently();
+    ASSERT_EQ(run.RunOutcome, SetupOutcome::Success);
+    fs::path edited;
+    for (const fs::path& item : ProgramManager::ItemsOf("Velmora Demo"))
+        if (ReadHost(item).find("Name=Velmora Demo Help\n") != std::string::npos)
+            edited = item;
+    ASSERT_FALSE(edited.empty());
+    std::ofstream(edited, std::ios::app) << "Comment=mine\n";
+
+    std::ostringstream report;
+    EXPECT_EQ(UninstallApplication("Velmora Demo", false, report), 0);
+    EXPECT_NE(report.str().find("left: " + edited.string() + " (changed since the install)"),
+        std::string::npos)
+        << report.str();
+    for (const fs::path& file : { ProgramManager::DirectoryEntryOf("Velmora Demo"),
+             ProgramManager::MenuFileOf("Velmora Demo") }) {
+        EXPECT_TRUE(fs::exists(file)) << file;
+        EXPECT_NE(report.str().find("left: " + file.string() + " (its group holds an item"),
+            std::string::npos)
+            << report.str();
+    }
+    EXPECT_EQ(ProgramManager::ItemsOf("Velmora Demo"), std::vector<fs::path> { edited });
+}
+
+// A run that ends before its copy installed nothing: it is not listed, and a later run's
+// install is what uninstall sees. The folder it made stays, as it always did.
+TEST_F(JournalRun, RunEndedBeforeTheCopyIsNotListed)
+{
+    UseExampleDisks();
+    const struct {
+        const char* name;
+        bool atReadyBox; // else at the destination dialog
+    } cases[]
+        = { { "cancelled at the ready box", true }, { "cancelled at the destination", false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.atReadyBox) {
+            ExpectDestination("C:\\VELDEMO");
+            ui.ExpectBox(mrCancel);
+        } else {
+            ui.ExpectModal([](QDialog&) { return mrCancel; });
+        }
+        StartSetup(run, View());
+        EXPECT_EQ(run.RunOutcome, SetupOutcome::Cancelled);
+        std::ostringstream list;
+        ListInstalled(list);
+        EXPECT_EQ(list.str(), "");
+        EXPECT_TRUE(FindInstalls("Velmora Demo").empty());
+        EXPECT_EQ(UninstallApplication("Velmora Demo", false, list), 1);
+        NewRun();
+    }
+    EXPECT_TRUE(fs::is_directory(drives.Host('C') / "VELDEMO"));
+}
+
 // After a successful run the application's group has its uninstall item, and the uninstall
 // takes everything away except a file the user changed, which it lists.
 TEST_F(JournalRun, UninstallKeepsAndListsWhatTheUserChanged)

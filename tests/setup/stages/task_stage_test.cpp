@@ -2,6 +2,7 @@
 
 #include "platform/tasks/win_exec.h"
 #include "setup/stages/task_stage.h"
+#include "setup/view/silent_view.h"
 #include "tests/setup/stage_fixture.h"
 
 #include <QElapsedTimer>
@@ -90,6 +91,23 @@ TEST_F(TaskRun, IgnoreAtTheDiskPromptRunsNoTaskAndEndsWithEntry6)
     StartSetup(run, View());
     EXPECT_EQ(run.RunOutcome, SetupOutcome::TaskError);
     EXPECT_FALSE(fs::exists(out));
+}
+
+// An empty [ExtraFiles] value names no file: the task runs with no disk prompt, unattended
+// too (an empty name was asked for without end).
+TEST_F(TaskRun, EmptyExtraFileValueIsNoEntry)
+{
+    const fs::path out = drives.Base() / "ran.txt";
+    Script("TOOLS/RUN", out);
+    MakeSet("SpawnTasks=True", "[Tasks]\r\n1=C:\\TOOLS\\RUN go\r\n[ExtraFiles]\r\n1=\r\n");
+    std::ostringstream log;
+    SilentView silent(log, std::string("C:\\MYAPP"));
+    UiService* previous = SetUiService(&silent);
+    StartSetup(run, silent);
+    SetUiService(previous);
+    EXPECT_EQ(run.RunOutcome, SetupOutcome::Success) << log.str();
+    EXPECT_EQ(ReadHost(out), "go\n");
+    EXPECT_EQ(log.str().find("not found"), std::string::npos) << log.str();
 }
 
 TEST_F(TaskRun, QuotedPathWithBlanksAndASemicolonRunsExactlyThatProgram)

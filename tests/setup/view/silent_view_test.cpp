@@ -42,6 +42,40 @@ TEST_F(SilentViewTest, PositiveAnswersAndDiskChanges)
     EXPECT_THAT(log.str(), HasSubstr("Insert disk 2 -> Cancel"));
 }
 
+// An unattended run never asks for ever: the same box answered the same way 20 times in a
+// row with nothing changing is answered as its Cancel, and the log says why.
+TEST_F(SilentViewTest, TheSameBoxAgainAndAgainEndsAsItsCancel)
+{
+    SilentView ui(log, std::nullopt);
+    const MessageBoxRequest loop { "File  not found. Insert disk 3", TMsgDlgType::mtInformation,
+        { TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel, TMsgDlgBtn::mbIgnore }, "" };
+    for (int i = 1; i < SilentView::kMaxRepeats; ++i)
+        ASSERT_EQ(ui.MessageBox(loop), mrOk) << i;
+    EXPECT_EQ(ui.MessageBox(loop), mrCancel);
+    EXPECT_THAT(log.str(), HasSubstr("-> Cancel (the same box answered 20 times in a row"));
+    // A box without Cancel gives up with its No.
+    const MessageBoxRequest question { "again?", TMsgDlgType::mtConfirmation,
+        { TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo }, "" };
+    for (int i = 1; i < SilentView::kMaxRepeats; ++i)
+        ASSERT_EQ(ui.MessageBox(question), mrYes) << i;
+    EXPECT_EQ(ui.MessageBox(question), mrNo);
+
+    // Other boxes in between, or a disk put in each time, are changes: no run is cut short.
+    const MessageBoxRequest other { "other", TMsgDlgType::mtInformation, { TMsgDlgBtn::mbOK }, "" };
+    for (int i = 0; i < 3 * SilentView::kMaxRepeats; ++i) {
+        ASSERT_EQ(ui.MessageBox(loop), mrOk) << i;
+        ASSERT_EQ(ui.MessageBox(other), mrOk) << i;
+    }
+    std::vector<std::string> disks;
+    for (int i = 0; i < SilentView::kMaxRepeats + 2; ++i)
+        disks.push_back("D" + std::to_string(i));
+    drives.MapRemovableSet('B', disks);
+    const MessageBoxRequest disk { "Insert the next disk", TMsgDlgType::mtInformation,
+        { TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel }, "", 'B' };
+    for (int i = 0; i <= SilentView::kMaxRepeats; ++i)
+        ASSERT_EQ(ui.MessageBox(disk), mrOk) << i;
+}
+
 TEST_F(SilentViewTest, DestinationRequestTakesTheGivenDirectory)
 {
     LoadMessages(run);
