@@ -505,6 +505,20 @@ void EnhMetafilePlayer::Record(std::uint32_t type, Reader& r)
         AddObject(ih, pal);
         break;
     }
+    case EMR_SETPALETTEENTRIES: {
+        const std::uint32_t ih = r.U32("SetPaletteEntries");
+        const std::uint32_t start = r.U32("SetPaletteEntries");
+        const std::uint32_t n = r.U32("SetPaletteEntries");
+        r.Need(std::uint64_t(n) * 4, "SetPaletteEntries");
+        auto* pal = ih < objects_.size() ? std::get_if<Palette>(&objects_[ih]) : nullptr;
+        if (!pal || start > pal->colors.size() || n > pal->colors.size() - start)
+            break;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const auto e = r.Bytes(4, "SetPaletteEntries");
+            pal->colors[start + i] = qRgb(e[0], e[1], e[2]);
+        }
+        break;
+    }
     case EMR_SELECTOBJECT:
         Select(r.U32("SelectObject"));
         break;

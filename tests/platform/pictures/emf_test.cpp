@@ -167,6 +167,18 @@ TEST(EnhMetafile, ObjectsStockAndDeleted)
     EXPECT_EQ(At(img, 60, 10), 0u);
 }
 
+// Colours given as palette indices take the selected palette's entries, as last set.
+TEST(EnhMetafile, PaletteIndexColours)
+{
+    Emf e;
+    e.handles = 3;
+    e.Rec(49, { 2, 0x300 | (2 << 16), kRed, kRed }); // CreatePalette: two red entries
+    e.Rec(50, { 2, 1, 1, kBlue }); // SetPaletteEntries: the second is blue
+    e.Rec(48, { 2 }); // SelectPalette
+    e.Brush(1, 0, 0x01000001).Select(1).Stock(8).Rectangle(0, 0, 40, 40);
+    EXPECT_EQ(At(Play(e), 20, 20), kBlue);
+}
+
 TEST(EnhMetafile, ClippingByRectangleRegionAndPath)
 {
     Emf e = RedFill();
