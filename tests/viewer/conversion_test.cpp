@@ -16,14 +16,6 @@ using namespace testpic;
 
 namespace {
 
-Bytes RedBlueWmf()
-{
-    Wmf w;
-    w.Pen(5, 0, 0).Select(0).Brush(0, 0x0000FF).Select(1).Rectangle(0, 0, 720, 960);
-    w.Brush(0, 0xFF0000).Select(2).Ellipse(720, 0, 1440, 960);
-    return w.Build(1440, 0, 0, 1440, 960);
-}
-
 QImage ReadBmp(const std::filesystem::path& host)
 {
     std::ifstream in(host, std::ios::binary);

@@ -20,10 +20,7 @@ std::string Str(const std::vector<std::uint8_t>& b)
 
 std::string RedBlueWmf()
 {
-    testpic::Wmf w;
-    w.Pen(5, 0, 0).Select(0).Brush(0, 0x0000FF).Select(1).Rectangle(0, 0, 720, 960);
-    w.Brush(0, 0xFF0000).Select(2).Ellipse(720, 0, 1440, 960);
-    return Str(w.Build(1440, 0, 0, 1440, 960));
+    return Str(testpic::RedBlueWmf());
 }
 
 std::string RedBitmap(int w, int h)

@@ -114,6 +114,16 @@ struct Wmf {
     }
 };
 
+// A placeable metafile of 96 x 64 pixels, no outlines: a red rectangle on the left half, a blue
+// ellipse filling the right half.
+inline Bytes RedBlueWmf()
+{
+    Wmf w;
+    w.Pen(5, 0, 0).Select(0).Brush(0, 0x0000FF).Select(1).Rectangle(0, 0, 720, 960);
+    w.Brush(0, 0xFF0000).Select(2).Ellipse(720, 0, 1440, 960);
+    return w.Build(1440, 0, 0, 1440, 960);
+}
+
 // A packed DIB with a BITMAPINFOHEADER; `bits` are the rows as stored (bottom-up unless the
 // height is negative).
 inline Bytes Dib(int width, int height, int bitCount, const std::vector<std::uint32_t>& palette,
