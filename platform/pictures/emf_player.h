@@ -105,6 +105,7 @@ private:
     void PolyPoly(std::uint32_t type, Reader& r, bool small);
     void PolyDraw(Reader& r, bool small);
     void EndPathRecord(std::uint32_t type, Reader& r);
+    QRegion PathRegion(const QPainterPath& device) const;
     void TextRecord(std::uint32_t type, Reader& r);
     void SmallText(Reader& r);
     void DrawRun(wmf::TextRun run);

@@ -211,6 +211,39 @@ void EnhMetafilePlayer::PolyDraw(Reader& r, bool small)
     Shape(path, false, true);
 }
 
+QRegion EnhMetafilePlayer::PathRegion(const QPainterPath& path) const
+{
+    // Filled on a mask of the target and read back row by row: the region a polygon makes
+    // directly costs more and, on far-off points, loses memory inside the toolkit.
+    QImage mask(target_.size(), QImage::Format_Alpha8);
+    if (mask.isNull())
+        return {};
+    mask.fill(0);
+    QPainter mp(&mask);
+    mp.setPen(Qt::NoPen);
+    mp.setBrush(Qt::black);
+    mp.translate(-target_.topLeft());
+    mp.drawPath(path);
+    mp.end();
+    std::vector<QRect> rows;
+    for (int y = 0; y < mask.height(); ++y) {
+        const uchar* line = mask.constScanLine(y);
+        for (int x = 0; x < mask.width();) {
+            if (line[x] < 128) {
+                ++x;
+                continue;
+            }
+            const int from = x;
+            while (x < mask.width() && line[x] >= 128)
+                ++x;
+            rows.emplace_back(target_.left() + from, target_.top() + y, x - from, 1);
+        }
+    }
+    QRegion region;
+    region.setRects(rows.data(), int(rows.size()));
+    return region;
+}
+
 void EnhMetafilePlayer::EndPathRecord(std::uint32_t type, Reader& r)
 {
     switch (type) {
@@ -243,9 +276,7 @@ void EnhMetafilePlayer::EndPathRecord(std::uint32_t type, Reader& r)
         inPath_ = false;
         QPainterPath shape = path_;
         shape.setFillRule(dc_.polyFillMode == 2 ? Qt::WindingFill : Qt::OddEvenFill);
-        SetClip(QRegion(shape.toFillPolygon().toPolygon(),
-                    dc_.polyFillMode == 2 ? Qt::WindingFill : Qt::OddEvenFill),
-            mode);
+        SetClip(PathRegion(shape), mode);
         path_ = QPainterPath();
         break;
     }
