@@ -114,43 +114,39 @@ void EnhMetafilePlayer::Poly(std::uint32_t type, Reader& r, bool small)
     dev.reserve(pts.size());
     for (const auto& pt : pts)
         dev.push_back(Map(pt));
-    QPainterPath path;
     const bool to = type == EMR_POLYLINETO || type == EMR_POLYLINETO16 || type == EMR_POLYBEZIERTO
         || type == EMR_POLYBEZIERTO16;
     const bool bezier = type == EMR_POLYBEZIER || type == EMR_POLYBEZIER16
         || type == EMR_POLYBEZIERTO || type == EMR_POLYBEZIERTO16;
+    const bool polygon = type == EMR_POLYGON || type == EMR_POLYGON16;
+    if (to && inPath_) {
+        // Continues the open figure from the current position.
+        if (path_.elementCount() == 0)
+            path_.moveTo(Map(dc_.pos));
+        if (bezier)
+            AddBeziers(path_, dev, 0);
+        else
+            for (const QPointF& pt : dev)
+                path_.lineTo(pt);
+        dc_.pos = pts.back();
+        return;
+    }
+    QPainterPath path;
     std::size_t from = 0;
     if (to) {
-        path.moveTo(inPath_ && path_.elementCount() > 0 ? path_.currentPosition() : Map(dc_.pos));
+        path.moveTo(Map(dc_.pos));
+        dc_.pos = pts.back();
     } else {
         path.moveTo(dev[0]);
         from = 1;
     }
-    if (bezier) {
+    if (bezier)
         AddBeziers(path, dev, from);
-    } else {
+    else
         for (std::size_t i = from; i < dev.size(); ++i)
             path.lineTo(dev[i]);
-    }
-    if (to)
-        dc_.pos = pts.back();
-    const bool polygon = type == EMR_POLYGON || type == EMR_POLYGON16;
     if (polygon)
         path.closeSubpath();
-    if (inPath_ && to) {
-        // Continues the figure that is open rather than starting one.
-        for (int i = 1; i < path.elementCount(); ++i) {
-            const auto e = path.elementAt(i);
-            if (e.type == QPainterPath::LineToElement)
-                path_.lineTo(e.x, e.y);
-        }
-        if (bezier) {
-            path_.moveTo(path_.currentPosition());
-            for (std::size_t i = 0; i + 2 < dev.size(); i += 3)
-                path_.cubicTo(dev[i], dev[i + 1], dev[i + 2]);
-        }
-        return;
-    }
     Shape(path, polygon, true);
 }
 

@@ -210,7 +210,13 @@ TEST(EnhMetafile, PathsAndPolygonsFill)
     e.Rec(59, {}).MoveTo(10, 10).LineTo(50, 10).LineTo(50, 50).LineTo(10, 50).Rec(61, {});
     e.Rec(60, {}).Rec(62, { 0, 0, 0, 0 }); // FillPath
     e.Poly16(86, { { 60, 60 }, { 90, 60 }, { 90, 90 } });
+    // A figure of a line, a curve and a line, continued from the current position.
+    e.Rec(59, {}).MoveTo(60, 5).Poly(6, { { 90, 5 } });
+    e.Poly(5, { { 95, 15 }, { 95, 25 }, { 90, 35 } }).Poly(6, { { 60, 35 } }).Rec(61, {});
+    e.Rec(60, {}).Rec(62, { 0, 0, 0, 0 });
     const QImage img = Play(e);
+    EXPECT_EQ(At(img, 75, 20), kRed);
+    EXPECT_EQ(At(img, 92, 20), kRed);
     EXPECT_EQ(At(img, 30, 30), kRed);
     EXPECT_EQ(At(img, 5, 30), 0xFFFFFFu);
     EXPECT_EQ(At(img, 85, 65), kRed);
