@@ -21,7 +21,7 @@ public:
     TEnhMetafile(const TEnhMetafile&) = delete;
     TEnhMetafile& operator=(const TEnhMetafile&) = delete;
 
-    bool Empty() const override { return records_.empty(); }
+    bool Empty() const override { return data_.empty(); }
     // The frame's size (hundredths of a millimetre) at 96 pixels per inch; without a frame,
     // the bounds' size in the reference device's pixels.
     int Width() const override { return width_; }

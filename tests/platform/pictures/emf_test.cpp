@@ -268,6 +268,14 @@ TEST(EnhMetafile, EmfPlusCommentsAreSkippedForTheirFallback)
     mf.LoadFromData(e.Build(), "DUAL.EMF");
     EXPECT_TRUE(mf.HasEmfPlus());
     EXPECT_EQ(At(Play(e), 20, 20), kRed);
+
+    // A file of EMF+ records alone has no fallback to draw: it loads, and shows white.
+    Emf plusOnly;
+    plusOnly.EmfPlusComment();
+    mf.LoadFromData(plusOnly.Build(), "PLUS.EMF");
+    EXPECT_FALSE(mf.Empty());
+    EXPECT_TRUE(mf.HasEmfPlus());
+    EXPECT_EQ(At(Play(plusOnly), 20, 20), 0xFFFFFFu);
 }
 
 // Damaged records are skipped: the picture before and after them still draws.
