@@ -13,5 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Counting and extracting agree: an icon file has an icon exactly when an image is had.
     if (result.count > 1 || (result.count == 1) != image.has_value() || ReadIconImage(source, 1))
         std::abort();
+    // So is the largest image, which a thumbnail shows.
+    if (ReadIconImage(source, 0, nullptr, IconImagePick::Largest).has_value() != image.has_value())
+        std::abort();
     return 0;
 }

@@ -16,6 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto image = ReadIconImage(source, i);
         if (image && image->size() > size)
             std::abort();
+        // The largest image of a group is had exactly when the one for the icon size is.
+        const auto largest = ReadIconImage(source, i, nullptr, IconImagePick::Largest);
+        if (largest.has_value() != image.has_value() || (largest && largest->size() > size))
+            std::abort();
     }
     return 0;
 }

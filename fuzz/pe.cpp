@@ -12,8 +12,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A problem means nothing was counted.
     if (result.count < 0 || (result.count > 0 && !result.problem.empty()))
         std::abort();
-    for (int i = 0; i < result.count && i < 512; ++i)
-        (void)ReadIconImage(source, i);
+    for (int i = 0; i < result.count && i < 512; ++i) {
+        const auto image = ReadIconImage(source, i);
+        // The largest image of a group is had exactly when the one for the icon size is.
+        if (ReadIconImage(source, i, nullptr, IconImagePick::Largest).has_value()
+            != image.has_value())
+            std::abort();
+    }
     // One past the last icon is never delivered.
     if (ReadIconImage(source, result.count))
         std::abort();

@@ -346,11 +346,11 @@ IconCountResult CountIcons(IconSource& source)
 }
 
 std::optional<std::vector<std::uint8_t>> ReadIconImage(
-    IconSource& source, int index, std::string* problem)
+    IconSource& source, int index, std::string* problem, IconImagePick pick)
 {
-    return Read(source, index, IconImagePick::SystemSize, problem, [&](IconFileKind kind) {
+    return Read(source, index, pick, problem, [&](IconFileKind kind) {
         ParsedModule parsed = ParseModule(source, kind);
-        return ReadGroupImage(source, parsed, index, IconImagePick::SystemSize);
+        return ReadGroupImage(source, parsed, index, pick);
     });
 }
 

@@ -37,8 +37,8 @@ struct IconCountResult {
 // Byte-level core, usable without files.
 IconFileKind DetectIconFileKind(IconSource& source);
 IconCountResult CountIcons(IconSource& source);
-std::optional<std::vector<std::uint8_t>> ReadIconImage(
-    IconSource& source, int index, std::string* problem = nullptr);
+std::optional<std::vector<std::uint8_t>> ReadIconImage(IconSource& source, int index,
+    std::string* problem = nullptr, IconImagePick pick = IconImagePick::SystemSize);
 
 // The same by DOS file name. CountIconsInFile says why a file yields no icons (for messages).
 IconCountResult CountIconsInFile(const std::string& dosName);

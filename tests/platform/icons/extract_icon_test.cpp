@@ -336,6 +336,9 @@ TEST_F(ExtractIconByName, LargestPickTakesTheBiggestImageOfTheGroup)
             const auto image = ExtractIconImage(dosName, i, IconImagePick::Largest);
             ASSERT_TRUE(image) << name << " icon " << i;
             EXPECT_TRUE(*image == *wanted[i]) << name << " icon " << i;
+            IconSource source(bytes);
+            EXPECT_TRUE(ReadIconImage(source, i, nullptr, IconImagePick::Largest) == *wanted[i])
+                << name << " icon " << i << " from the bytes";
         }
     }
     const std::string ico = Put("THREE.ICO", ThreeSizeIco(s));
