@@ -210,13 +210,15 @@ TEST(EnhMetafile, PathsAndPolygonsFill)
     e.Rec(59, {}).MoveTo(10, 10).LineTo(50, 10).LineTo(50, 50).LineTo(10, 50).Rec(61, {});
     e.Rec(60, {}).Rec(62, { 0, 0, 0, 0 }); // FillPath
     e.Poly16(86, { { 60, 60 }, { 90, 60 }, { 90, 90 } });
-    // A figure of a line, a curve and a line, continued from the current position.
-    e.Rec(59, {}).MoveTo(60, 5).Poly(6, { { 90, 5 } });
-    e.Poly(5, { { 95, 15 }, { 95, 25 }, { 90, 35 } }).Poly(6, { { 60, 35 } }).Rec(61, {});
-    e.Rec(60, {}).Rec(62, { 0, 0, 0, 0 });
+    // A rounded box as other programs write one: lines and curves continued from the current
+    // position make one figure.
+    e.Rec(59, {}).MoveTo(60, 5).LineTo(85, 5).Poly(5, { { 90, 5 }, { 95, 10 }, { 95, 15 } });
+    e.LineTo(95, 35).Poly(5, { { 95, 40 }, { 90, 45 }, { 85, 45 } }).LineTo(60, 45);
+    e.Rec(61, {}).Rec(60, {}).Rec(62, { 0, 0, 0, 0 });
     const QImage img = Play(e);
-    EXPECT_EQ(At(img, 75, 20), kRed);
-    EXPECT_EQ(At(img, 92, 20), kRed);
+    EXPECT_EQ(At(img, 75, 25), kRed);
+    EXPECT_EQ(At(img, 93, 25), kRed);
+    EXPECT_EQ(At(img, 94, 6), 0xFFFFFFu);
     EXPECT_EQ(At(img, 30, 30), kRed);
     EXPECT_EQ(At(img, 5, 30), 0xFFFFFFu);
     EXPECT_EQ(At(img, 85, 65), kRed);
