@@ -271,6 +271,54 @@ TEST_F(JournalRun, GroupStaysWhileItHoldsAKeptItem)
     EXPECT_EQ(ProgramManager::ItemsOf("Velmora Demo"), std::vector<fs::path> { edited });
 }
 
+// Links in the way: an INI file and an installed file that are links, and a folder of the
+// destination that is a link. The writes go where the links lead and the journal records the
+// real files, so the undo puts back their bytes and the links stay; the uninstall takes away
+// what was installed through the folder link and leaves the link.
+TEST_F(JournalRun, LinksStayAndTheFilesTheyLeadToAreRestored)
+{
+    for (const bool taskRuns : { false, true }) {
+        SCOPED_TRACE(taskRuns ? "installed, then uninstalled" : "failed and undone");
+        UseExampleDisks();
+        const fs::path real = drives.Base() / (taskRuns ? "real2" : "real1");
+        fs::create_directories(real / "samples");
+        const std::string winIni = "[Intl]\r\nsLanguage=ENG\r\n";
+        std::ofstream(real / "win.ini", std::ios::binary) << winIni;
+        std::ofstream(real / "readme.txt", std::ios::binary) << "my own read-me";
+        const fs::path c = drives.Host('C');
+        fs::remove(c / "WINDOWS" / "WIN.INI");
+        fs::create_symlink(real / "win.ini", c / "WINDOWS" / "WIN.INI");
+        fs::create_directories(c / "VELDEMO");
+        // An installed file that is a link (the undo case: the copy's own writer replaces it).
+        if (!taskRuns)
+            fs::create_symlink(real / "readme.txt", c / "VELDEMO" / "README.TXT");
+        fs::create_directory_symlink(real / "samples", c / "VELDEMO" / "SAMPLES");
+        const TaskProgram task(drives.Base() / "bin", taskRuns);
+        NewRun();
+        const std::string log = RunSilently();
+        ASSERT_EQ(run.RunOutcome, taskRuns ? SetupOutcome::Success : SetupOutcome::TaskError)
+            << log;
+        if (taskRuns) {
+            EXPECT_FALSE(fs::is_empty(real / "samples")) << "installed through the folder link";
+            std::ostringstream report;
+            ASSERT_EQ(UninstallApplication("Velmora Demo", false, report), 0);
+        } else {
+            EXPECT_EQ(fs::read_symlink(c / "VELDEMO" / "README.TXT"), real / "readme.txt");
+        }
+        EXPECT_EQ(fs::read_symlink(c / "WINDOWS" / "WIN.INI"), real / "win.ini");
+        EXPECT_EQ(fs::read_symlink(c / "VELDEMO" / "SAMPLES"), real / "samples");
+        if (!taskRuns) {
+            // The undo puts back every byte; an uninstall leaves what was there before.
+            EXPECT_EQ(ReadHost(real / "win.ini"), winIni);
+            EXPECT_EQ(ReadHost(real / "readme.txt"), "my own read-me");
+        }
+        EXPECT_TRUE(fs::is_empty(real / "samples"));
+        fs::remove(c / "WINDOWS" / "WIN.INI");
+        fs::remove_all(c / "VELDEMO");
+        drives.Write('C', "WINDOWS/WIN.INI", "");
+    }
+}
+
 // A run that ends before its copy installed nothing: it is not listed, and a later run's
 // install is what uninstall sees. The folder it made stays, as it always did.
 TEST_F(JournalRun, RunEndedBeforeTheCopyIsNotListed)
