@@ -119,20 +119,22 @@ TFindResult BeginEntry(
     return found;
 }
 
-// The journal records the intent for this many files at most in one flushed write.
-constexpr std::size_t kJournalBatch = 64;
+// The journal records the intent for a batch of files in one flushed write: 64 at first, so
+// the first file is copied soon, then twice as many each time, up to a disk's worth.
+constexpr std::size_t kFirstJournalBatch = 64;
+constexpr std::size_t kLargestJournalBatch = 4096;
 
 // Records in the journal, with one flush, the files entries `from`, ... will write: as far as
 // their sources are at hand (an entry that needs another disk waits for it, and for its own
-// record) and at most kJournalBatch files. Returns the first entry not looked at.
+// record) and at most `batch` files. Returns the first entry not looked at.
 template <typename TargetOf, typename KeepInstalled>
 std::size_t JournalBatch(SetupRun& run, const TStringList& names, std::size_t from,
-    TargetOf& targetOf, KeepInstalled& keepInstalled)
+    std::size_t batch, TargetOf& targetOf, KeepInstalled& keepInstalled)
 {
     DosNamespace& dos = DosNamespace::Instance();
     std::vector<std::string> targets;
     std::size_t i = from;
-    for (; i < names.size() && targets.size() < kJournalBatch; ++i) {
+    for (; i < names.size() && targets.size() < batch; ++i) {
         const std::string source = SourcePath(names[i]);
         if (!dos.FileExists(source))
             break;
@@ -159,9 +161,12 @@ bool CopyPass(SetupRun& run, SetupView& view, const TStringList& names, TargetOf
         return StartFailed(run, view);
     std::set<std::string> swept;
     std::size_t recordedUntil = 0;
+    std::size_t batch = kFirstJournalBatch;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i >= recordedUntil && InstallJournalEnabled())
-            recordedUntil = JournalBatch(run, names, i, targetOf, keepInstalled);
+        if (i >= recordedUntil && InstallJournalEnabled()) {
+            recordedUntil = JournalBatch(run, names, i, batch, targetOf, keepInstalled);
+            batch = std::min(batch * 2, kLargestJournalBatch);
+        }
         FoundEntry entry;
         const TFindResult found = BeginEntry(run, view, names[i], i, entry);
         if (found == TFindResult::Cancel)
