@@ -68,15 +68,16 @@ QRectF MetafilePlayer::MapRect(double l, double t, double r, double b) const
     return QRectF(Map(l, t), Map(r, b)).normalized();
 }
 
-QColor MetafilePlayer::Color(std::uint32_t ref) const
+QRgb MetafilePlayer::Rgb(std::uint32_t ref) const
 {
     if ((ref >> 24) == 1) { // PALETTEINDEX
         const std::size_t i = ref & 0xFFFF;
         if (dc_.palette && i < dc_.palette->colors.size())
-            return QColor(dc_.palette->colors[i]);
-        return Qt::black;
+            return qRgb(qRed(dc_.palette->colors[i]), qGreen(dc_.palette->colors[i]),
+                qBlue(dc_.palette->colors[i]));
+        return qRgb(0, 0, 0);
     }
-    return QColor(int(ref & 0xFF), int((ref >> 8) & 0xFF), int((ref >> 16) & 0xFF));
+    return qRgb(int(ref & 0xFF), int((ref >> 8) & 0xFF), int((ref >> 16) & 0xFF));
 }
 
 QPen MetafilePlayer::MakePen() const
@@ -133,14 +134,53 @@ QBrush MetafilePlayer::MakeBrush(const WBrush& b) const
     }
 }
 
+const QPen& MetafilePlayer::CurrentPen()
+{
+    MadePen& m = madePen_;
+    const double width = PenWidth();
+    const QRgb rgb = Rgb(dc_.pen.color);
+    if (!m.valid || m.style != dc_.pen.style || m.width != width || m.rgb != rgb) {
+        m = { true, dc_.pen.style, width, rgb, MakePen() };
+    }
+    return m.pen;
+}
+
+const QBrush& MetafilePlayer::CurrentBrush()
+{
+    MadeBrush& m = madeBrush_;
+    const WBrush& b = dc_.brush;
+    const QRgb rgb = Rgb(b.color);
+    const qint64 pattern = b.pattern.isNull() ? 0 : b.pattern.cacheKey();
+    if (!m.valid || m.style != b.style || m.hatch != b.hatch || m.rgb != rgb
+        || m.pattern != pattern) {
+        m = { true, b.style, b.hatch, rgb, pattern, MakeBrush(b) };
+    }
+    return m.brush;
+}
+
+const QBrush& MetafilePlayer::Background()
+{
+    MadeBrush& m = madeBackground_;
+    const QRgb rgb = Rgb(dc_.bkColor);
+    if (!m.valid || m.rgb != rgb)
+        m = { true, 0, 0, rgb, 0, QBrush(QColor(rgb)) };
+    return m.brush;
+}
+
 void MetafilePlayer::Prepare(bool fill, bool stroke)
 {
-    p_.setWorldTransform(base_);
-    p_.setRenderHint(QPainter::Antialiasing, false);
-    p_.setPen(stroke ? MakePen() : QPen(Qt::NoPen));
-    p_.setBrush(fill ? MakeBrush(dc_.brush) : QBrush(Qt::NoBrush));
+    // The painter compares before it changes anything but its transform and its hints;
+    // those are set only when they differ (text drawing moves the transform).
+    if (!p_.worldMatrixEnabled() || p_.worldTransform() != base_)
+        p_.setWorldTransform(base_);
+    if (p_.testRenderHint(QPainter::Antialiasing))
+        p_.setRenderHint(QPainter::Antialiasing, false);
+    static const QPen noPen(Qt::NoPen);
+    static const QBrush noBrush(Qt::NoBrush);
+    p_.setPen(stroke ? CurrentPen() : noPen);
+    p_.setBrush(fill ? CurrentBrush() : noBrush);
     p_.setBackgroundMode(dc_.bkMode == 2 ? Qt::OpaqueMode : Qt::TransparentMode);
-    p_.setBackground(Color(dc_.bkColor));
+    p_.setBackground(Background());
     ApplyRop2();
     ApplyClip();
 }

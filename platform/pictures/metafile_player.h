@@ -98,6 +98,23 @@ private:
     double sx_ = 1, sy_ = 1, tx_ = 0, ty_ = 0; // logical to device
     bool clipApplied_ = false;
     std::optional<QRegion> appliedClip_;
+    // The tools the last records drew with, kept with what they were made from: most records
+    // draw with the pen and brush of the one before, and making a QPen or QBrush allocates.
+    struct MadePen {
+        bool valid = false;
+        int style = 0;
+        double width = 0;
+        QRgb rgb = 0;
+        QPen pen;
+    } madePen_;
+    struct MadeBrush {
+        bool valid = false;
+        int style = 0;
+        int hatch = 0;
+        QRgb rgb = 0;
+        qint64 pattern = 0; // cacheKey of the pattern image
+        QBrush brush;
+    } madeBrush_, madeBackground_;
     std::optional<bool> symbolFace_; // whether a Symbol-encoded face is installed
 
     // --- mapping -----------------------------------------------------------------------
@@ -108,12 +125,17 @@ private:
     double MapLen(double v) const { return std::abs(v * (std::abs(sx_) + std::abs(sy_)) / 2); }
 
     // --- colours and tools -------------------------------------------------------------
-    QColor Color(std::uint32_t ref) const;
+    QColor Color(std::uint32_t ref) const { return QColor(Rgb(ref)); }
+    QRgb Rgb(std::uint32_t ref) const;
     bool PenNull() const { return dc_.pen.style == 5; }
     bool BrushNull() const { return dc_.brush.style == 1; }
     double PenWidth() const { return std::max(1.0, std::round(MapLen(dc_.pen.width))); }
     QPen MakePen() const;
     QBrush MakeBrush(const WBrush& b) const;
+    // MakePen and MakeBrush of the current state, made again only when it has changed.
+    const QPen& CurrentPen();
+    const QBrush& CurrentBrush();
+    const QBrush& Background();
     void Prepare(bool fill, bool stroke);
     void ApplyRop2();
     void SetComposition(QPainter::CompositionMode m);

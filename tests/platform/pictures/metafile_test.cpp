@@ -400,6 +400,25 @@ TEST(MetafilePlay, EachRecordSetsItsPixel)
                 Fill(w, 0x01000001).Rectangle(0, 0, 100, 100);
             },
             50, 50, 0x00C800 },
+        { "the same brush under a palette selected later",
+            [](Wmf& w) {
+                w.objects++;
+                w.RecBytes(
+                    0x00F7, Concat({ Words({ 0x300, 2 }), Bytes { 0, 0, 0, 0, 0, 200, 0, 0 } }));
+                w.Rec(0x0234, { 0 });
+                Fill(w, 0x01000001).Rectangle(0, 0, 50, 100);
+                w.objects++;
+                w.RecBytes(
+                    0x00F7, Concat({ Words({ 0x300, 2 }), Bytes { 0, 0, 0, 0, 0, 0, 200, 0 } }));
+                w.Rec(0x0234, { 3 }).Rectangle(50, 0, 100, 100);
+            },
+            75, 50, 0x0000C8 },
+        { "a shape after text keeps its place",
+            [](Wmf& w) {
+                w.RecBytes(0x0521, Concat({ Words({ 2 }), Bytes { ' ', ' ' }, Words({ 10, 10 }) }));
+                Fill(w, kRed).Rectangle(60, 60, 90, 90);
+            },
+            62, 62, 0xFF0000 },
         { "deleted slot is reused",
             [](Wmf& w) {
                 w.Brush(0, kGreen)
