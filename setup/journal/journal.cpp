@@ -43,10 +43,49 @@ std::string hashOf(const fs::path& file)
     return ContentHash::OfFile(file);
 }
 
+// The host path of a DOS name with every folder link on the way followed, so the journal
+// names the folder a write really lands in. A link that is the file itself stays: it is
+// recorded, and so is the file it leads to.
 std::optional<fs::path> hostOf(const std::string& dosName)
 {
     DosNamespace& dos = DosNamespace::Instance();
-    return dos.ToHost(dos.FullPath(dosName));
+    const std::optional<fs::path> host = dos.ToHost(dos.FullPath(dosName));
+    std::error_code ec;
+    if (!host || !host->has_parent_path())
+        return host;
+    const fs::path folder = fs::weakly_canonical(host->parent_path(), ec);
+    return ec ? host : std::optional(folder / host->filename());
+}
+
+bool isLink(const fs::path& file)
+{
+    std::error_code ec;
+    return fs::is_symlink(fs::symlink_status(file, ec));
+}
+
+// Is there a file (or a link, even one that leads nowhere) at `file`?
+bool present(const fs::path& file)
+{
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(file, ec));
+}
+
+// The file a link leads to, through every link on the way.
+fs::path realFileOf(const fs::path& link)
+{
+    constexpr int kMaxHops = 40;
+    std::error_code ec;
+    fs::path p = link;
+    for (int hop = 0; hop < kMaxHops && isLink(p); ++hop) {
+        const fs::path target = fs::read_symlink(p, ec);
+        if (ec)
+            break;
+        p = target.is_absolute() ? target : p.parent_path() / target;
+        const fs::path folder = fs::weakly_canonical(p.parent_path(), ec);
+        if (!ec)
+            p = folder / p.filename();
+    }
+    return p;
 }
 
 bool syncFd(int fd)
@@ -210,14 +249,14 @@ bool undoEntries(const std::vector<JournalEntry>& entries, std::size_t from)
             break;
         case LineKind::Old:
         case LineKind::TouchOld:
-            if (fs::exists(e.Field(1), ec)) {
+            if (present(e.Field(1))) {
                 const fs::path backup = e.Field(1);
                 fs::rename(backup, target, ec);
                 if (ec) {
                     qCWarning(lcJournal)
                         << "cannot restore" << target.c_str() << ec.message().c_str();
                     ok = false;
-                } else if (fs::exists(backup, ec)) {
+                } else if (present(backup)) {
                     // Both names were links of one file, which rename leaves as they are.
                     fs::remove(backup, ec);
                 }
@@ -355,7 +394,11 @@ bool linkAside(const fs::path& file, const fs::path& backup)
 {
     std::error_code ec;
     fs::create_hard_link(file, backup, ec);
-    if (ec) {
+    if (ec && isLink(file)) {
+        // The link itself is kept, not a copy of what it leads to.
+        ec.clear();
+        fs::copy_symlink(file, backup, ec);
+    } else if (ec) {
         ec.clear();
         fs::copy_file(file, backup, fs::copy_options::overwrite_existing, ec);
         if (!ec)
@@ -378,7 +421,7 @@ void recordFile(const fs::path& host, bool shared)
     if (!j.touched.insert(host.string()).second)
         return;
     std::error_code ec;
-    if (fs::exists(host, ec)) {
+    if (present(host)) {
         // The line goes first: a backup made before its line is orphaned by a kill between.
         const fs::path backup = newBackupName();
         // A backup that could not be made whole must not be put back by an undo.
@@ -389,6 +432,9 @@ void recordFile(const fs::path& host, bool shared)
     } else {
         append({ shared ? LineKind::TouchNew : LineKind::New, { host.string() } });
     }
+    // A write to a link goes to the file it leads to, and the link stays: both are put back.
+    if (isLink(host))
+        recordFile(realFileOf(host), shared);
 }
 
 // Records a batch of files the run is about to write, in one flushed write, and then keeps
@@ -400,10 +446,17 @@ void recordFiles(const std::vector<fs::path>& hosts)
     std::string lines;
     std::vector<std::pair<fs::path, fs::path>> aside;
     std::error_code ec;
+    std::vector<fs::path> files;
     for (const fs::path& host : hosts) {
+        files.push_back(host);
+        // A write to a link goes to the file it leads to, and the link stays: both are put back.
+        if (isLink(host))
+            files.push_back(realFileOf(host));
+    }
+    for (const fs::path& host : files) {
         if (!j.touched.insert(host.string()).second)
             continue;
-        if (fs::exists(host, ec)) {
+        if (present(host)) {
             const fs::path backup = newBackupName();
             lines += FormatJournalLine({ LineKind::Old, { host.string(), backup.string() } });
             aside.emplace_back(host, backup);
