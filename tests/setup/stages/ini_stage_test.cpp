@@ -4,19 +4,10 @@
 #include "setup/run/ini_data.h"
 #include "setup/stages/ini_stage.h"
 #include "tests/setup/stage_fixture.h"
+#include "tests/setup/stages/ini_data_builder.h"
 
 namespace install_test {
 namespace {
-
-// ini.dat pieces as the disk-preparing tool writes them.
-std::string Str(const std::string& s)
-{
-    return std::string(2, static_cast<char>(s.size())) + s;
-}
-std::string Count(int n)
-{
-    return { static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF) };
-}
 
 const std::string kExtensions = Count(1) + Str("%W\\WIN.INI") + Count(1) + Str("[Extensions]")
     + Count(1) + Str("xyz=%I\\MYAPP.EXE ^.xyz");

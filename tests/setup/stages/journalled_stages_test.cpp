@@ -10,6 +10,7 @@
 #include "setup/run/stage_log.h"
 #include "setup/view/silent_view.h"
 #include "tests/setup/stage_fixture.h"
+#include "tests/setup/stages/ini_data_builder.h"
 
 #include <chrono>
 #include <iostream>
@@ -17,15 +18,6 @@
 
 namespace install_test {
 namespace {
-
-std::string Str(const std::string& s)
-{
-    return std::string(2, static_cast<char>(s.size())) + s;
-}
-std::string Count(int n)
-{
-    return { static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF) };
-}
 
 // One ini.dat file record with one section of `entries`.
 std::string IniFile(
