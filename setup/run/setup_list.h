@@ -25,7 +25,8 @@ bool IsTrue(const std::string& Value);
 // characters.
 bool ReadSetupList(SetupRun& run);
 
-// One section each, appended to the run's list(s).
+// One section each, appended to the run's list(s). A key name of more than 255 characters
+// throws std::runtime_error naming the section (ReadSetupList then refuses the list).
 void ReadFileList(SetupRun& run);
 void ReadSubdirs(SetupRun& run);
 void ReadPMMappings(SetupRun& run);
