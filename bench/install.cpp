@@ -1,8 +1,11 @@
 // An unattended install of 2,000 compressed files (about 200 MB expanded) from two disks,
-// against the msexpand tool doing the same expansions plus the copying.
+// against the msexpand tool doing the same expansions plus the copying; and what the install
+// journal costs, against the limits of the same work.
 
+#include "bench/support/szdd_set.h"
 #include "platform/dos/dos_namespace.h"
 #include "platform/ui/ui_service.h"
+#include "setup/journal/journal.h"
 #include "setup/run/setup_run.h"
 #include "setup/stages/install_sequence.h"
 #include "setup/view/backdrop.h"
@@ -16,6 +19,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -97,48 +101,63 @@ const DataSet& Data()
         d.expandedBytes = std::uint64_t(kFiles) * kFileSize;
 
         std::ofstream(d.base / "drives.ini") << "[Drives]\n";
-        setenv("VELMORA_DRIVE_MAP", (d.base / "drives.ini").c_str(), 1);
-        setenv("XDG_DATA_HOME", d.base.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", d.base.c_str(), 1);
-        DosNamespace& dos = DosNamespace::Instance();
-        dos.Reload();
-        dos.MapDrive('C', d.driveC, DRIVE_FIXED);
-        dos.MapDrive('A', d.disks[0], DRIVE_REMOVABLE);
-        dos.SetDiskSet('A', { d.disks[0], d.disks[1] });
         return d;
     }();
     return data;
 }
 
+// Drive C: and a removable A: holding `disks`, journals and settings in `base`.
+void UseDrives(const fs::path& base, const fs::path& driveC, const std::vector<fs::path>& disks)
+{
+    setenv("VELMORA_DRIVE_MAP", (base / "drives.ini").c_str(), 1);
+    setenv("XDG_DATA_HOME", base.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", base.c_str(), 1);
+    DosNamespace& dos = DosNamespace::Instance();
+    dos.Reload();
+    dos.MapDrive('C', driveC, DRIVE_FIXED);
+    dos.MapDrive('A', disks.front(), DRIVE_REMOVABLE);
+    dos.SetDiskSet('A', disks);
+}
+
+// One unattended install from A: into `destination`, timed from the start of the run to its
+// end; the caller has paused the timing and finds it running again.
+bool RunSilent(benchmark::State& state, const std::string& destination)
+{
+    DosNamespace& dos = DosNamespace::Instance();
+    dos.InsertDisk('A', 0);
+    dos.SetCurrentDir("A:\\");
+    SetupRun run;
+    SetProgramPath("A:\\SETUP.EXE");
+    std::ostringstream log;
+    SilentView silent(log, destination);
+    UiService* previous = SetUiService(&silent);
+    auto mainForm = std::make_unique<TfrmMain>(run);
+    mainForm->SetAutoStart(false);
+    mainForm->SetTitle();
+    state.ResumeTiming();
+
+    StartSetup(run, silent);
+
+    state.PauseTiming();
+    SetUiService(previous);
+    const bool ok = run.RunOutcome == SetupOutcome::Success;
+    if (!ok) {
+        std::fprintf(stderr, "%s\n", log.str().c_str());
+        state.SkipWithError("the install did not succeed");
+    }
+    state.ResumeTiming();
+    return ok;
+}
+
 void BM_SilentInstall(benchmark::State& state)
 {
     const DataSet& d = Data();
-    DosNamespace& dos = DosNamespace::Instance();
+    UseDrives(d.base, d.driveC, { d.disks[0], d.disks[1] });
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(d.driveC / "BENCH");
-        dos.InsertDisk('A', 0);
-        dos.SetCurrentDir("A:\\");
-        SetupRun run;
-        SetProgramPath("A:\\SETUP.EXE");
-        std::ostringstream log;
-        SilentView silent(log, std::string("C:\\BENCH"));
-        UiService* previous = SetUiService(&silent);
-        auto mainForm = std::make_unique<TfrmMain>(run);
-        mainForm->SetAutoStart(false);
-        mainForm->SetTitle();
-        state.ResumeTiming();
-
-        StartSetup(run, silent);
-
-        state.PauseTiming();
-        SetUiService(previous);
-        if (run.RunOutcome != SetupOutcome::Success) {
-            std::fprintf(stderr, "%s\n", log.str().c_str());
-            state.SkipWithError("the install did not succeed");
+        if (!RunSilent(state, "C:\\BENCH"))
             break;
-        }
-        state.ResumeTiming();
     }
     state.SetBytesProcessed(std::int64_t(state.iterations() * d.expandedBytes));
 }
@@ -173,6 +192,146 @@ void BM_MsexpandAndCopy(benchmark::State& state)
     }
     state.SetBytesProcessed(std::int64_t(state.iterations() * d.expandedBytes));
 }
+
+// --- What the journal costs -------------------------------------------------------------
+// The same unattended install with and without its journal, against the limits: 201 SZDD
+// files (about 100 MB expanded) against libmspack with a buffered write, and 1,000 plain
+// files of 4 KB against cp and one sync -f of the target's file system.
+
+constexpr int kSmallFiles = 1000;
+constexpr std::size_t kSmallSize = 4096;
+
+struct JournalSets {
+    fs::path base;
+    fs::path szdd; // the first (only) disk of each set
+    fs::path small;
+    fs::path driveC;
+};
+
+std::string SetupList(const std::string& app, const std::vector<std::string>& names)
+{
+    std::string list
+        = "[Options]\r\nAppname=" + app + "\r\nDefaultDir=C:\\" + app + "\r\n[FileList]\r\n";
+    for (const std::string& name : names)
+        list += name + "=\r\n";
+    return list;
+}
+
+const JournalSets& Sets()
+{
+    static JournalSets sets = [] {
+        JournalSets s;
+        std::string pattern = (fs::temp_directory_path() / "bench-journal-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            std::abort();
+        s.base = pattern;
+        s.szdd = s.base / "szdd" / "DISK1";
+        s.small = s.base / "small" / "DISK1";
+        s.driveC = s.base / "C";
+        fs::create_directories(s.driveC / "WINDOWS" / "SYSTEM");
+        fs::create_directories(s.small);
+        MakeSet(s.szdd, 201, 500);
+        std::vector<std::string> names;
+        for (const fs::path& file : CompressedFiles(s.szdd))
+            names.push_back(file.filename().string());
+        std::ofstream(s.szdd / "SETUP.LST", std::ios::binary) << SetupList("SZDD", names);
+        names.clear();
+        std::mt19937 gen { 7 };
+        for (int i = 0; i < kSmallFiles; ++i) {
+            std::string bytes(kSmallSize, '\0');
+            for (char& c : bytes)
+                c = char(gen());
+            names.push_back(FileName(i) + "T");
+            std::ofstream(s.small / names.back(), std::ios::binary) << bytes;
+        }
+        std::ofstream(s.small / "SETUP.LST", std::ios::binary) << SetupList("SMALL", names);
+        std::ofstream(s.base / "drives.ini") << "[Drives]\n";
+        return s;
+    }();
+    return sets;
+}
+
+void InstallSet(benchmark::State& state, const fs::path& disk, const std::string& app, bool journal,
+    std::uint64_t bytes)
+{
+    const JournalSets& s = Sets();
+    UseDrives(s.base, s.driveC, { disk });
+    EnableInstallJournal(journal);
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(s.driveC / app);
+        fs::remove_all(s.base / "velmora");
+        // The last run's writes reach the disk outside the timing.
+        ::sync();
+        if (!RunSilent(state, "C:\\" + app))
+            break;
+    }
+    EnableInstallJournal(false);
+    state.SetBytesProcessed(std::int64_t(state.iterations() * bytes));
+}
+
+void BM_Szdd201_Install(benchmark::State& state)
+{
+    InstallSet(state, Sets().szdd, "SZDD", true, 201u * 500u * 1024u);
+}
+
+void BM_Szdd201_NoJournal(benchmark::State& state)
+{
+    InstallSet(state, Sets().szdd, "SZDD", false, 201u * 500u * 1024u);
+}
+
+void BM_Szdd201_Mspack(benchmark::State& state)
+{
+    const JournalSets& s = Sets();
+    const fs::path out = s.base / "mspack";
+    std::uint64_t bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(out);
+        ::sync();
+        state.ResumeTiming();
+        fs::create_directories(out);
+        bytes += ExpandReference(s.szdd, out);
+    }
+    state.SetBytesProcessed(std::int64_t(bytes));
+}
+
+void BM_Small1000_Install(benchmark::State& state)
+{
+    InstallSet(state, Sets().small, "SMALL", true, kSmallFiles * kSmallSize);
+}
+
+void BM_Small1000_NoJournal(benchmark::State& state)
+{
+    InstallSet(state, Sets().small, "SMALL", false, kSmallFiles * kSmallSize);
+}
+
+void BM_Small1000_CpSync(benchmark::State& state)
+{
+    const JournalSets& s = Sets();
+    const fs::path out = s.base / "cp";
+    const std::string cmd = "cp -- '" + s.small.string() + "'/*.DAT '" + out.string()
+        + "'/ && sync -f '" + out.string() + "'";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(out);
+        ::sync();
+        state.ResumeTiming();
+        fs::create_directories(out);
+        if (std::system(cmd.c_str()) != 0) {
+            state.SkipWithError("cp failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations() * kSmallFiles * kSmallSize));
+}
+
+BENCHMARK(BM_Szdd201_Install)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_Szdd201_NoJournal)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_Szdd201_Mspack)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_Small1000_Install)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_Small1000_NoJournal)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_Small1000_CpSync)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 BENCHMARK(BM_SilentInstall)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 // msexpand moves a byte per call and takes minutes for the whole set: one run is enough.
