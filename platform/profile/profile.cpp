@@ -569,7 +569,7 @@ std::size_t ProfileEditor::KeyCount(const std::string& section) const
 {
     const Block* block = doc_->FindSection(TrimBlanks(section));
     return block ? static_cast<std::size_t>(std::count_if(block->lines.begin(), block->lines.end(),
-                       [](const Line& line) { return line.kind == Line::Entry; }))
+               [](const Line& line) { return line.kind == Line::Entry; }))
                  : 0;
 }
 
