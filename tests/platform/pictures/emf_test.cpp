@@ -3,6 +3,7 @@
 #include "platform/pictures/picture.h"
 #include "tests/fixtures/emf_fixtures.h"
 #include "tests/support/temp_drives.h"
+#include "tests/support/test_data.h"
 
 #include <QImage>
 #include <functional>
@@ -313,4 +314,26 @@ TEST(EnhMetafile, PictureLoadsConvertsAndCopiesIt)
     copy.Draw(bitmap.Canvas(), Rect(0, 0, 96, 96));
     bitmap.ReleaseCanvas();
     EXPECT_EQ(At(bitmap.Image(), 50, 50), kRed);
+}
+
+// Dual files another program wrote (on a whole page): their EMF records draw the picture, a
+// house of filled polygons and a formula of Symbol and Times text.
+TEST(EnhMetafile, DualFilesOfAnotherWriterDraw)
+{
+    for (const char* name : { "emf/lo-house.emf", "emf/lo-formula2.emf" }) {
+        SCOPED_TRACE(name);
+        TEnhMetafile mf;
+        mf.LoadFromFile(TestDataPath(name).string());
+        EXPECT_TRUE(mf.HasEmfPlus());
+        TBitmap bitmap;
+        bitmap.SetSize(mf.Width(), mf.Height());
+        mf.Draw(bitmap.Canvas(), Rect(0, 0, mf.Width(), mf.Height()));
+        bitmap.ReleaseCanvas();
+        const QImage img = bitmap.Image();
+        int drawn = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                drawn += At(img, x, y) != 0xFFFFFFu;
+        EXPECT_GT(drawn, 2000);
+    }
 }
