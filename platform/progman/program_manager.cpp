@@ -155,15 +155,19 @@ ItemCommand SplitItemCommand(const std::string& commandLine)
     if (line.front() != '"') {
         if (dos.FileExists(pm_SingleBackslashes(line)))
             return { pm_SingleBackslashes(line), {} };
-        for (std::size_t blank = line.find_first_of(" \t"); blank != std::string::npos;
-             blank = line.find_first_of(" \t", blank + 1)) {
-            const std::string head = pm_SingleBackslashes(line.substr(0, blank));
-            if (!dos.FileExists(head))
-                continue;
-            // The rest split by the rules of a command tail.
-            std::vector<std::string> words = SplitCommandLine("x " + line.substr(blank + 1));
-            words.erase(words.begin());
-            return { head, std::move(words) };
+        // The shortest part before a blank that names a file; failing that, one that names a
+        // program by its extension (a program not installed yet).
+        for (const bool byName : { false, true }) {
+            for (std::size_t blank = line.find_first_of(" \t"); blank != std::string::npos;
+                 blank = line.find_first_of(" \t", blank + 1)) {
+                const std::string head = pm_SingleBackslashes(line.substr(0, blank));
+                if (byName ? !pm_IsWindowsExtension(fs::path(head)) : !dos.FileExists(head))
+                    continue;
+                // The rest split by the rules of a command tail.
+                std::vector<std::string> words = SplitCommandLine("x " + line.substr(blank + 1));
+                words.erase(words.begin());
+                return { head, std::move(words) };
+            }
         }
     }
     std::vector<std::string> words = SplitCommandLine(line);

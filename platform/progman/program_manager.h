@@ -26,8 +26,9 @@ std::string DesktopExecLine(const std::vector<std::string>& argv);
 // An item's command line as Program Manager splits it: the program, then its arguments
 // (blanks separate them, double quotes group, as the old platform's command lines). The
 // program is the whole line when that names a file, else the shortest part before a blank that
-// names one (so a destination with blanks works), else the first word; doubled backslashes in
-// it count once.
+// names one (so a destination with blanks works), else the shortest such part that ends in a
+// program's extension (.EXE, .COM, .BAT, .PIF), else the first word; doubled backslashes in it
+// count once.
 struct ItemCommand {
     std::string program; // a DOS path
     std::vector<std::string> arguments;

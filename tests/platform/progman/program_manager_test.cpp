@@ -195,6 +195,9 @@ TEST_F(ProgramManagerTest, CommandLinesSplitAsTheOldPlatformSplitThem)
         { R"(C:\\APP\APP.EXE)", R"(C:\APP\APP.EXE)", {}, "wine " + quoted(app) },
         { R"("C:\MY APP\TOOL.EXE" /x)", R"(C:\MY APP\TOOL.EXE)", { "/x" },
             "wine " + quoted(tool) + " /x" },
+        // Not there yet: the program is told by its extension.
+        { R"(C:\MY APP\LATER.EXE /x)", R"(C:\MY APP\LATER.EXE)", { "/x" },
+            "wine " + quoted(ToWinePath(drives.Host('C') / "MY APP" / "LATER.EXE")) + " /x" },
     };
     ASSERT_TRUE(Send("[CreateGroup(G)]"));
     for (const auto& c : cases) {
