@@ -3,6 +3,7 @@
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_folder.h"
 #include "platform/dos/dos_namespace.h"
+#include "platform/dos/dos_path.h"
 #include "platform/text/text.h"
 #include "platform/ui/application.h"
 #include "platform/ui/ui_service.h"
@@ -38,8 +39,7 @@ std::optional<char> copy_DriveLetter(const std::string& path)
 // The name part of a list entry: the text after the last backslash or colon.
 std::string copy_NamePart(const std::string& entry)
 {
-    const std::size_t cut = entry.find_last_of("\\:");
-    return cut == std::string::npos ? entry : entry.substr(cut + 1);
+    return ExtractFileName(entry);
 }
 
 std::string copy_Join(const std::string& dir, const std::string& name)

@@ -1,6 +1,7 @@
 #include "viewer/conversion.h"
 
 #include "platform/dos/dos_namespace.h"
+#include "platform/dos/dos_path.h"
 #include "platform/pictures/bitmap.h"
 #include "platform/pictures/bmp_format.h"
 #include "platform/pictures/picture.h"
@@ -15,11 +16,7 @@
 
 std::string BitmapNameFor(const std::string& name)
 {
-    const auto dot = name.find_last_of('.');
-    const auto sep = name.find_last_of("\\:");
-    if (dot == std::string::npos || (sep != std::string::npos && sep > dot))
-        return name + ".bmp";
-    return name.substr(0, dot) + ".bmp";
+    return name.substr(0, name.size() - DosExtension(name).size()) + ".bmp";
 }
 
 std::string ConvertToBitmap(const std::string& dosName)

@@ -3,6 +3,7 @@
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_folder.h"
 #include "platform/dos/dos_namespace.h"
+#include "platform/dos/dos_path.h"
 
 #include <cerrno>
 #include <cstring>
@@ -12,11 +13,10 @@ std::string WriteOutputFile(
     const std::string& dosName, std::span<const std::uint8_t> bytes, OutputFlush flush)
 {
     const std::string full = DosNamespace::Instance().FullPath(dosName);
-    const auto sep = full.find_last_of('\\');
-    if (full.empty() || sep == std::string::npos || sep + 1 == full.size())
+    const std::string dir = DosParentFolder(full);
+    const std::string name = ExtractFileName(full);
+    if (dir.empty() || name.empty())
         throw EInOutError("Cannot create " + dosName + ": invalid file name", 3);
-    const std::string dir = sep == 2 ? full.substr(0, 3) : full.substr(0, sep);
-    const std::string name = full.substr(sep + 1);
     DosFolder folder;
     if (!folder.Open(dir))
         throw EInOutError("Cannot create " + full + ": " + std::strerror(ENOENT), 3);
@@ -41,5 +41,5 @@ std::string WriteOutputFile(
     if (flush == OutputFlush::Flushed)
         writer.File().Flush();
     writer.Commit(std::nullopt);
-    return sep == 2 ? dir + name : dir + "\\" + name;
+    return ExtractFilePath(full) + name;
 }

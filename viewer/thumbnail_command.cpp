@@ -3,6 +3,7 @@
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_folder.h"
 #include "platform/dos/dos_namespace.h"
+#include "platform/dos/dos_path.h"
 #include "platform/icons/extract_icon.h"
 #include "platform/pictures/bitmap.h"
 #include "platform/pictures/icon.h"
@@ -70,12 +71,12 @@ void thumbnail_Write(const std::string& dosName, const QImage& image)
         reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
 
     const std::string full = DosNamespace::Instance().FullPath(dosName);
-    const auto sep = full.find_last_of('\\');
+    const std::string name = ExtractFileName(full);
     std::optional<DosFolder::Entry> existing;
     DosFolder folder;
-    if (sep != std::string::npos && folder.Open(sep == 2 ? full.substr(0, 3) : full.substr(0, sep)))
-        existing = folder.Find(full.substr(sep + 1));
-    if (!existing || !existing->isFile || existing->hostName != full.substr(sep + 1)) {
+    if (!DosParentFolder(full).empty() && folder.Open(DosParentFolder(full)))
+        existing = folder.Find(name);
+    if (!existing || !existing->isFile || existing->hostName != name) {
         WriteOutputFile(full, png, OutputFlush::Unflushed);
         return;
     }

@@ -190,3 +190,9 @@ std::string ExtractFilePath(const std::string& name)
 {
     return std::string(DosFolderPart(name));
 }
+
+std::string DosParentFolder(std::string_view fullPath)
+{
+    const std::string_view folder = DosFolderPart(fullPath);
+    return std::string(folder.size() <= 3 ? folder : folder.substr(0, folder.size() - 1));
+}

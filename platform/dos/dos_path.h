@@ -34,6 +34,9 @@ std::string_view DosFileNamePart(std::string_view name);
 std::string_view DosFolderPart(std::string_view name);
 // "C:\A\B.TXT" -> ".TXT"; empty when the last part has no dot.
 std::string_view DosExtension(std::string_view name);
+// The folder a full path is in: "C:\A\B" -> "C:\A", "C:\B" -> "C:\" (a root keeps its
+// backslash); empty for a name without a folder.
+std::string DosParentFolder(std::string_view fullPath);
 // The old platform's names: the file name part, and the folder part with its separator.
 std::string ExtractFileName(const std::string& name);
 std::string ExtractFilePath(const std::string& name);

@@ -24,8 +24,7 @@ bool filedlg_IsMask(const std::string& text)
 // The folder part of a full name: "C:\A\B.ICO" -> "C:\A", "C:\B.ICO" -> "C:\".
 std::string filedlg_Folder(const std::string& full)
 {
-    const std::string folder = ExtractFilePath(full);
-    return folder.size() <= 3 ? folder : folder.substr(0, folder.size() - 1);
+    return DosParentFolder(full);
 }
 
 }

@@ -31,4 +31,12 @@ TEST(DosNameParts, FolderNameAndExtension)
         EXPECT_EQ(DosNameStart(c.name), std::string(c.folder).size()) << c.name;
     }
 }
+
+TEST(DosNameParts, ParentFolderOfAFullPath)
+{
+    EXPECT_EQ(DosParentFolder("C:\\A\\B.TXT"), "C:\\A");
+    EXPECT_EQ(DosParentFolder("C:\\B.TXT"), "C:\\");
+    EXPECT_EQ(DosParentFolder("C:\\A\\"), "C:\\A");
+    EXPECT_EQ(DosParentFolder("B.TXT"), "");
+}
 }
