@@ -10,13 +10,13 @@
 #include "platform/text/text.h"
 #include "viewer/conversion.h"
 #include "viewer/output_file.h"
+#include "viewer/svg_clip_device.h"
 
 #include <QBuffer>
 #include <QImageWriter>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <QSvgGenerator>
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -95,19 +95,12 @@ std::vector<std::uint8_t> export_Png(const QImage& image)
 std::vector<std::uint8_t> export_Svg(
     const ExportPicture& picture, QSize size, const std::string& title)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator generator;
-    generator.setOutputDevice(&buffer);
-    generator.setSize(size);
-    generator.setViewBox(QRect(QPoint(0, 0), size));
-    generator.setResolution(96);
-    generator.setTitle(QString::fromStdString(title));
+    SvgClipDevice svg(size, QString::fromStdString(title));
     {
-        TCanvas canvas(&generator);
+        TCanvas canvas(&svg);
         picture.Draw(canvas, QRect(QPoint(0, 0), size));
     }
-    return export_Bytes(buffer.data());
+    return export_Bytes(svg.Svg());
 }
 
 std::vector<std::uint8_t> export_Pdf(

@@ -82,6 +82,16 @@ std::string Slurp(const std::filesystem::path& host)
     return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
+// A red square of two thirds of an inch, clipped to its top left quarter.
+Bytes ClippedWmf()
+{
+    Wmf w;
+    w.Pen(5, 0, 0).Select(0).Brush(0, 0x0000FF).Select(1);
+    w.Rec(0x0416, { 480, 480, 0, 0 }); // IntersectClipRect
+    w.Rectangle(0, 0, 960, 960);
+    return w.Build(1440, 0, 0, 960, 960);
+}
+
 } // namespace
 
 TEST(PictureExport, FormatsNamesAndSizes)
@@ -249,6 +259,14 @@ TEST(PictureExport, SvgAndPdfKeepShapesAndTextAsVectors)
     EXPECT_EQ(svg.find("<image"), std::string::npos);
     ExportPictureFile("T:\\PIC.BMP", OutputFormat::Svg);
     EXPECT_NE(Slurp(root / "PIC.svg").find("<image"), std::string::npos);
+    // Qt's generator drops clipping: the drawing under a clip is grouped under its clip path.
+    drives.Write('T', "CLIP.WMF", AsString(ClippedWmf()));
+    ExportPictureFile("T:\\CLIP.WMF", OutputFormat::Svg);
+    const std::string clipped = Slurp(root / "CLIP.svg");
+    EXPECT_NE(clipped.find(R"(<clipPath id="clip0"><path d="M0 0 L32 0 L32 32 L0 32 L0 0")"),
+        std::string::npos)
+        << clipped;
+    EXPECT_LT(clipped.find(R"x(<g clip-path="url(#clip0)">)x"), clipped.find("L64,64"));
 
     ExportPictureFile("T:\\TEXT.WMF", OutputFormat::Pdf);
     const std::string pdf = Slurp(root / "TEXT.pdf");
@@ -330,6 +348,8 @@ TEST(PictureExport, OtherReadersSeeWhatTheBitmapShows)
         drives.Write('T', name, Slurp(TestDataPath(std::string("emf/") + name)));
         names.push_back(name);
     }
+    drives.Write('T', "clipped.wmf", AsString(ClippedWmf()));
+    names.push_back("clipped.wmf");
 
     const auto run = [](const QString& program, const QStringList& args) {
         QProcess p;
