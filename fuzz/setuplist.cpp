@@ -1,7 +1,9 @@
 // Setup lists of any content: reading one must not crash, hang or allocate without bound,
-// and must keep the lists' pairing of names and directories.
+// must keep the lists' pairing of names and directories, and refuses a list only for a reason.
 
 #include "platform/dos/dos_namespace.h"
+#include "platform/profile/profile.h"
+#include "platform/text/text.h"
 #include "setup/run/messages.h"
 #include "setup/run/setup_list.h"
 #include "setup/run/setup_run.h"
@@ -46,15 +48,27 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
     return 0;
 }
 
+namespace {
+bool HasLongKey()
+{
+    for (const std::string& section : GetProfileSectionNames(SetupListName()))
+        for (const std::string& key : GetProfileKeyNames(section, SetupListName()))
+            if (CharCount(key) > kMaxString)
+                return true;
+    return false;
+}
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::ofstream(disk / "SETUP.LST", std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     boxes.str(std::string());
     SetupRun run;
-    // The file is there: only a missing INI data file may refuse it.
+    // The file is there: only a missing INI data file, or a key name longer than the old
+    // listing's 255 characters (which is never cut), may refuse it.
     if (!ReadSetupList(run)) {
-        if (!run.IniFiles)
+        if (!run.IniFiles && !HasLongKey())
             std::abort();
         return 0;
     }
