@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -459,17 +460,22 @@ std::vector<std::uint8_t> EncodeBmp24(const QImage& source)
     constexpr std::int32_t k96Dpi = 3780; // pixels per metre
     out.Write(BitmapInfoHeader { binary::kRecordSize<BitmapInfoHeader>, std::int32_t(w),
         std::int32_t(h), 1, 24, BI_RGB, bitsSize, k96Dpi, k96Dpi, 0, 0 });
-    const auto bits = out.Grow(bitsSize);
+    std::vector<std::uint8_t> bytes = out.Take();
+    // Each row is made in a small buffer and appended, so the large one is written once. A
+    // pixel is stored whole (blue, green, red in memory order on a little-endian host) and the
+    // next one overwrites its fourth byte; the buffer has room for the last one's.
+    static_assert(std::endian::native == std::endian::little);
+    std::vector<std::uint8_t> row(std::size_t(stride) + 1);
+    const std::size_t used = std::size_t(w) * 3;
     for (std::uint32_t y = 0; y < h; ++y) {
         const QRgb* s = reinterpret_cast<const QRgb*>(image.constScanLine(int(h - 1 - y)));
-        std::uint8_t* d = bits.data() + std::size_t(stride) * y;
-        for (std::uint32_t x = 0; x < w; ++x) {
-            *d++ = std::uint8_t(qBlue(s[x]));
-            *d++ = std::uint8_t(qGreen(s[x]));
-            *d++ = std::uint8_t(qRed(s[x]));
-        }
+        std::uint8_t* d = row.data();
+        for (std::uint32_t x = 0; x < w; ++x, d += 3)
+            std::memcpy(d, &s[x], 4);
+        std::memset(row.data() + used, 0, stride - used);
+        bytes.insert(bytes.end(), row.data(), row.data() + stride);
     }
-    return out.Take();
+    return bytes;
 }
 
 std::vector<std::uint8_t> ReadPictureFile(const std::string& dosName)

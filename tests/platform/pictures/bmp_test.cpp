@@ -247,6 +247,33 @@ TEST(BmpDecode, DamageGivesAClearError)
     }
 }
 
+// Rows are bottom up, blue green red, padded with zeros to whole words; every width's last
+// pixel, with or without padding after it, stays inside its row.
+TEST(BmpEncode, RowsArePaddedWithZerosAtEveryWidth)
+{
+    for (const int w : { 1, 2, 3, 4, 5, 8 }) {
+        SCOPED_TRACE(w);
+        QImage image(w, 2, QImage::Format_RGB32);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < w; ++x)
+                image.setPixel(x, y, qRgb(10 + x, 20 + y, 30 + x + y));
+        const std::vector<std::uint8_t> bmp = EncodeBmp24(image);
+        const std::size_t stride = (std::size_t(w) * 3 + 3) / 4 * 4;
+        ASSERT_EQ(bmp.size(), 54 + 2 * stride);
+        for (int row = 0; row < 2; ++row) {
+            const std::uint8_t* d = bmp.data() + 54 + std::size_t(row) * stride;
+            const int y = 1 - row;
+            for (int x = 0; x < w; ++x) {
+                EXPECT_EQ(d[3 * x], 30 + x + y);
+                EXPECT_EQ(d[3 * x + 1], 20 + y);
+                EXPECT_EQ(d[3 * x + 2], 10 + x);
+            }
+            for (std::size_t i = std::size_t(w) * 3; i < stride; ++i)
+                EXPECT_EQ(d[i], 0) << "padding byte " << i;
+        }
+    }
+}
+
 TEST(BitmapFile, SavedBitmapReadsBackThroughQt)
 {
     TempDrives drives;
