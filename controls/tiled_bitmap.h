@@ -3,9 +3,9 @@
 // left, like floor tiles; the last row and column are cut. Also home of BlendColor, the
 // colour shading the knob and the LED radio button share.
 
-#include "platform/pictures/bitmap.h"
 #include "platform/graphics/color.h"
 #include "platform/graphics/types.h"
+#include "platform/pictures/bitmap.h"
 
 #include <QWidget>
 #include <memory>
