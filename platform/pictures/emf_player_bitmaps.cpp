@@ -1,37 +1,11 @@
 // Bitmaps in enhanced metafiles: DIBs with their raster operations, blends and pattern brushes.
 #include "platform/pictures/bmp_format.h"
 #include "platform/pictures/emf_player.h"
+#include "platform/pictures/metafile_raster.h"
 
 namespace emf {
 
 namespace {
-
-// The composition of a ternary raster operation with a source; skip for the destination.
-QPainter::CompositionMode BlitMode(std::uint32_t rop, bool& skip)
-{
-    skip = false;
-    switch (rop) {
-    case 0x008800C6:
-        return QPainter::RasterOp_SourceAndDestination; // SRCAND
-    case 0x00EE0086:
-        return QPainter::RasterOp_SourceOrDestination; // SRCPAINT
-    case 0x00660046:
-        return QPainter::RasterOp_SourceXorDestination; // SRCINVERT
-    case 0x00440328:
-        return QPainter::RasterOp_SourceAndNotDestination; // SRCERASE
-    case 0x00330008:
-        return QPainter::RasterOp_NotSource; // NOTSRCCOPY
-    case 0x001100A6:
-        return QPainter::RasterOp_NotSourceAndNotDestination; // NOTSRCERASE
-    case 0x00BB0226:
-        return QPainter::RasterOp_NotSourceOrDestination; // MERGEPAINT
-    case 0x00AA0029:
-        skip = true;
-        return QPainter::CompositionMode_SourceOver;
-    default:
-        return QPainter::CompositionMode_Source; // SRCCOPY and the rest
-    }
-}
 
 // Operations that use no source: they paint with the brush (or black, white, inversion).
 bool UsesSource(std::uint32_t rop)
@@ -82,27 +56,13 @@ Brush EnhMetafilePlayer::PatternBrush(std::uint32_t type, Reader& r) const
 
 void EnhMetafilePlayer::PatternBlit(const QRectF& logical, std::uint32_t rop)
 {
-    Prepare(false, false);
-    QBrush brush = MakeBrush(dc_.brush);
-    switch (rop) {
-    case 0x00000042:
-        brush = Qt::black;
-        break; // BLACKNESS
-    case 0x00FF0062:
-        brush = Qt::white;
-        break; // WHITENESS
-    case 0x00550009: // DSTINVERT
-        SetComposition(QPainter::RasterOp_NotDestination);
-        brush = Qt::white;
-        break;
-    case 0x005A0049:
-        SetComposition(QPainter::RasterOp_SourceXorDestination);
-        break; // PATINVERT
-    case 0x00AA0029:
+    const wmf::PatternPaint blit = wmf::PatternBlitMode(rop);
+    if (blit.skip)
         return;
-    default:
-        break; // PATCOPY
-    }
+    Prepare(false, false);
+    if (blit.mode)
+        SetComposition(*blit.mode);
+    const QBrush brush = blit.color ? QBrush(*blit.color) : MakeBrush(dc_.brush);
     if (brush.style() == Qt::NoBrush)
         return;
     p_.fillRect(QRectF(Map(logical.topLeft()), Map(logical.bottomRight())).normalized(), brush);
@@ -113,10 +73,10 @@ void EnhMetafilePlayer::DrawImage(
 {
     if (img.isNull())
         return;
-    bool skip = false;
-    const QPainter::CompositionMode mode = BlitMode(rop, skip);
-    if (skip)
+    const wmf::SourceBlit blit = wmf::SourceBlitMode(rop);
+    if (blit.skip)
         return;
+    const QPainter::CompositionMode mode = blit.mode;
     const QPointF a = Map(logicalDest.topLeft()), b = Map(logicalDest.bottomRight());
     const bool flipX = (b.x() < a.x()) != (src.width() < 0);
     const bool flipY = (b.y() < a.y()) != (src.height() < 0);

@@ -1,6 +1,7 @@
 // Bitmaps in metafiles: the old device-dependent ones, DIBs and the raster operations.
 #include "platform/pictures/bmp_format.h"
 #include "platform/pictures/metafile_player.h"
+#include "platform/pictures/metafile_raster.h"
 
 namespace wmf {
 
@@ -36,53 +37,20 @@ QImage MetafilePlayer::ReadBitmap16(Reader& r, bool patternBrush)
 
 QPainter::CompositionMode MetafilePlayer::BlitMode(std::uint32_t rop, bool& skip) const
 {
-    skip = false;
-    switch (rop) {
-    case 0x008800C6:
-        return QPainter::RasterOp_SourceAndDestination; // SRCAND
-    case 0x00EE0086:
-        return QPainter::RasterOp_SourceOrDestination; // SRCPAINT
-    case 0x00660046:
-        return QPainter::RasterOp_SourceXorDestination; // SRCINVERT
-    case 0x00440328:
-        return QPainter::RasterOp_SourceAndNotDestination; // SRCERASE
-    case 0x00330008:
-        return QPainter::RasterOp_NotSource; // NOTSRCCOPY
-    case 0x001100A6:
-        return QPainter::RasterOp_NotSourceAndNotDestination; // NOTSRCERASE
-    case 0x00BB0226:
-        return QPainter::RasterOp_NotSourceOrDestination; // MERGEPAINT
-    case 0x00AA0029:
-        skip = true;
-        return QPainter::CompositionMode_SourceOver; // destination
-    default:
-        return QPainter::CompositionMode_Source; // SRCCOPY and the rest
-    }
+    const SourceBlit blit = SourceBlitMode(rop);
+    skip = blit.skip;
+    return blit.mode;
 }
 
 void MetafilePlayer::PatternBlit(const QRectF& box, std::uint32_t rop)
 {
-    Prepare(false, false);
-    QBrush brush = MakeBrush(dc_.brush);
-    switch (rop) {
-    case 0x00000042:
-        brush = Qt::black;
-        break; // BLACKNESS
-    case 0x00FF0062:
-        brush = Qt::white;
-        break; // WHITENESS
-    case 0x00550009: // DSTINVERT
-        SetComposition(QPainter::RasterOp_NotDestination);
-        brush = Qt::white;
-        break;
-    case 0x005A0049:
-        SetComposition(QPainter::RasterOp_SourceXorDestination);
-        break; // PATINVERT
-    case 0x00AA0029:
+    const wmf::PatternPaint blit = PatternBlitMode(rop);
+    if (blit.skip)
         return;
-    default:
-        break; // PATCOPY
-    }
+    Prepare(false, false);
+    if (blit.mode)
+        SetComposition(*blit.mode);
+    const QBrush brush = blit.color ? QBrush(*blit.color) : MakeBrush(dc_.brush);
     if (brush.style() == Qt::NoBrush)
         return;
     p_.fillRect(box, brush);
