@@ -3,6 +3,7 @@
 #include "platform/dos/content_hash.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_namespace.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/file_time.h"
 #include "platform/dos/interrupt.h"
 #include "platform/dos/sync.h"
@@ -78,17 +79,10 @@ bool IsLeftoverTempName(const std::string& name)
         [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-// The folder part of a DOS path, with its trailing "\\"; empty when there is none.
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t cut = path.find_last_of('\\');
-    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
-
 // Removes those leftovers from the folder of `target`, once a folder per pass.
 void RemoveLeftovers(const std::string& target, std::set<std::string>& swept)
 {
-    const std::string folder = FolderOf(target);
+    const std::string folder = ExtractFilePath(target);
     if (folder.empty() || !swept.insert(UpperAscii(folder)).second)
         return;
     DosNamespace& dos = DosNamespace::Instance();
@@ -182,7 +176,7 @@ bool CopyPass(SetupRun& run, SetupView& view, const TStringList& names, TargetOf
         RemoveLeftovers(*target, swept);
         if (keepInstalled(entry.source, *target))
             continue;
-        run.CopiedFolders.insert(FolderOf(*target));
+        run.CopiedFolders.insert(ExtractFilePath(*target));
         // Recorded already when its batch was, unless it had to wait for its disk.
         if (i >= recordedUntil)
             JournalFile(run, *target);
