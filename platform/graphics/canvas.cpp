@@ -56,6 +56,18 @@ Qt::PenStyle canvas_QtPenStyle(TPenStyle style)
     }
 }
 
+bool canvas_SamePen(const TPen& a, const TPen& b)
+{
+    // System colours are compared as what they stand for now.
+    return ColorToRGB(a.Color) == ColorToRGB(b.Color) && a.Width == b.Width && a.Style == b.Style
+        && a.Mode == b.Mode;
+}
+
+bool canvas_SameBrush(const TBrush& a, const TBrush& b)
+{
+    return ColorToRGB(a.Color) == ColorToRGB(b.Color) && a.Style == b.Style;
+}
+
 Qt::BrushStyle canvas_QtBrushStyle(TBrushStyle style)
 {
     switch (style) {
@@ -110,30 +122,36 @@ bool TCanvas::Apply()
         return false;
     drawn_ = true;
     QPainter& p = *painter_;
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setRenderHint(QPainter::TextAntialiasing, false);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    constexpr auto kHints
+        = QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform;
+    if (p.renderHints() & kHints)
+        p.setRenderHints(kHints, false);
 
-    const bool nop = Pen.Mode == TPenMode::pmNop;
-    QColor penColor = canvas_QColor(Pen.Color);
-    QColor brushColor = canvas_QColor(Brush.Color);
-    if (Pen.Mode == TPenMode::pmBlack)
-        penColor = brushColor = Qt::black;
-    else if (Pen.Mode == TPenMode::pmWhite)
-        penColor = brushColor = Qt::white;
-
-    if (nop || Pen.Style == TPenStyle::psClear) {
-        p.setPen(Qt::NoPen);
-    } else {
-        const int width = std::max(1, Pen.Width);
-        QPen pen(penColor, width, canvas_QtPenStyle(Pen.Style),
-            width > 1 ? Qt::RoundCap : Qt::FlatCap, width > 1 ? Qt::RoundJoin : Qt::MiterJoin);
-        p.setPen(pen);
+    // The painter compares what it is given with what it has; only making them costs.
+    if (!toolsMade_ || !canvas_SamePen(Pen, madePenFrom_)
+        || !canvas_SameBrush(Brush, madeBrushFrom_)) {
+        const bool nop = Pen.Mode == TPenMode::pmNop;
+        QColor penColor = canvas_QColor(Pen.Color);
+        QColor brushColor = canvas_QColor(Brush.Color);
+        if (Pen.Mode == TPenMode::pmBlack)
+            penColor = brushColor = Qt::black;
+        else if (Pen.Mode == TPenMode::pmWhite)
+            penColor = brushColor = Qt::white;
+        if (nop || Pen.Style == TPenStyle::psClear) {
+            madePen_ = QPen(Qt::NoPen);
+        } else {
+            const int width = std::max(1, Pen.Width);
+            madePen_ = QPen(penColor, width, canvas_QtPenStyle(Pen.Style),
+                width > 1 ? Qt::RoundCap : Qt::FlatCap, width > 1 ? Qt::RoundJoin : Qt::MiterJoin);
+        }
+        madeBrush_
+            = nop ? QBrush(Qt::NoBrush) : QBrush(brushColor, canvas_QtBrushStyle(Brush.Style));
+        madePenFrom_ = Pen;
+        madeBrushFrom_ = Brush;
+        toolsMade_ = true;
     }
-    if (nop)
-        p.setBrush(Qt::NoBrush);
-    else
-        p.setBrush(QBrush(brushColor, canvas_QtBrushStyle(Brush.Style)));
+    p.setPen(madePen_);
+    p.setBrush(madeBrush_);
     SetComposition(canvas_PenComposition(Pen.Mode));
     if (!fontApplied_ || Font.Name != appliedFont_.Name || Font.Height != appliedFont_.Height
         || Font.Style != appliedFont_.Style) {

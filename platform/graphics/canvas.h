@@ -142,4 +142,11 @@ private:
     // The last font handed to the painter, to skip rebuilding it for every shape.
     TFont appliedFont_;
     bool fontApplied_ = false;
+    // The Qt pen and brush last made, with what they were made from: controls draw many
+    // shapes with one pen and brush, and making a QPen or QBrush allocates.
+    TPen madePenFrom_;
+    TBrush madeBrushFrom_;
+    bool toolsMade_ = false;
+    QPen madePen_;
+    QBrush madeBrush_;
 };
