@@ -309,14 +309,17 @@ struct canvas_EllipseShape {
     double cx, cy, a, b; // centre and semi-axes in pixel-centre coordinates
     std::vector<canvas_Run> rows;
 
-    explicit canvas_EllipseShape(const QRectF& outline)
+    // Rows are kept from `top` to `bottom` only (those that can be seen, and one beyond).
+    canvas_EllipseShape(const QRectF& outline, int top, int bottom)
         : cx(outline.center().x())
         , cy(outline.center().y())
         , a(outline.width() / 2 + 0.5)
         , b(outline.height() / 2 + 0.5)
     {
         constexpr double eps = 1e-9;
-        for (int y = int(std::ceil(cy - b - eps)); y <= int(std::floor(cy + b + eps)); ++y) {
+        const int first = int(std::max<double>(top, std::ceil(cy - b - eps)));
+        const int last = int(std::min<double>(bottom, std::floor(cy + b + eps)));
+        for (int y = first; y <= last; ++y) {
             const double dy = (y - cy) / b;
             const double half = a * std::sqrt(std::max(0.0, 1 - dy * dy));
             const int x0 = int(std::ceil(cx - half - eps));
@@ -389,7 +392,11 @@ void TCanvas::ArcShape(const TRect& r, TPoint start, TPoint end, int kind)
         return;
     const QRectF box = OutlineRect(r);
     const bool whole = kind == kWholeEllipse;
-    const canvas_EllipseShape shape(box);
+    // Only the pixels on the device are visited, so a huge shape costs what it shows.
+    const QTransform& t = painter_->worldTransform();
+    const QRect seen
+        = QRect(0, 0, device_->width(), device_->height()).translated(-int(t.dx()), -int(t.dy()));
+    const canvas_EllipseShape shape(box, seen.top() - 1, seen.bottom() + 1);
     const double a0 = whole ? 0 : shape.Angle(start.X, start.Y);
     const double sweep = whole ? 360 : gdi::CounterClockwiseSweep(a0, shape.Angle(end.X, end.Y));
     const int s16 = int(std::lround(a0 * 16)); // Qt counts arcs in sixteenths of a degree
@@ -435,8 +442,10 @@ void TCanvas::ArcShape(const TRect& r, TPoint start, TPoint end, int kind)
         else
             runs.push_back({ y, x, x });
     };
-    for (const canvas_Run& row : shape.rows)
-        for (int x = row.x0; x <= row.x1; ++x) {
+    for (const canvas_Run& row : shape.rows) {
+        if (row.y < seen.top() || row.y > seen.bottom())
+            continue;
+        for (int x = std::max(row.x0, seen.left()); x <= std::min(row.x1, seen.right()); ++x) {
             if (!member(x, row.y))
                 continue;
             const bool edge = shape.OnEdge(x, row.y);
@@ -445,6 +454,7 @@ void TCanvas::ArcShape(const TRect& r, TPoint start, TPoint end, int kind)
             else if (kind != kArc)
                 add(inside, x, row.y);
         }
+    }
 
     if (fill)
         canvas_FillRuns(*painter_, inside, painter_->brush());
@@ -501,18 +511,22 @@ void TCanvas::Polygon(std::span<const TPoint> points)
             top = std::min(top, pt.Y), bottom = std::max(bottom, pt.Y);
         std::vector<canvas_Run> runs;
         std::vector<double> xs;
-        for (int y = top; y < bottom; ++y) {
+        const QTransform& t = painter_->worldTransform();
+        const int deviceTop = -int(t.dy()), deviceBottom = deviceTop + device_->height();
+        const int deviceLeft = -int(t.dx()), deviceRight = deviceLeft + device_->width() - 1;
+        for (int y = std::max(top, deviceTop); y < std::min(bottom, deviceBottom); ++y) {
             xs.clear();
             for (std::size_t i = 0; i < points.size(); ++i) {
                 const TPoint a = points[i], b = points[(i + 1) % points.size()];
                 if (a.Y == b.Y || y < std::min(a.Y, b.Y) || y >= std::max(a.Y, b.Y))
                     continue;
-                xs.push_back(a.X + double(y - a.Y) * (b.X - a.X) / (b.Y - a.Y));
+                // In doubles: the differences of far-apart corners overflow an int.
+                xs.push_back(a.X + (double(y) - a.Y) * (double(b.X) - a.X) / (double(b.Y) - a.Y));
             }
             std::sort(xs.begin(), xs.end());
             for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
-                const int x0 = int(std::ceil(xs[i] - 1e-9));
-                const int x1 = int(std::ceil(xs[i + 1] - 1e-9)) - 1;
+                const int x0 = std::max(deviceLeft, int(std::ceil(xs[i] - 1e-9)));
+                const int x1 = std::min(deviceRight, int(std::ceil(xs[i + 1] - 1e-9)) - 1);
                 if (x0 <= x1)
                     runs.push_back({ y, x0, x1 });
             }

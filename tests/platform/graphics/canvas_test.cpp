@@ -496,3 +496,30 @@ TEST(TCanvas, SmallShapesLandOnTheOldPixels)
         EXPECT_EQ(sheet.Map(), c.map) << c.what;
     }
 }
+
+TEST(TCanvas, AShapeFarLargerThanTheSheetCostsOnlyTheSheet)
+{
+    // Two hundred thousand pixels across: only the sheet's pixels are visited.
+    Sheet sheet(10, 10);
+    {
+        TCanvas canvas(&sheet.image);
+        canvas.Pen.Style = TPenStyle::psClear;
+        canvas.Brush.Color = clBlack;
+        canvas.Ellipse(Rect(-100000, -100000, 100010, 100010));
+    }
+    std::string filled;
+    for (int y = 0; y < 10; ++y)
+        filled += "##########\n";
+    EXPECT_EQ(sheet.Map(), filled);
+    Sheet other(10, 10);
+    {
+        TCanvas canvas(&other.image);
+        canvas.Pen.Style = TPenStyle::psClear;
+        canvas.Brush.Color = clBlack;
+        const std::array<TPoint, 3> huge
+            = { Point(-2000000000, -2000000000), Point(2000000000, 5), Point(5, 2000000000) };
+        canvas.Polygon(huge);
+        canvas.Pie(Rect(-100000, -100000, 100010, 100010), Point(100010, 5), Point(5, -100000));
+    }
+    EXPECT_EQ(other.At(9, 0), clBlack);
+}
