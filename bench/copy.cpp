@@ -5,7 +5,10 @@
 // it in place (a failure leaves it half written), the other gives the engine's guarantee by
 // writing a temporary file and renaming it over the target.
 //
-//   bench_copy --benchmark_filter=Large     (about 2 x 3 GiB of writes)
+// Each benchmark is one pass over its set; scripts/bench repeats them in shuffled turns and
+// pairs the passes.
+//
+//   bench_copy --benchmark_filter=Large     (about 3 x 1 GiB of writes)
 //   xvfb-run bench_copy --benchmark_filter=Tiny     (the form on a real X server)
 
 #include "dialogs/copy_box.h"
@@ -276,17 +279,17 @@ void BM_CopyTiny_Window(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_CopyLarge_Plain)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CopyLarge_Guarded)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CopyLarge_Engine)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CopySmall_Plain)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CopySmall_Guarded)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CopySmall_Engine)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CopySmall_Window)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CopyTiny_Plain)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CopyTiny_Guarded)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CopyTiny_Engine)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CopyTiny_Window)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyLarge_Plain)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyLarge_Guarded)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyLarge_Engine)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopySmall_Plain)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopySmall_Guarded)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopySmall_Engine)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopySmall_Window)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyTiny_Plain)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyTiny_Guarded)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyTiny_Engine)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyTiny_Window)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
