@@ -99,16 +99,17 @@ struct FoundEntry {
 };
 
 // The steps both passes take for entry `i` before they copy it: the progress line, the disk
-// check and, when the file was found, its source path and installed name.
-TFindResult BeginEntry(
-    SetupRun& run, SetupView& view, const std::string& name, std::size_t i, FoundEntry& entry)
+// check and, when the file was found, its source path and installed name (`known` when its
+// journal batch found it already).
+TFindResult BeginEntry(SetupRun& run, SetupView& view, const std::string& name, std::size_t i,
+    const std::string& known, FoundEntry& entry)
 {
     view.ShowProgress(run, run.MsgTable[Msg::Copying] + " " + name, std::int32_t(i));
     entry.source = SourcePath(name);
     const TFindResult found = FindSourceFile(run, view, entry.source);
     if (found != TFindResult::Found)
         return found;
-    entry.expanded = PlainFileName(GetExpandedName(name));
+    entry.expanded = known.empty() ? PlainFileName(GetExpandedName(name)) : known;
     view.Refresh();
     return found;
 }
@@ -120,10 +121,12 @@ constexpr std::size_t kLargestJournalBatch = 4096;
 
 // Records in the journal, with one flush, the files entries `from`, ... will write: as far as
 // their sources are at hand (an entry that needs another disk waits for it, and for its own
-// record) and at most `batch` files. Returns the first entry not looked at.
+// record) and at most `batch` files. Returns the first entry not looked at; `expanded` gets
+// the installed names it found.
 template <typename TargetOf, typename KeepInstalled>
 std::size_t JournalBatch(SetupRun& run, const TStringList& names, std::size_t from,
-    std::size_t batch, TargetOf& targetOf, KeepInstalled& keepInstalled)
+    std::size_t batch, TargetOf& targetOf, KeepInstalled& keepInstalled,
+    std::vector<std::string>& expanded)
 {
     DosNamespace& dos = DosNamespace::Instance();
     std::vector<std::string> targets;
@@ -132,9 +135,9 @@ std::size_t JournalBatch(SetupRun& run, const TStringList& names, std::size_t fr
         const std::string source = SourcePath(names[i]);
         if (!dos.FileExists(source))
             break;
-        const std::string expanded = PlainFileName(GetExpandedName(names[i]));
+        expanded[i] = PlainFileName(GetExpandedName(names[i]));
         const std::optional<std::string> target
-            = expanded.empty() ? std::nullopt : targetOf(i, expanded);
+            = expanded[i].empty() ? std::nullopt : targetOf(i, expanded[i]);
         if (!target)
             break;
         if (!keepInstalled(source, *target))
@@ -156,13 +159,14 @@ bool CopyPass(SetupRun& run, SetupView& view, const TStringList& names, TargetOf
     std::set<std::string> swept;
     std::size_t recordedUntil = 0;
     std::size_t batch = kFirstJournalBatch;
+    std::vector<std::string> expanded(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i >= recordedUntil && InstallJournalEnabled()) {
-            recordedUntil = JournalBatch(run, names, i, batch, targetOf, keepInstalled);
+            recordedUntil = JournalBatch(run, names, i, batch, targetOf, keepInstalled, expanded);
             batch = std::min(batch * 2, kLargestJournalBatch);
         }
         FoundEntry entry;
-        const TFindResult found = BeginEntry(run, view, names[i], i, entry);
+        const TFindResult found = BeginEntry(run, view, names[i], i, expanded[i], entry);
         if (found == TFindResult::Cancel)
             return false;
         if (found == TFindResult::Skip)
