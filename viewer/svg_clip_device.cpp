@@ -6,6 +6,8 @@
 #include <QPainterPath>
 #include <QRegularExpression>
 #include <QSvgGenerator>
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -68,14 +70,19 @@ public:
 
     void updateState(const QPaintEngineState&) override { }
 
-    void drawPath(const QPainterPath& path) override { Inner().drawPath(path); }
+    void drawPath(const QPainterPath& path) override
+    {
+        Outlined(Inner(), [&](QPainter& p) { p.drawPath(path); });
+    }
     void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override
     {
-        QPainter& p = Inner();
-        if (mode == PolylineMode)
-            p.drawPolyline(points, count);
-        else
-            p.drawPolygon(points, count, mode == WindingMode ? Qt::WindingFill : Qt::OddEvenFill);
+        Outlined(Inner(), [&](QPainter& p) {
+            if (mode == PolylineMode)
+                p.drawPolyline(points, count);
+            else
+                p.drawPolygon(
+                    points, count, mode == WindingMode ? Qt::WindingFill : Qt::OddEvenFill);
+        });
     }
     void drawPolygon(const QPoint* points, int count, PolygonDrawMode mode) override
     {
@@ -103,6 +110,36 @@ public:
     Type type() const override { return QPaintEngine::User; }
 
 private:
+    // Our bitmaps draw a one-pixel line on whole coordinate x over the pixel from x to x + 1,
+    // as GDI does; a vector line on x lies half on either side and comes out grey over two
+    // pixels. Such outlines move half a pixel right and down, so the SVG at its own size shows
+    // what the bitmap shows. Wider lines are filled outlines in the bitmap too, centred on
+    // their coordinates, and fills cover the same pixels either way: they stay where they are.
+    template <class Draw> static void Outlined(QPainter& p, Draw draw)
+    {
+        const QPen pen = p.pen();
+        const QTransform& m = p.transform();
+        const double width = pen.isCosmetic()
+            ? std::max(1.0, pen.widthF())
+            : pen.widthF() * std::sqrt(std::abs(m.m11() * m.m22() - m.m12() * m.m21()));
+        if (pen.style() == Qt::NoPen || width > 1.5) {
+            draw(p);
+            return;
+        }
+        const QBrush brush = p.brush();
+        const QTransform transform = p.transform();
+        if (brush.style() != Qt::NoBrush) {
+            p.setPen(Qt::NoPen);
+            draw(p);
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+        }
+        p.setTransform(transform * QTransform::fromTranslate(0.5, 0.5));
+        draw(p);
+        p.setTransform(transform);
+        p.setBrush(brush);
+    }
+
     struct Stretch {
         std::optional<QPainterPath> clip; // in the document's units; none: unclipped
         QByteArray svg;

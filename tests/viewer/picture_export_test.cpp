@@ -394,8 +394,9 @@ TEST(PictureExport, OtherReadersSeeWhatTheBitmapShows)
                 theirs = theirs.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             ASSERT_EQ(theirs.size(), size) << format;
             const Difference d = Compare(theirs, reference);
-            // One-pixel outlines on whole coordinates come out antialiased over two pixels
-            // (about 13 and 9 % on the house); a shape left out or misplaced is far more.
+            // In the PDF one-pixel outlines on whole coordinates come out antialiased over two
+            // pixels (about 13 and 9 % on the house); a shape left out or misplaced, or a clip
+            // lost, is far more.
             EXPECT_LT(d.mean, 15.0) << format;
             EXPECT_LT(d.farShare, 0.12) << format;
         }
