@@ -395,9 +395,10 @@ TEST(PictureExport, OtherReadersSeeWhatTheBitmapShows)
             ASSERT_EQ(theirs.size(), size) << format;
             const Difference d = Compare(theirs, reference);
             // In the PDF one-pixel outlines on whole coordinates come out antialiased over two
-            // pixels (about 13 and 9 % on the house); a shape left out or misplaced, or a clip
-            // lost, is far more.
-            EXPECT_LT(d.mean, 15.0) << format;
+            // pixels (about 13 and 9 % on the house); the SVG puts them on the pixels the
+            // bitmap lights (under 3). A shape left out or misplaced, or a clip lost, is far
+            // more.
+            EXPECT_LT(d.mean, std::string_view(format) == "svg" ? 6.0 : 15.0) << format;
             EXPECT_LT(d.farShare, 0.12) << format;
         }
     }
