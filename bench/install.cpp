@@ -61,14 +61,20 @@ std::string Contents(int seed)
     return s;
 }
 
+// A new folder under the temporary folder.
+fs::path ScratchFolder(const std::string& prefix)
+{
+    std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data()))
+        std::abort();
+    return pattern;
+}
+
 const DataSet& Data()
 {
     static DataSet data = [] {
         DataSet d;
-        std::string pattern = (fs::temp_directory_path() / "bench-install-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        d.base = pattern;
+        d.base = ScratchFolder("bench-install");
         d.disks[0] = d.base / "DISK1";
         d.disks[1] = d.base / "DISK2";
         d.driveC = d.base / "C";
@@ -221,10 +227,7 @@ const JournalSets& Sets()
 {
     static JournalSets sets = [] {
         JournalSets s;
-        std::string pattern = (fs::temp_directory_path() / "bench-journal-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        s.base = pattern;
+        s.base = ScratchFolder("bench-journal");
         s.szdd = s.base / "szdd" / "DISK1";
         s.small = s.base / "small" / "DISK1";
         s.driveC = s.base / "C";

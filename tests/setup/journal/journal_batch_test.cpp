@@ -7,6 +7,7 @@
 #include "setup/stages/install_sequence.h"
 #include "setup/view/silent_view.h"
 #include "tests/setup/install_fixture.h"
+#include "tests/setup/journal/journal_run.h"
 
 #include <fstream>
 #include <sstream>
@@ -31,29 +32,7 @@ std::vector<std::vector<std::string>> JournalLines(const fs::path& file)
     return lines;
 }
 
-class JournalBatch : public InstallRun {
-protected:
-    void SetUp() override
-    {
-        InstallRun::SetUp();
-        EnableInstallJournal(true);
-        SetUndoPolicy(UndoPolicy::Undo);
-    }
-    void TearDown() override
-    {
-        EnableInstallJournal(false);
-        SetUndoPolicy(UndoPolicy::Ask);
-        InstallRun::TearDown();
-    }
-    void RunSilently(const std::string& destination)
-    {
-        std::ostringstream log;
-        SilentView silent(log, destination);
-        UiService* previous = SetUiService(&silent);
-        StartSetup(run, silent);
-        SetUiService(previous);
-    }
-};
+using JournalBatch = JournalRun;
 
 TEST_F(JournalBatch, EveryFileOfABatchIsRecordedBeforeTheFirstIsWritten)
 {

@@ -9,6 +9,7 @@
 #include "setup/stages/install_sequence.h"
 #include "setup/view/silent_view.h"
 #include "tests/setup/install_fixture.h"
+#include "tests/setup/journal/journal_run.h"
 #include "tests/support/temp_folder.h"
 
 #include <chrono>
@@ -57,46 +58,6 @@ public:
 
 private:
     std::string saved_;
-};
-
-class JournalRun : public InstallRun {
-protected:
-    void SetUp() override
-    {
-        InstallRun::SetUp();
-        EnableInstallJournal(true);
-        SetUndoPolicy(UndoPolicy::Undo);
-    }
-    void TearDown() override
-    {
-        EnableInstallJournal(false);
-        SetUndoPolicy(UndoPolicy::Ask);
-        InstallRun::TearDown();
-    }
-
-    // The whole run unattended, into C:\VELDEMO.
-    std::string RunSilently()
-    {
-        std::ostringstream log;
-        SilentView silent(log, std::string("C:\\VELDEMO"));
-        UiService* previous = SetUiService(&silent);
-        StartSetup(run, silent);
-        SetUiService(previous);
-        return log.str();
-    }
-
-    // Every folder and file below `root` with the bytes of each file.
-    static std::map<std::string, std::string> Tree(const fs::path& root)
-    {
-        std::map<std::string, std::string> tree;
-        for (const auto& e : fs::recursive_directory_iterator(root)) {
-            const std::string rel = fs::relative(e.path(), root).generic_string();
-            tree[rel] = e.is_directory() ? std::string("<folder>") : ReadHost(e.path());
-        }
-        return tree;
-    }
-
-    std::map<std::string, std::string> Everything() const { return Tree(drives.Base()); }
 };
 
 TEST(JournalLine, AnyBytesRoundTrip)
