@@ -120,8 +120,9 @@ QBrush MetafilePlayer::MakeBrush(const WBrush& b) const
     case 1:
         return Qt::NoBrush;
     case 2: {
+        // Hatch 2 runs down from left to right, as Qt's forward diagonal does.
         static constexpr Qt::BrushStyle hatches[] = { Qt::HorPattern, Qt::VerPattern,
-            Qt::BDiagPattern, Qt::FDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern };
+            Qt::FDiagPattern, Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern };
         return QBrush(Color(b.color), hatches[std::clamp(b.hatch, 0, 5)]);
     }
     case 3:

@@ -3,6 +3,8 @@
 #include "platform/pictures/metafile_player.h"
 #include "platform/pictures/metafile_raster.h"
 
+#include <utility>
+
 namespace wmf {
 
 QImage MetafilePlayer::ReadBitmap16(Reader& r, bool patternBrush)
@@ -86,13 +88,28 @@ void MetafilePlayer::BlitImage(const QImage& img, double sx, double sy, double s
     QRectF src = QRectF(sx, sy, sw, sh).normalized();
     if (src.isEmpty())
         return;
+    QRectF target = QRectF(a, b).normalized();
     if (flipX || flipY) {
-        source = img.copy(src.toAlignedRect()).mirrored(flipX, flipY);
+        // Only the part of the source box the bitmap has is copied: a box far larger than the
+        // bitmap would otherwise be allocated whole. The target shrinks to where that part
+        // lands, counted from the other side on a mirrored axis.
+        const QRectF kept = src.intersected(QRectF(img.rect()));
+        if (kept.isEmpty())
+            return;
+        const double kx = target.width() / src.width(), ky = target.height() / src.height();
+        double left = (kept.left() - src.left()) * kx, right = (src.right() - kept.right()) * kx;
+        double top = (kept.top() - src.top()) * ky, bottom = (src.bottom() - kept.bottom()) * ky;
+        if (flipX)
+            std::swap(left, right);
+        if (flipY)
+            std::swap(top, bottom);
+        target.adjust(left, top, -right, -bottom);
+        source = img.copy(kept.toAlignedRect()).mirrored(flipX, flipY);
         src = QRectF(0, 0, source.width(), source.height());
     }
     Prepare(false, false);
     SetComposition(mode);
-    p_.drawImage(QRectF(a, b).normalized(), source, src);
+    p_.drawImage(target, source, src);
 }
 
 } // namespace wmf

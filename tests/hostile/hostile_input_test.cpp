@@ -295,6 +295,20 @@ const std::vector<HostileCase>& Cases()
                         { Record(0x020C, { 32767, 32767 }), Record(0x0213, { -32768, 32767 }) }));
             },
             [](World& w) { return Convert(w, "WIDE.WMF"); }, "converted C:\\WIDE.bmp" },
+        { "MetafileMirroredBlitOfAHugeSourceBox",
+            // A 2 x 1 bitmap whose source box is 32767 pixels square, stretched mirrored: only
+            // the part of the box the bitmap has may be copied.
+            [](World& w) {
+                const std::vector<int> dib { 40, 0, 2, 0, 1, 0, 1, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                    0, 0, 0x00FF, 0xFF00, 0, 0 };
+                std::vector<int> params { 0x0020, 0x00CC, 0, 32767, 32767, 0, 0, 100, -100, 0,
+                    100 };
+                params.insert(params.end(), dib.begin(), dib.end());
+                w.WriteC("MIRROR.WMF",
+                    Metafile(
+                        std::nullopt, { Record(0x020C, { 100, 100 }), Record(0x0F43, params) }));
+            },
+            [](World& w) { return Convert(w, "MIRROR.WMF"); }, "converted C:\\MIRROR.bmp" },
         { "EnhMetafileExtremeTransformAndCountsConverted",
             // Coordinates far outside the picture, a pen as wide, and counts past the records.
             [](World& w) {

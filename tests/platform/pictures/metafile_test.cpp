@@ -551,6 +551,23 @@ TEST(MetafilePlay, HatchedBrushOverItsBackground)
     EXPECT_EQ(colours, (std::set<std::string> { "0000FF", "FF0000" }));
 }
 
+TEST(MetafilePlay, DiagonalHatchesRunTheirOwnWay)
+{
+    // Hatch 2 runs down from left to right, hatch 3 up.
+    for (const auto& [hatch, step] : { std::pair { 2, 1 }, std::pair { 3, -1 } }) {
+        SCOPED_TRACE(hatch);
+        Wmf w;
+        w.Pen(5, 0, 0).Select(0).Brush(2, kRed, hatch).Select(1).Rectangle(0, 0, 100, 100);
+        const QImage img = Play100(w);
+        int x0 = 40;
+        while (x0 < 60 && Hex(img.pixel(x0, 50)) != "FF0000")
+            ++x0;
+        ASSERT_LT(x0, 60) << "no hatch line in row 50";
+        EXPECT_EQ(Hex(img.pixel(x0 + step, 51)), "FF0000");
+        EXPECT_NE(Hex(img.pixel(x0 - step, 51)), "FF0000");
+    }
+}
+
 TEST(MetafilePlay, CreatesPastAFullObjectTableStayCheap)
 {
     // The largest table the header allows, filled, then hundreds of thousands of creates that
