@@ -4,12 +4,11 @@
 #include "platform/dos/dos_namespace.h"
 #include "platform/dos/drive_hooks.h"
 #include "platform/dos/interrupt.h"
+#include "platform/dos/temp_file.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -249,58 +248,34 @@ AtomicFileWriter::AtomicFileWriter(const std::string& targetDosName)
     const auto host = ns.ToHost(target_);
     if (target_.empty() || !host || target_.size() <= 3)
         throw EInOutError("Cannot create " + targetDosName + ": invalid file name", 3);
-    std::random_device rd;
-    std::mt19937_64 gen(
-        (static_cast<std::uint64_t>(rd()) << 32) ^ rd() ^ static_cast<std::uint64_t>(getpid()));
-    static const char hex[] = "0123456789abcdef";
-    int lastErr = EEXIST;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        std::string suffix = ".~tmp";
-        std::uint64_t v = gen();
-        for (int i = 0; i < 8; ++i, v >>= 4)
-            suffix += hex[v & 15];
-        // The temporary file sits beside the host file the target resolves to, so the
-        // final rename stays in one folder.
-        tempName_ = target_ + suffix;
-        const fs::path tempHost = host->parent_path() / (host->filename().string() + suffix);
-        // A stop by signal is held back until the new file is named for the cleanup, so
-        // no moment leaves it behind unnamed.
-        sigset_t stops, previous;
-        sigemptyset(&stops);
-        for (const int signal : { SIGTERM, SIGINT, SIGHUP })
-            sigaddset(&stops, signal);
-        pthread_sigmask(SIG_BLOCK, &stops, &previous);
-        const int fd = ::open(tempHost.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            SetInterruptCleanupFile(tempName_);
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-        if (fd < 0) {
-            lastErr = errno;
-            if (lastErr == EEXIST)
-                continue;
-            break;
-        }
-        // Keep the permissions of a file we replace.
-        struct stat st { };
-        if (stat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            (void)fchmod(fd, st.st_mode & 07777);
-        file_.fd_ = fd;
-        file_.drive_ = target_[0];
-        file_.name_ = tempName_;
-        file_.host_ = tempHost;
-        ns.NoteFolderChanged(tempHost.parent_path());
-        return;
-    }
-    tempName_.clear();
-    throw EInOutError(
-        file_Describe("Cannot create", target_, lastErr), file_OldCode(lastErr, true));
+    // A target that is a link is written where the link leads, so the link stays and the
+    // final rename stays in the real file's folder. A link that leads nowhere names the file
+    // it would create; when that file's folder is missing the write fails.
+    const fs::path real = HostFileBehindLinks(*host);
+    if (fs::is_symlink(real))
+        throw EInOutError(
+            file_Describe("Cannot create", target_, ELOOP), file_OldCode(ELOOP, true));
+    int err = 0;
+    HostTempFile temp = CreateTempFileBeside(real, 0666, err);
+    if (temp.fd < 0)
+        throw EInOutError(file_Describe("Cannot create", target_, err), file_OldCode(err, true));
+    tempName_ = target_ + temp.path.filename().string().substr(real.filename().string().size());
+    // Keep the permissions of a file we replace.
+    struct stat st { };
+    if (stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        (void)fchmod(temp.fd, st.st_mode & 07777);
+    file_.fd_ = temp.fd;
+    file_.drive_ = target_[0];
+    file_.name_ = tempName_;
+    file_.host_ = temp.path;
+    ns.NoteFolderChanged(temp.path.parent_path());
 }
 
 AtomicFileWriter::~AtomicFileWriter()
 {
     if (!done_)
         Discard();
-    SetInterruptCleanupFile(std::string());
+    SetInterruptCleanupHostFile({});
 }
 
 void AtomicFileWriter::Commit(std::optional<std::uint32_t> dosDateTime, Durability durability)
@@ -322,19 +297,30 @@ void AtomicFileWriter::Commit(std::optional<std::uint32_t> dosDateTime, Durabili
     const fs::path tempHost = file_.host_;
     file_.Close();
     auto& ns = DosNamespace::Instance();
-    // Resolve the target now: an existing file of another letter case is the one replaced.
+    // Resolve the target now: an existing file of another letter case is the one replaced,
+    // and through a link the file it leads to.
     const auto host = ns.ToHost(target_);
-    if (!host || ::rename(tempHost.c_str(), host->c_str()) != 0) {
-        const int err = host ? errno : ENOENT;
+    const fs::path real = host ? HostFileBehindLinks(*host) : fs::path();
+    int err = ENOENT;
+    if (host && fs::is_symlink(real))
+        err = ELOOP;
+    else if (host && ::rename(tempHost.c_str(), real.c_str()) == 0)
+        err = 0;
+    else if (host)
+        err = errno;
+    if (err != 0) {
         Discard();
         throw EInOutError(file_Describe("Cannot write", target_, err), file_OldCode(err, true));
     }
     done_ = true;
-    ns.NoteFolderChanged(host->parent_path());
+    SetInterruptCleanupHostFile({});
+    ns.NoteFolderChanged(real.parent_path());
+    if (real.parent_path() != host->parent_path())
+        ns.NoteFolderChanged(host->parent_path());
     if (durability == Durability::NoSync)
         return;
     // Make the rename itself durable.
-    const int dfd = ::open(host->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dfd = ::open(real.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         (void)fsync(dfd);
         ::close(dfd);
@@ -350,6 +336,7 @@ void AtomicFileWriter::Discard()
     file_.Close();
     if (!tempHost.empty()) {
         ::unlink(tempHost.c_str());
+        SetInterruptCleanupHostFile({});
         DosNamespace::Instance().NoteFolderChanged(tempHost.parent_path());
     }
 }

@@ -3,23 +3,18 @@
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_namespace.h"
 #include "platform/dos/interrupt.h"
+#include "platform/dos/temp_file.h"
 #include "platform/profile/profile_log.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <pthread.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// As many links as the host follows in one name before it gives up (ELOOP).
-constexpr int kMaxLinks = 40;
 
 int pf_OldCode(int err)
 {
@@ -45,49 +40,24 @@ int pf_OldCode(int err)
 
 fs::path RealFileOf(const fs::path& host)
 {
-    fs::path p = host;
-    std::error_code ec;
-    for (int hop = 0; hop < kMaxLinks && fs::is_symlink(p, ec); ++hop) {
-        const fs::path target = fs::read_symlink(p, ec);
-        if (ec)
-            break;
-        p = target.is_absolute() ? target : p.parent_path() / target;
-    }
-    const fs::path real = fs::weakly_canonical(p, ec);
-    return ec ? p.lexically_normal() : real;
+    return HostFileBehindLinks(host);
 }
 
 void ReplaceHostFileThroughLinks(const fs::path& host, std::string_view bytes)
 {
     const fs::path real = RealFileOf(host);
-    std::random_device rd;
-    std::mt19937_64 gen((static_cast<std::uint64_t>(rd()) << 32) ^ rd() ^ ::getpid());
-    fs::path temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = real;
-        temp += ".~tmp" + std::to_string(gen() % 100000000u);
-        // A stop by signal waits until the new file is named for the cleanup, so no moment
-        // leaves it behind.
-        sigset_t stops, previous;
-        sigemptyset(&stops);
-        for (const int signal : { SIGTERM, SIGINT, SIGHUP })
-            sigaddset(&stops, signal);
-        pthread_sigmask(SIG_BLOCK, &stops, &previous);
-        fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        const int openError = errno;
-        if (fd >= 0)
-            SetInterruptCleanupHostFile(temp);
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-        if (fd < 0 && openError != EEXIST)
-            pf_Fail(real, openError);
-    }
+    if (fs::is_symlink(real))
+        pf_Fail(host, ELOOP); // a chain of links that never ends: the link is left as it is
+    int openError = 0;
+    const HostTempFile made = CreateTempFileBeside(real, 0666, openError);
     // Whatever way this ends, the temporary file is no longer ours to remove after it.
     struct CleanupOff {
         ~CleanupOff() { SetInterruptCleanupHostFile({}); }
     } cleanupOff;
-    if (fd < 0)
-        pf_Fail(real, EEXIST);
+    if (made.fd < 0)
+        pf_Fail(real, openError);
+    const int fd = made.fd;
+    const fs::path& temp = made.path;
     const auto fail = [&](int err) {
         ::close(fd);
         ::unlink(temp.c_str());

@@ -5,7 +5,6 @@
 #include "platform/dos/dos_namespace.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/file_time.h"
-#include "platform/dos/interrupt.h"
 #include "platform/dos/sync.h"
 #include "platform/lz/lzexpand.h"
 #include "platform/text/text.h"
@@ -239,9 +238,9 @@ bool ExpandCopy(const SetupRun& run, SetupView& view, const std::string& Source,
         try {
             // The expanded bytes go to a temporary file beside the target, which replaces
             // the target only when complete; on any failure the writer removes it.
+            // Stopped by a signal now, the process removes the temporary file first (the
+            // writer names it for the cleanup, wherever a link puts it).
             AtomicFileWriter writer(Target);
-            // Stopped by a signal now, the process removes the temporary file first.
-            const InterruptCleanupScope cleanup(writer.TempName());
             // The journal's digest of the installed bytes, taken from the bytes in hand.
             ContentHash hash;
             writer.File().HashWrites(&hash);

@@ -131,6 +131,72 @@ TEST(AtomicFileWriter, CommitReplacesTheFileOfAnyCase)
     }
 }
 
+// A target that is a link: the bytes go where the link leads, the temporary file sits in that
+// file's folder and the links stay. A link to nowhere names the file to create if that file's
+// folder exists; otherwise, and for a chain that never ends, the write fails and the links stay.
+TEST(AtomicFileWriter, WritesThroughLinks)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>>
+            links; // name on C: -> target; "@" is the outside folder
+        const char* real; // the file written, under the outside folder; null: the write fails
+        bool oldFile;
+    };
+    const std::vector<Case> cases {
+        { "to a file in another folder", { { "APP.INI", "@/real.ini" } }, "real.ini", true },
+        { "relative", { { "APP.INI", "../outside/real.ini" } }, "real.ini", true },
+        { "chain of two", { { "APP.INI", "MID.INI" }, { "MID.INI", "@/real.ini" } }, "real.ini",
+            true },
+        { "dangling, its folder there", { { "APP.INI", "@/new.ini" } }, "new.ini", false },
+        { "dangling, no folder", { { "APP.INI", "@/gone/new.ini" } }, nullptr, false },
+        { "a loop", { { "APP.INI", "MID.INI" }, { "MID.INI", "APP.INI" } }, nullptr, false },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TempDrives drives;
+        const fs::path c = drives.Map('C', DRIVE_FIXED, std::nullopt, false);
+        const fs::path outside = c.parent_path() / "outside";
+        fs::create_directories(outside);
+        if (k.oldFile) {
+            std::ofstream(outside / "real.ini") << "old";
+            chmod((outside / "real.ini").c_str(), 0600);
+        }
+        for (const auto& [name, target] : k.links) {
+            std::string to = target;
+            if (to.starts_with("@"))
+                to = outside.string() + to.substr(1);
+            fs::create_symlink(to, c / name);
+        }
+        const auto linksStay = [&] {
+            for (const auto& [name, target] : k.links)
+                EXPECT_TRUE(fs::is_symlink(fs::symlink_status(c / name))) << name;
+        };
+        if (!k.real) {
+            EXPECT_THROW(WriteWholeFileAtomic("C:\\APP.INI", "new"), EInOutError);
+            linksStay();
+            EXPECT_EQ(Names(outside).size(), 0u);
+            continue;
+        }
+        {
+            AtomicFileWriter w("C:\\APP.INI");
+            EXPECT_EQ(Names(outside).size(), k.oldFile ? 2u : 1u)
+                << "temporary file beside the real one";
+            w.File().Write(Bytes("new"));
+            w.Commit();
+        }
+        linksStay();
+        EXPECT_EQ(drives.Read(outside / k.real), "new");
+        EXPECT_EQ(Names(outside), (std::vector<std::string> { k.real })) << "no temporary file";
+        EXPECT_EQ(ReadWholeFile("C:\\APP.INI"), "new");
+        if (k.oldFile) {
+            struct stat st { };
+            ASSERT_EQ(stat((outside / k.real).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << "permissions kept";
+        }
+    }
+}
+
 // Filling a folder with new names through this process keeps its cached listing exact, so
 // each new name costs no read of the folder; changes made beside us are still seen.
 TEST(AtomicFileWriter, FillingAFolderReadsItOnce)
