@@ -250,9 +250,8 @@ TEST_F(JournalRun, LinksStayAndTheFilesTheyLeadToAreRestored)
         fs::remove(c / "WINDOWS" / "WIN.INI");
         fs::create_symlink(real / "win.ini", c / "WINDOWS" / "WIN.INI");
         fs::create_directories(c / "VELDEMO");
-        // An installed file that is a link (the undo case: the copy's own writer replaces it).
-        if (!taskRuns)
-            fs::create_symlink(real / "readme.txt", c / "VELDEMO" / "README.TXT");
+        // An installed file that is a link: the copy's own writer writes through it.
+        fs::create_symlink(real / "readme.txt", c / "VELDEMO" / "README.TXT");
         fs::create_directory_symlink(real / "samples", c / "VELDEMO" / "SAMPLES");
         const TaskProgram task(drives.Base() / "bin", taskRuns);
         NewRun();
@@ -261,11 +260,14 @@ TEST_F(JournalRun, LinksStayAndTheFilesTheyLeadToAreRestored)
             << log;
         if (taskRuns) {
             EXPECT_FALSE(fs::is_empty(real / "samples")) << "installed through the folder link";
+            EXPECT_EQ(fs::read_symlink(c / "VELDEMO" / "README.TXT"), real / "readme.txt");
+            EXPECT_NE(ReadHost(real / "readme.txt"), "my own read-me") << "installed through it";
             std::ostringstream report;
             ASSERT_EQ(UninstallApplication("Velmora Demo", false, report), 0);
-        } else {
-            EXPECT_EQ(fs::read_symlink(c / "VELDEMO" / "README.TXT"), real / "readme.txt");
+            // A file there before the install is left, as it is without a link.
+            EXPECT_TRUE(fs::is_regular_file(real / "readme.txt"));
         }
+        EXPECT_EQ(fs::read_symlink(c / "VELDEMO" / "README.TXT"), real / "readme.txt");
         EXPECT_EQ(fs::read_symlink(c / "WINDOWS" / "WIN.INI"), real / "win.ini");
         EXPECT_EQ(fs::read_symlink(c / "VELDEMO" / "SAMPLES"), real / "samples");
         if (!taskRuns) {
@@ -274,6 +276,12 @@ TEST_F(JournalRun, LinksStayAndTheFilesTheyLeadToAreRestored)
             EXPECT_EQ(ReadHost(real / "readme.txt"), "my own read-me");
         }
         EXPECT_TRUE(fs::is_empty(real / "samples"));
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(real))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string> { "readme.txt", "samples", "win.ini" }))
+            << "no temporary file beside the real files";
         fs::remove(c / "WINDOWS" / "WIN.INI");
         fs::remove_all(c / "VELDEMO");
         drives.Write('C', "WINDOWS/WIN.INI", "");
