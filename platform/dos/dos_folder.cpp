@@ -3,6 +3,8 @@
 #include "platform/dos/dos_log.h"
 #include "platform/dos/dos_namespace.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/interrupt.h"
+#include "platform/dos/temp_file.h"
 #include "platform/text/text.h"
 
 #include <cerrno>
@@ -221,6 +223,36 @@ FolderFileWriter::FolderFileWriter(
         = Cut255(folder.name_.size() == 3 ? folder.name_ + name : folder.name_ + "\\" + name);
     if (folder.fd_ < 0 || !folder_PlainName(hostName_))
         throw EInOutError("Cannot create " + dosName + ": invalid file name", 3);
+    const auto codeOf = [](int e) {
+        return e == ENOSPC ? 101 : (e == EACCES || e == EPERM || e == EROFS ? 5 : 101);
+    };
+    // A name that is a link is written where the link leads and the link stays: the temporary
+    // file sits beside that file and is renamed over it. A link to nowhere names the file to
+    // create; a missing folder there, or a chain that never ends, fails the write.
+    struct stat link { };
+    if (::fstatat(folder.fd_, hostName_.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISLNK(link.st_mode)) {
+        realHost_ = HostFileBehindLinks(folder.host_ / hostName_);
+        int linkErr = std::filesystem::is_symlink(realHost_) ? ELOOP : 0;
+        HostTempFile temp;
+        if (linkErr == 0)
+            temp = CreateTempFileBeside(realHost_, 0666, linkErr);
+        if (temp.fd < 0) {
+            done_ = true;
+            throw EInOutError(
+                "Cannot create " + dosName + ": " + std::strerror(linkErr), codeOf(linkErr));
+        }
+        if (replacing_)
+            (void)::fchmod(temp.fd, existing->mode);
+        tempName_ = hostName_
+            + temp.path.filename().string().substr(realHost_.filename().string().size());
+        file_.fd_ = temp.fd;
+        file_.drive_ = folder.drive_;
+        file_.name_ = dosName + tempName_.substr(hostName_.size());
+        file_.host_ = temp.path;
+        DosNamespace::Instance().NoteFolderChanged(temp.path.parent_path());
+        return;
+    }
     int fd = -1;
     int err = 0;
     if (!replacing_ && folder_CanLinkUnnamed()) {
@@ -302,6 +334,8 @@ void FolderFileWriter::Place(const timespec* mtime)
         char procName[64];
         std::snprintf(procName, sizeof procName, "/proc/self/fd/%d", file_.fd_);
         rc = ::linkat(AT_FDCWD, procName, folder_.fd_, hostName_.c_str(), AT_SYMLINK_FOLLOW);
+    } else if (!realHost_.empty()) {
+        rc = ::rename(file_.host_.c_str(), realHost_.c_str());
     } else {
         rc = ::renameat(folder_.fd_, tempName_.c_str(), folder_.fd_, hostName_.c_str());
     }
@@ -317,6 +351,10 @@ void FolderFileWriter::Place(const timespec* mtime)
     done_ = true;
     folder_.Remember(hostName_);
     DosNamespace::Instance().NoteFolderChanged(folder_.host_);
+    if (!realHost_.empty()) {
+        SetInterruptCleanupHostFile({});
+        DosNamespace::Instance().NoteFolderChanged(realHost_.parent_path());
+    }
 }
 
 void FolderFileWriter::Discard()
@@ -325,7 +363,11 @@ void FolderFileWriter::Discard()
         return;
     done_ = true;
     file_.Close();
-    if (!tempName_.empty()) {
+    if (!realHost_.empty()) {
+        ::unlink(file_.host_.c_str());
+        SetInterruptCleanupHostFile({});
+        DosNamespace::Instance().NoteFolderChanged(file_.host_.parent_path());
+    } else if (!tempName_.empty()) {
         ::unlinkat(folder_.fd_, tempName_.c_str(), 0);
         DosNamespace::Instance().NoteFolderChanged(folder_.host_);
     }

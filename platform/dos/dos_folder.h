@@ -88,6 +88,7 @@ private:
     DosFolder& folder_;
     std::string hostName_; // the name the file takes
     std::string tempName_; // empty for an unnamed file
+    std::filesystem::path realHost_; // the file a name that is a link leads to
     bool replacing_ = false;
     DosFile file_;
     bool done_ = false;

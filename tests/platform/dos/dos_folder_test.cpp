@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <span>
 #include <sys/stat.h>
@@ -89,6 +90,37 @@ TEST_F(DosFolderTest, WritesAppearWholeOrNotAtAll)
         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     // The folder's own look-ups see what it wrote.
     EXPECT_TRUE(folder.Find("new.bmp"));
+}
+
+// A name that is a link: the bytes go where it leads and the link stays, for a replaced file
+// and for a link to nowhere (by its exact name) whose folder is there; with no such folder
+// the write fails.
+TEST_F(DosFolderTest, WritesThroughLinks)
+{
+    const fs::path outside = drives.Base() / "outside";
+    fs::create_directories(outside);
+    drives.Write('D', "Out/Mid.Bmp", "");
+    fs::remove(Out() / "Mid.Bmp");
+    std::ofstream(outside / "real.bmp") << "old";
+    ::chmod((outside / "real.bmp").c_str(), 0600);
+    fs::create_symlink(outside / "real.bmp", Out() / "Mid.Bmp");
+    fs::create_symlink("Mid.Bmp", Out() / "Pic.Bmp");
+    fs::create_symlink(outside / "new.bmp", Out() / "New.Bmp");
+    fs::create_symlink(outside / "gone" / "x.bmp", Out() / "Gone.Bmp");
+    for (const auto& [name, real] :
+        { std::pair { "PIC.BMP", "real.bmp" }, std::pair { "New.Bmp", "new.bmp" } }) {
+        SCOPED_TRACE(name);
+        FolderFileWriter writer(folder, name, folder.Find(name));
+        Put(writer, name);
+        writer.Commit(std::nullopt);
+        EXPECT_EQ(drives.Read(outside / real), name);
+    }
+    EXPECT_THROW(FolderFileWriter(folder, "Gone.Bmp", folder.Find("Gone.Bmp")), EInOutError);
+    for (const char* link : { "Mid.Bmp", "Pic.Bmp", "New.Bmp", "Gone.Bmp" })
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(Out() / link))) << link;
+    EXPECT_EQ(Names(outside), (std::vector<std::string> { "new.bmp", "real.bmp" }));
+    EXPECT_EQ(fs::status(outside / "real.bmp").permissions() & fs::perms::all,
+        fs::perms::owner_read | fs::perms::owner_write);
 }
 
 } // namespace
