@@ -37,6 +37,19 @@ int file_OldCode(int err, bool writing)
     }
 }
 
+// Where a write of `host` lands, none for a chain of links that never ends; only a link
+// costs more than one look at the name.
+std::optional<fs::path> file_WriteTarget(const fs::path& host)
+{
+    std::error_code ec;
+    if (!fs::is_symlink(host, ec))
+        return host;
+    fs::path real = HostFileBehindLinks(host);
+    if (fs::is_symlink(real, ec))
+        return std::nullopt;
+    return real;
+}
+
 std::string file_Describe(const std::string& action, const std::string& name, int err)
 {
     return action + " " + name + ": " + std::strerror(err);
@@ -251,10 +264,11 @@ AtomicFileWriter::AtomicFileWriter(const std::string& targetDosName)
     // A target that is a link is written where the link leads, so the link stays and the
     // final rename stays in the real file's folder. A link that leads nowhere names the file
     // it would create; when that file's folder is missing the write fails.
-    const fs::path real = HostFileBehindLinks(*host);
-    if (fs::is_symlink(real))
+    const auto resolved = file_WriteTarget(*host);
+    if (!resolved)
         throw EInOutError(
             file_Describe("Cannot create", target_, ELOOP), file_OldCode(ELOOP, true));
+    const fs::path& real = *resolved;
     int err = 0;
     HostTempFile temp = CreateTempFileBeside(real, 0666, err);
     if (temp.fd < 0)
@@ -300,9 +314,10 @@ void AtomicFileWriter::Commit(std::optional<std::uint32_t> dosDateTime, Durabili
     // Resolve the target now: an existing file of another letter case is the one replaced,
     // and through a link the file it leads to.
     const auto host = ns.ToHost(target_);
-    const fs::path real = host ? HostFileBehindLinks(*host) : fs::path();
+    const auto resolved = host ? file_WriteTarget(*host) : std::nullopt;
+    const fs::path real = resolved.value_or(fs::path());
     int err = ENOENT;
-    if (host && fs::is_symlink(real))
+    if (host && !resolved)
         err = ELOOP;
     else if (host && ::rename(tempHost.c_str(), real.c_str()) == 0)
         err = 0;

@@ -151,6 +151,7 @@ TEST(AtomicFileWriter, WritesThroughLinks)
         { "dangling, its folder there", { { "APP.INI", "@/new.ini" } }, "new.ini", false },
         { "dangling, no folder", { { "APP.INI", "@/gone/new.ini" } }, nullptr, false },
         { "a loop", { { "APP.INI", "MID.INI" }, { "MID.INI", "APP.INI" } }, nullptr, false },
+        { "a link to itself", { { "APP.INI", "APP.INI" } }, nullptr, false },
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
