@@ -2,10 +2,10 @@
 #include "platform/dos/temp_file.h"
 #include "tests/support/temp_drives.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <gtest/gtest.h>
-#include <regex>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,7 +19,6 @@ TEST(TempFile, MadeBesideTheFileWithAHexName)
     TempDrives drives;
     const fs::path folder = drives.Base() / "place";
     fs::create_directories(folder);
-    const std::regex name(R"(app\.ini\.~tmp[0-9a-f]{8})");
     int err = 0;
     const HostTempFile a = CreateTempFileBeside(folder / "app.ini", 0666, err);
     const HostTempFile b = CreateTempFileBeside(folder / "app.ini", 0666, err);
@@ -29,7 +28,13 @@ TEST(TempFile, MadeBesideTheFileWithAHexName)
     ::close(b.fd);
     SetInterruptCleanupHostFile({});
     EXPECT_EQ(a.path.parent_path(), folder);
-    EXPECT_TRUE(std::regex_match(a.path.filename().string(), name)) << a.path;
+    const std::string name = a.path.filename().string();
+    const std::string_view start = "app.ini.~tmp";
+    ASSERT_EQ(name.size(), start.size() + 8) << name;
+    EXPECT_TRUE(name.starts_with(start)) << name;
+    EXPECT_TRUE(std::all_of(name.begin() + static_cast<std::ptrdiff_t>(start.size()), name.end(),
+        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
+        << name;
     EXPECT_NE(a.path, b.path);
     EXPECT_TRUE(fs::is_regular_file(a.path));
 
