@@ -1,5 +1,7 @@
 #include "platform/pictures/emf_player.h"
 
+#include "platform/pictures/metafile_raster.h"
+
 #include <QPaintEngine>
 #include <algorithm>
 #include <cmath>
@@ -161,11 +163,8 @@ QBrush EnhMetafilePlayer::MakeBrush(const Brush& b) const
     switch (b.style) {
     case 1:
         return Qt::NoBrush;
-    case 2: {
-        static constexpr Qt::BrushStyle hatches[] = { Qt::HorPattern, Qt::VerPattern,
-            Qt::FDiagPattern, Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern };
-        return QBrush(Color(b.color), hatches[std::min<std::uint32_t>(b.hatch, 5)]);
-    }
+    case 2:
+        return QBrush(Color(b.color), wmf::HatchStyle(b.hatch));
     case 3:
     case 5:
     case 6:

@@ -2,6 +2,7 @@
 
 #include "platform/graphics/gdi_geometry.h"
 #include "platform/pictures/bmp_format.h"
+#include "platform/pictures/metafile_raster.h"
 #include "platform/pictures/wmf_records.h"
 
 #include <QPaintEngine>
@@ -119,12 +120,8 @@ QBrush MetafilePlayer::MakeBrush(const WBrush& b) const
     switch (b.style) {
     case 1:
         return Qt::NoBrush;
-    case 2: {
-        // Hatch 2 runs down from left to right, as Qt's forward diagonal does.
-        static constexpr Qt::BrushStyle hatches[] = { Qt::HorPattern, Qt::VerPattern,
-            Qt::FDiagPattern, Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern };
-        return QBrush(Color(b.color), hatches[std::clamp(b.hatch, 0, 5)]);
-    }
+    case 2:
+        return QBrush(Color(b.color), HatchStyle(b.hatch));
     case 3:
     case 5:
         if (!b.pattern.isNull())

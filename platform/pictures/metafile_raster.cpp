@@ -1,5 +1,7 @@
 #include "platform/pictures/metafile_raster.h"
 
+#include <algorithm>
+
 namespace wmf {
 
 SourceBlit SourceBlitMode(std::uint32_t rop)
@@ -42,6 +44,14 @@ PatternPaint PatternBlitMode(std::uint32_t rop)
     default:
         return {}; // PATCOPY
     }
+}
+
+Qt::BrushStyle HatchStyle(std::int64_t hatch)
+{
+    // Hatch 2 runs down from left to right, as Qt's forward diagonal does.
+    static constexpr Qt::BrushStyle hatches[] = { Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
+        Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern };
+    return hatches[std::clamp<std::int64_t>(hatch, 0, 5)];
 }
 
 } // namespace wmf

@@ -1,5 +1,6 @@
 #pragma once
-// The ternary raster operations of both metafile players' blits, as painter compositions.
+// The ternary raster operations of both metafile players' blits, as painter compositions, and
+// the hatches of their brushes.
 
 #include <QColor>
 #include <QPainter>
@@ -23,5 +24,8 @@ struct PatternPaint {
     bool skip = false;
 };
 PatternPaint PatternBlitMode(std::uint32_t rop);
+
+// A hatched brush's pattern by its number (0 horizontal ... 5 diagonal cross); past 5, the last.
+Qt::BrushStyle HatchStyle(std::int64_t hatch);
 
 } // namespace wmf
