@@ -11,7 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   fonts-liberation fonts-dejavu-core python3-fonttools
   xvfb xauth x11-utils imagemagick librsvg2-bin poppler-utils
-  desktop-file-utils
+  desktop-file-utils libxml2-utils
   appstream dpkg-dev file groff-base openbox python3-xdg lxmenu-data
 )
 
