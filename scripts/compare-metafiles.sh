@@ -3,8 +3,9 @@
 # LibreOffice Draw (headless) and, for WMF, libwmf's wmf2gd, and writes a side-by-side sheet
 # per file and a table of content similarity to LibreOffice's picture.
 #   scripts/compare-metafiles.sh [--install] [OUTDIR [FILE|FOLDER...]]
-# Default files: ../shared/corpus/wmf when present, else tests/data/wmf, then examples/clipart
-# and tests/data/emf. OUTDIR defaults to build/metafile-compare.
+# Default files: the sample corpus's wmf/ ($METAFILE_CORPUS, else shared/corpus beside the
+# checkout or beside its folder) when present, else tests/data/wmf, then examples/clipart, the
+# corpus's emf/ and tests/data/emf. OUTDIR defaults to build/metafile-compare.
 #
 # Similarity: each picture is trimmed to what it draws (so framing rules do not count), the
 # reference is scaled to the trimmed box of the picture it is compared with (both players draw
@@ -57,9 +58,15 @@ if [ $# -gt 0 ]; then
     if [ -d "$a" ]; then add_from "$a"; else files+=("$a"); fi
   done
 else
-  if [ -d "$root/../shared/corpus/wmf" ]; then add_from "$root/../shared/corpus/wmf"
+  # The sample corpus lies beside the checkout, or beside the folder of work trees.
+  corpus=${METAFILE_CORPUS:-}
+  for c in "$root/../shared/corpus" "$root/../../shared/corpus"; do
+    [ -z "$corpus" ] && [ -d "$c" ] && corpus=$c
+  done
+  if [ -n "$corpus" ] && [ -d "$corpus/wmf" ]; then add_from "$corpus/wmf"
   else add_from "$root/tests/data/wmf"; fi
   add_from "$root/examples/clipart"
+  if [ -n "$corpus" ] && [ -d "$corpus/emf" ]; then add_from "$corpus/emf"; fi
   add_from "$root/tests/data/emf"
 fi
 
@@ -86,7 +93,7 @@ for f in "${files[@]}"; do cp "$f" "$work/in/"; done
 timeout 600 soffice -env:UserInstallation="file://$work/profile" --headless \
   --convert-to png --outdir "$work/lo" "$work"/in/* >/dev/null 2>&1 || true
 
-printf '%-14s %-9s %-9s %-9s %s\n' file ours~LO wmf2gd~LO ours~wmf2gd note | tee "$out/similarity.txt"
+printf '%-24s %-9s %-9s %-9s %s\n' file ours~LO wmf2gd~LO ours~wmf2gd note | tee "$out/similarity.txt"
 sheets=()
 total=0 ahead=0
 for f in "${files[@]}"; do
@@ -96,7 +103,7 @@ for f in "${files[@]}"; do
   cp "$f" "$work/$name.$ext"
   note=""
   if ! (cd "$work" && timeout 60 "$artvane" --convert "$name.$ext" >/dev/null 2>&1); then
-    printf '%-14s %s\n' "$name" "ours failed" | tee -a "$out/similarity.txt"
+    printf '%-24s %s\n' "$name" "ours failed" | tee -a "$out/similarity.txt"
     continue
   fi
   convert "$work/$name.bmp" "$out/$name.ours.png"
@@ -105,7 +112,7 @@ for f in "${files[@]}"; do
   trimmed "$out/$name.ours.png" "$work/ours.png"
   lo=$work/lo/$name.png
   if [ ! -f "$lo" ] || ! trimmed "$lo" "$work/lo.png" 2>/dev/null; then
-    printf '%-14s %s\n' "$name" "LibreOffice failed" | tee -a "$out/similarity.txt"
+    printf '%-24s %s\n' "$name" "LibreOffice failed" | tee -a "$out/similarity.txt"
     continue
   fi
   cp "$work/lo.png" "$out/$name.lo.png"
@@ -124,7 +131,7 @@ for f in "${files[@]}"; do
     total=$((total + 1))
     awk -v a="$s_ours" -v b="$s_wmf" 'BEGIN { exit !(a + 0 >= b + 0) }' && ahead=$((ahead + 1))
   fi
-  printf '%-14s %-9s %-9s %-9s %s\n' "$name" "$s_ours" "$s_wmf" "$s_pair" "$note" | tee -a "$out/similarity.txt"
+  printf '%-24s %-9s %-9s %-9s %s\n' "$name" "$s_ours" "$s_wmf" "$s_pair" "$note" | tee -a "$out/similarity.txt"
   if montage "${images[@]}" -tile "$(( ${#images[@]} / 3 ))x1" -geometry '+8+8' \
       -title "$name  ours~LO $s_ours  wmf2gd~LO $s_wmf" "$out/$name.sheet.png" 2>/dev/null; then
     sheets+=("$out/$name.sheet.png")

@@ -9,7 +9,8 @@ packages=(
   libmspack-dev libxxhash-dev mscompress icoutils
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  fonts-liberation fonts-dejavu-core python3-fonttools
+  fonts-liberation fonts-liberation2 fonts-dejavu-core python3-fonttools
+  fonts-crosextra-carlito fonts-crosextra-caladea fonts-symbola
   xvfb xauth x11-utils imagemagick librsvg2-bin poppler-utils
   desktop-file-utils libxml2-utils
   appstream dpkg-dev file groff-base openbox python3-xdg lxmenu-data

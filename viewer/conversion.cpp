@@ -19,7 +19,7 @@ std::string BitmapNameFor(const std::string& name)
     return name.substr(0, name.size() - DosExtension(name).size()) + ".bmp";
 }
 
-std::string ConvertToBitmap(const std::string& dosName)
+std::string ConvertToBitmap(const std::string& dosName, bool refuseNothingDrawn)
 {
     // A bitmap's own name is its output name: converting it would rewrite the source.
     if (EqualsIgnoreAsciiCase(BitmapNameFor(dosName), dosName))
@@ -30,8 +30,11 @@ std::string ConvertToBitmap(const std::string& dosName)
     bitmap.SetWidth(picture.Width());
     bitmap.SetHeight(picture.Height());
     // A metafile plays into the rectangle of its own size; an icon draws at its own size.
-    picture.Draw(bitmap.Canvas(), Rect(0, 0, picture.Width(), picture.Height()));
+    const bool drew
+        = picture.DrawReporting(bitmap.Canvas(), Rect(0, 0, picture.Width(), picture.Height()));
     bitmap.ReleaseCanvas();
+    if (refuseNothingDrawn && !drew)
+        throw ENothingDrawn();
     // Beside the source under the name made from it, never over a file that differs from
     // that name only in letter case.
     return WriteOutputFile(BitmapNameFor(dosName), EncodeBmp24(bitmap.Image()));

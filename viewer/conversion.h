@@ -11,8 +11,10 @@
 std::string BitmapNameFor(const std::string& name);
 
 // Loads the picture, draws it at 0,0 on a white bitmap of its size and saves that beside it.
-// Returns the bitmap's name; throws the loader's or the writer's error.
-std::string ConvertToBitmap(const std::string& dosName);
+// Returns the bitmap's name; throws the loader's or the writer's error. With
+// `refuseNothingDrawn` a metafile none of whose records could be drawn throws
+// ENothingDrawn and writes nothing.
+std::string ConvertToBitmap(const std::string& dosName, bool refuseNothingDrawn = false);
 
 // `artvane --convert [--to bmp|png|svg|pdf] [--size WxH] FILE...`: converts each host file
 // beside it, one line per file written, one error line per file that failed; 0 when all were

@@ -30,6 +30,12 @@ std::vector<std::uint8_t> export_Bytes(const QByteArray& bytes)
     return { bytes.begin(), bytes.end() };
 }
 
+void export_RequireDrawn(bool drew)
+{
+    if (!drew)
+        throw ENothingDrawn();
+}
+
 // The picture drawn on an opaque background of one colour.
 QImage export_OnBackground(const ExportPicture& picture, QSize size, QRgb background)
 {
@@ -37,7 +43,7 @@ QImage export_OnBackground(const ExportPicture& picture, QSize size, QRgb backgr
     image.fill(background);
     {
         TCanvas canvas(&image);
-        picture.Draw(canvas, QRect(QPoint(0, 0), size));
+        export_RequireDrawn(picture.Draw(canvas, QRect(QPoint(0, 0), size)));
     }
     return image;
 }
@@ -98,7 +104,7 @@ std::vector<std::uint8_t> export_Svg(
     SvgClipDevice svg(size, QString::fromStdString(title));
     {
         TCanvas canvas(&svg);
-        picture.Draw(canvas, QRect(QPoint(0, 0), size));
+        export_RequireDrawn(picture.Draw(canvas, QRect(QPoint(0, 0), size)));
     }
     return export_Bytes(svg.Svg());
 }
@@ -120,7 +126,7 @@ std::vector<std::uint8_t> export_Pdf(
         TCanvas canvas(&writer);
         // Qt would keep bitmaps and icons as JPEG, blurring their pixels.
         canvas.Painter().setRenderHint(QPainter::LosslessImageRendering);
-        picture.Draw(canvas, QRect(QPoint(0, 0), size));
+        export_RequireDrawn(picture.Draw(canvas, QRect(QPoint(0, 0), size)));
     }
     return export_Bytes(buffer.data());
 }
@@ -243,20 +249,19 @@ bool ExportPicture::DrawsText() const
     return Scalable();
 }
 
-void ExportPicture::Draw(TCanvas& canvas, const QRect& target) const
+bool ExportPicture::Draw(TCanvas& canvas, const QRect& target) const
 {
     if (target.isEmpty())
-        return;
+        return false;
     const QImage icon = IconImage(target.size());
-    if (icon.isNull()) {
-        picture_.Draw(canvas, TRect::FromQRect(target));
-        return;
-    }
+    if (icon.isNull())
+        return picture_.DrawReporting(canvas, TRect::FromQRect(target));
     QPainter& p = canvas.Painter();
     p.save();
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     p.drawImage(target.topLeft(), icon);
     p.restore();
+    return true;
 }
 
 QImage RenderTransparent(const ExportPicture& picture, QSize size)
@@ -270,7 +275,7 @@ QImage RenderTransparent(const ExportPicture& picture, QSize size)
     image.fill(Qt::transparent);
     {
         TCanvas canvas(&image);
-        picture.Draw(canvas, QRect(QPoint(0, 0), size));
+        export_RequireDrawn(picture.Draw(canvas, QRect(QPoint(0, 0), size)));
     }
     return image.convertToFormat(QImage::Format_ARGB32);
 }
@@ -297,7 +302,7 @@ std::string ExportPictureFile(
     const std::string& dosName, OutputFormat format, std::optional<QSize> size)
 {
     if (format == OutputFormat::Bmp && !size)
-        return ConvertToBitmap(dosName);
+        return ConvertToBitmap(dosName, true);
     const std::string output = OutputNameFor(dosName, format);
     // A picture already of the format would be written over itself.
     if (EqualsIgnoreAsciiCase(output, dosName))

@@ -17,6 +17,15 @@
 
 enum class OutputFormat { Bmp, Png, Svg, Pdf };
 
+// A picture none of whose records could be drawn: no picture to write or to cache.
+class ENothingDrawn : public EInvalidGraphic {
+public:
+    ENothingDrawn()
+        : EInvalidGraphic("nothing in the picture can be drawn")
+    {
+    }
+};
+
 // "bmp", "png", "svg" or "pdf" in any letter case; none for anything else.
 std::optional<OutputFormat> OutputFormatNamed(std::string_view name);
 // The lower-case name, also the output file's extension without its dot.
@@ -45,8 +54,8 @@ public:
     // Whether drawing it draws text, which needs the fonts of a GUI application; shapes,
     // bitmaps and icon images draw without one.
     bool DrawsText() const;
-    // Draws the picture scaled into `target`.
-    void Draw(TCanvas& canvas, const QRect& target) const;
+    // Draws the picture scaled into `target`; returns whether anything was drawn.
+    bool Draw(TCanvas& canvas, const QRect& target) const;
     // An icon's image at `size` (ARGB32), made without a painter (so without fonts or a GUI
     // application); null for metafiles and bitmaps.
     QImage IconImage(QSize size) const;
@@ -57,15 +66,18 @@ private:
 };
 
 // The picture drawn at `size` on transparency (ARGB32): shapes a metafile leaves undrawn and
-// an icon's transparent pixels stay transparent.
+// an icon's transparent pixels stay transparent. Throws ENothingDrawn for a metafile none of
+// whose records could be drawn.
 QImage RenderTransparent(const ExportPicture& picture, QSize size);
 // The whole file of `format` for the picture drawn at `size`; `title` names an SVG or PDF.
+// Throws ENothingDrawn as RenderTransparent does.
 std::vector<std::uint8_t> RenderPicture(
     const ExportPicture& picture, OutputFormat format, QSize size, const std::string& title);
 
 // Writes the picture file `dosName` as `format` beside it (OutputNameFor), at `size` or its
 // own; returns the name written. BMP at the picture's own size is the bitmap conversion
-// itself. Throws the loader's or the writer's error.
+// itself. Throws the loader's or the writer's error, and ENothingDrawn (writing nothing)
+// for a metafile none of whose records could be drawn.
 std::string ExportPictureFile(
     const std::string& dosName, OutputFormat format, std::optional<QSize> size = std::nullopt);
 

@@ -60,7 +60,9 @@ void TEnhMetafile::Load(std::span<const std::uint8_t> data, const std::string& n
     h.deviceMillimetresX = r.S32("enhanced metafile header");
     h.deviceMillimetresY = r.S32("enhanced metafile header");
 
-    // The reference device's pixel size; micrometres, when the header has them, are exact.
+    // The reference device's pixel size. Micrometres, when the header has them, are exact,
+    // but some writers store values many times too large: other readers then trust the
+    // millimetres, and so do we when the two lie more than a millimetre apart.
     double pxPerMmX = 96 / 25.4, pxPerMmY = 96 / 25.4;
     if (h.devicePixelsX > 0 && h.devicePixelsY > 0 && h.deviceMillimetresX > 0
         && h.deviceMillimetresY > 0) {
@@ -69,7 +71,10 @@ void TEnhMetafile::Load(std::span<const std::uint8_t> data, const std::string& n
         if (first.size >= 108) {
             Reader ext(data.subspan(100, 8), name);
             const std::int32_t umX = ext.S32("header"), umY = ext.S32("header");
-            if (umX > 0 && umY > 0) {
+            const auto agrees = [](std::int32_t um, std::int32_t mm) {
+                return um > 0 && std::abs(double(um) - 1000.0 * mm) <= 1000;
+            };
+            if (agrees(umX, h.deviceMillimetresX) && agrees(umY, h.deviceMillimetresY)) {
                 pxPerMmX = 1000.0 * h.devicePixelsX / umX;
                 pxPerMmY = 1000.0 * h.devicePixelsY / umY;
             }
@@ -163,10 +168,16 @@ void TEnhMetafile::Assign(const TEnhMetafile& other)
 
 void TEnhMetafile::Draw(TCanvas& canvas, const TRect& rect) const
 {
+    DrawReporting(canvas, rect);
+}
+
+bool TEnhMetafile::DrawReporting(TCanvas& canvas, const TRect& rect) const
+{
     if (records_.empty() || rect.IsEmpty())
-        return;
+        return false;
     QPainter& p = canvas.Painter();
     p.save();
-    emf::PlayEnhMetafile(*this, p, rect);
+    const bool drew = emf::PlayEnhMetafile(*this, p, rect);
     p.restore();
+    return drew;
 }

@@ -28,6 +28,7 @@ public:
     int Height() const override { return height_; }
     // Plays the records scaled into rect; never throws on damaged records (they are skipped).
     void Draw(TCanvas& canvas, const TRect& rect) const override;
+    bool DrawReporting(TCanvas& canvas, const TRect& rect) const override;
 
     void LoadFromFile(const std::string& dosName) override;
     // Parses the header and the record list once; throws EInvalidGraphic naming the file.

@@ -178,6 +178,7 @@ QBrush EnhMetafilePlayer::MakeBrush(const Brush& b) const
 
 void EnhMetafilePlayer::Prepare(bool fill, bool stroke)
 {
+    drew_ = true;
     p_.setWorldTransform(base_);
     p_.setRenderHint(QPainter::Antialiasing, false);
     p_.setPen(stroke ? MakePen() : QPen(Qt::NoPen));
@@ -574,9 +575,11 @@ void EnhMetafilePlayer::Record(std::uint32_t type, Reader& r)
     }
 }
 
-void PlayEnhMetafile(const TEnhMetafile& mf, QPainter& painter, const TRect& rect)
+bool PlayEnhMetafile(const TEnhMetafile& mf, QPainter& painter, const TRect& rect)
 {
-    EnhMetafilePlayer(mf, painter, rect).Play();
+    EnhMetafilePlayer player(mf, painter, rect);
+    player.Play();
+    return player.Drew();
 }
 
 } // namespace emf

@@ -20,8 +20,9 @@
 
 namespace emf {
 
-// Draws the records scaled into rect; damaged records are skipped, nothing throws.
-void PlayEnhMetafile(const TEnhMetafile& mf, QPainter& painter, const TRect& rect);
+// Draws the records scaled into rect; damaged records are skipped, nothing throws. Returns
+// whether any record drew.
+bool PlayEnhMetafile(const TEnhMetafile& mf, QPainter& painter, const TRect& rect);
 
 struct Pen {
     std::uint32_t style = 0; // PS_ style, end cap, join and type bits
@@ -63,6 +64,7 @@ class EnhMetafilePlayer {
 public:
     EnhMetafilePlayer(const TEnhMetafile& mf, QPainter& painter, const TRect& rect);
     void Play();
+    bool Drew() const { return drew_; }
 
 private:
     const TEnhMetafile& mf_;
@@ -75,6 +77,7 @@ private:
     std::vector<DcState> saved_;
     std::vector<Object> objects_;
     bool inPath_ = false;
+    bool drew_ = false; // a record reached the painter
     QPainterPath path_; // target pixels
     wmf::TextFaces faces_;
 

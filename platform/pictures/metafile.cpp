@@ -248,10 +248,16 @@ void TMetafile::Assign(const TMetafile& other)
 
 void TMetafile::Draw(TCanvas& canvas, const TRect& rect) const
 {
+    DrawReporting(canvas, rect);
+}
+
+bool TMetafile::DrawReporting(TCanvas& canvas, const TRect& rect) const
+{
     if (records_.empty() || rect.IsEmpty())
-        return;
+        return false;
     QPainter& p = canvas.Painter();
     p.save();
-    PlayMetafile(*this, p, rect);
+    const bool drew = PlayMetafile(*this, p, rect);
     p.restore();
+    return drew;
 }

@@ -167,6 +167,7 @@ const QBrush& MetafilePlayer::Background()
 
 void MetafilePlayer::Prepare(bool fill, bool stroke)
 {
+    drew_ = true;
     // The painter compares before it changes anything but its transform and its hints;
     // those are set only when they differ (text drawing moves the transform).
     if (!p_.worldMatrixEnabled() || p_.worldTransform() != base_)
@@ -581,9 +582,11 @@ QRegion MetafilePlayer::ReadRegion(Reader& r)
     return region;
 }
 
-void PlayMetafile(const TMetafile& mf, QPainter& painter, const TRect& rect)
+bool PlayMetafile(const TMetafile& mf, QPainter& painter, const TRect& rect)
 {
-    MetafilePlayer(mf, painter, rect).Play();
+    MetafilePlayer player(mf, painter, rect);
+    player.Play();
+    return player.Drew();
 }
 
 } // namespace wmf

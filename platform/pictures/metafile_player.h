@@ -25,7 +25,8 @@
 namespace wmf {
 
 // Draws the records scaled into rect; damaged records are skipped, nothing throws.
-void PlayMetafile(const TMetafile& mf, QPainter& painter, const TRect& rect);
+// Returns whether any record drew.
+bool PlayMetafile(const TMetafile& mf, QPainter& painter, const TRect& rect);
 
 // Far outside any target; keeps Qt's rasteriser away from absurd coordinates.
 inline constexpr double kCoordLimit = 1.0e6;
@@ -84,6 +85,7 @@ class MetafilePlayer {
 public:
     MetafilePlayer(const TMetafile& mf, QPainter& painter, const TRect& rect);
     void Play();
+    bool Drew() const { return drew_; }
 
 private:
     const TMetafile& mf_;
@@ -97,6 +99,7 @@ private:
     std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> freed_;
     double sx_ = 1, sy_ = 1, tx_ = 0, ty_ = 0; // logical to device
     bool clipApplied_ = false;
+    bool drew_ = false; // a record reached the painter
     std::optional<QRegion> appliedClip_;
     // The tools the last records drew with, kept with what they were made from: most records
     // draw with the pen and brush of the one before, and making a QPen or QBrush allocates.

@@ -52,9 +52,10 @@ void SetStyleHint(QFont& font, int pitchAndFamily)
     }
 }
 
-// The installed face that stands in for a Windows face missing here, by the face's name or,
-// for names we do not know, by its family and pitch bits. Without it the toolkit's own default
-// face draws, often a fixed-pitch one.
+// The installed face that stands in for a Windows face missing here: the metric-compatible
+// free faces first (Carlito for Calibri, Caladea for Cambria, Liberation for Arial, Times New
+// Roman and Courier New), then close relatives. Empty for names we do not know: fontconfig
+// then matches the name with the family and pitch bits' hint.
 QString StandInFace(const QString& face, int pitchAndFamily)
 {
     struct StandIn {
@@ -62,6 +63,10 @@ QString StandInFace(const QString& face, int pitchAndFamily)
         const char* standIn;
     };
     static constexpr StandIn kStandIns[] = {
+        { "calibri", "Carlito" },
+        { "calibri light", "Carlito" },
+        { "cambria", "Caladea" },
+        { "cambria math", "Caladea" },
         { "arial", "Liberation Sans" },
         { "helvetica", "Liberation Sans" },
         { "ms sans serif", "Liberation Sans" },
@@ -94,34 +99,54 @@ QString StandInFace(const QString& face, int pitchAndFamily)
     for (const StandIn& s : kStandIns)
         if (key == QLatin1String(s.face))
             return s.standIn;
-    if ((pitchAndFamily & 0x03) == 1 || (pitchAndFamily & 0xF0) == 0x30)
-        return "Liberation Mono";
-    if ((pitchAndFamily & 0xF0) == 0x20)
-        return "Liberation Sans";
-    return "Liberation Serif";
+    if ((pitchAndFamily & 0x03) == 1 && (pitchAndFamily & 0xF0) == 0)
+        return "monospace"; // fixed pitch without a family: fontconfig's fixed face
+    return {};
 }
 
-// The run's characters as the face will draw them.
-QString DecodeRun(const TextRun& run, bool symbol, bool symbolFace)
+// What each code of the run draws, one string a code (a character of the basic plane, a
+// surrogate pair, or nothing), so advances stay with the codes they belong to.
+std::vector<QString> DecodeRun(const TextRun& run, SymbolFace symbol, bool symbolFace)
 {
-    if (symbol) {
-        // Symbol text written as UTF-16 keeps its codes in the private-use page F0xx.
-        std::vector<std::uint8_t> bytes;
+    std::vector<QString> pieces;
+    pieces.reserve(run.codes.size());
+    if (symbol != SymbolFace::None) {
+        for (char16_t c : run.codes) {
+            // Symbol text written as UTF-16 keeps its codes in the private-use page F0xx.
+            const auto code = std::uint8_t(c >= 0xF000 && c <= 0xF0FF ? c - 0xF000 : c & 0xFF);
+            if (symbolFace) {
+                pieces.emplace_back(QChar(code));
+                continue;
+            }
+            const char32_t u = SymbolCodeToUnicode(symbol, code);
+            QString piece = u ? QString::fromUcs4(&u, 1) : QString();
+            // An accent stands on a no-break space where the formula places it.
+            if (!piece.isEmpty() && piece[0].isMark())
+                piece.prepend(QChar(0x00A0));
+            pieces.push_back(piece);
+        }
+        return pieces;
+    }
+    QString text;
+    if (run.wide) {
+        text = QString::fromUtf16(run.codes.data(), qsizetype(run.codes.size()));
+    } else {
+        std::string bytes;
         bytes.reserve(run.codes.size());
         for (char16_t c : run.codes)
-            bytes.push_back(std::uint8_t(c >= 0xF000 && c <= 0xF0FF ? c - 0xF000 : c & 0xFF));
-        if (symbolFace)
-            return QString::fromLatin1(
-                reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-        return SymbolToUnicode(bytes);
+            bytes.push_back(char(c & 0xFF));
+        text = QString::fromStdString(Windows1252ToUtf8(bytes));
     }
-    if (run.wide)
-        return QString::fromUtf16(run.codes.data(), qsizetype(run.codes.size()));
-    std::string bytes;
-    bytes.reserve(run.codes.size());
-    for (char16_t c : run.codes)
-        bytes.push_back(char(c & 0xFF));
-    return QString::fromStdString(Windows1252ToUtf8(bytes));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            pieces.push_back(text.mid(i, 2));
+            pieces.emplace_back(); // the low half's advance
+            ++i;
+            continue;
+        }
+        pieces.emplace_back(text[i]);
+    }
+    return pieces;
 }
 } // namespace
 
@@ -131,14 +156,20 @@ double DrawMetafileText(
     const QTransform& m = state.toDevice;
     const double sx = std::hypot(m.m11(), m.m12());
     const double sy = std::hypot(m.m21(), m.m22());
-    // The Symbol face is symbol-encoded whatever character set the font asks for.
-    const bool symbol = f.charset == 2
-        || f.face.trimmed().compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0;
+    // Symbol-encoded faces are so whatever character set the font asks for.
+    const SymbolFace symbolKind = SymbolFaceOf(f.face, f.charset);
+    const bool symbol = symbolKind != SymbolFace::None;
     QFont font;
     // A Symbol face (or its metric clone) takes the codes as they are and draws its own
     // Greek, brackets and operators; without one the codes become Unicode in a serif face.
+    // The picture faces have no clones here: their codes become Unicode, drawn in a face
+    // that has those signs.
     bool symbolFace = false;
-    if (symbol) {
+    if (symbolKind == SymbolFace::Wingdings || symbolKind == SymbolFace::Webdings) {
+        font.setFamilies({ "Symbola", "DejaVu Sans" });
+    } else if (symbolKind == SymbolFace::MtExtra) {
+        font.setFamilies({ "DejaVu Serif", "Symbola" });
+    } else if (symbol) {
         font.setFamily("Symbol");
         if (!faces.symbolFace) {
             // Symbol-encoded: its letters are Greek, so it holds 'a' but not alpha.
@@ -149,10 +180,15 @@ double DrawMetafileText(
         symbolFace = *faces.symbolFace;
         if (!symbolFace)
             font.setFamilies({ "DejaVu Serif", "DejaVu Sans" });
+    } else if (const QString standIn = StandInFace(f.face, f.pitchAndFamily); !standIn.isEmpty()) {
+        font.setFamilies({ f.face, standIn });
     } else {
-        font.setFamilies({ f.face, StandInFace(f.face, f.pitchAndFamily) });
+        font.setFamily(f.face);
     }
-    const QString text = DecodeRun(run, symbol, symbolFace);
+    const std::vector<QString> pieces = DecodeRun(run, symbolKind, symbolFace);
+    QString text;
+    for (const QString& piece : pieces)
+        text += piece;
     SetStyleHint(font, f.pitchAndFamily);
     double pixels = f.height == 0 ? 16 : std::abs(f.height * sy);
     pixels = std::clamp(pixels, 1.0, kMaxFontPixels);
@@ -184,10 +220,11 @@ double DrawMetafileText(
     std::vector<double> advances;
     double width = 0;
     const double extra = std::abs(state.charExtra * sx);
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
         const double a = std::min(kCoordLimit,
-            i < qsizetype(run.dx.size()) ? std::abs(run.dx[std::size_t(i)] * sx)
-                                         : fm.horizontalAdvance(text[i]) + extra);
+            i < run.dx.size()
+                ? std::abs(run.dx[i] * sx)
+                : (pieces[i].isEmpty() ? 0 : fm.horizontalAdvance(pieces[i]) + extra));
         advances.push_back(a);
         width += a;
     }
@@ -234,9 +271,10 @@ double DrawMetafileText(
         p.drawText(QPointF(left, baseline), text);
     } else {
         double at = left;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            p.drawText(QPointF(at, baseline), QString(text[i]));
-            at += advances[std::size_t(i)];
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            if (!pieces[i].isEmpty())
+                p.drawText(QPointF(at, baseline), pieces[i]);
+            at += advances[i];
         }
     }
     if (sx == 0)

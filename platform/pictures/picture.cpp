@@ -37,6 +37,11 @@ void TPicture::Draw(TCanvas& canvas, const TRect& rect) const
         graphic_->Draw(canvas, rect);
 }
 
+bool TPicture::DrawReporting(TCanvas& canvas, const TRect& rect) const
+{
+    return graphic_ && graphic_->DrawReporting(canvas, rect);
+}
+
 void TPicture::Assign(const TPicture& other)
 {
     if (&other == this)

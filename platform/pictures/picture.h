@@ -29,6 +29,8 @@ public:
     int Width() const { return graphic_ ? graphic_->Width() : 0; }
     int Height() const { return graphic_ ? graphic_->Height() : 0; }
     void Draw(TCanvas& canvas, const TRect& rect) const;
+    // Draws and says whether anything was drawn (TGraphic::DrawReporting).
+    bool DrawReporting(TCanvas& canvas, const TRect& rect) const;
 
     // Deep copies.
     void Assign(const TPicture& other);

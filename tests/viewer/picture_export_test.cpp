@@ -1,9 +1,11 @@
 #include "platform/pictures/bmp_format.h"
 #include "platform/pictures/icon.h"
+#include "tests/fixtures/emf_fixtures.h"
 #include "tests/platform/pictures/picture_builders.h"
 #include "tests/support/temp_drives.h"
 #include "viewer/conversion.h"
 #include "viewer/picture_export.h"
+#include "viewer/thumbnail_command.h"
 
 #include <QImage>
 #include <QProcess>
@@ -402,4 +404,32 @@ TEST(PictureExport, OtherReadersSeeWhatTheBitmapShows)
             EXPECT_LT(d.farShare, 0.12) << format;
         }
     }
+}
+
+// A file none of whose records we can draw is no picture: every output refuses it, writing
+// nothing, and so does the thumbnailer, whose caller then shows the type's icon instead of
+// caching a blank picture as good.
+TEST(PictureExport, NothingDrawableIsRefusedByEveryOutput)
+{
+    TempDrives drives;
+    const auto root = drives.Map('T', DRIVE_FIXED, std::nullopt, false);
+    testemf::Emf blank;
+    blank.Rec(0x7777, { 1, 2, 3 }).Rec(18, { 1 }); // an unknown record and a mode setting
+    const auto bytes = blank.Build();
+    drives.Write('T', "BLANK.EMF", std::string(bytes.begin(), bytes.end()));
+    const std::string file = (root / "BLANK.EMF").string();
+    for (const char* format : { "bmp", "png", "svg", "pdf" }) {
+        SCOPED_TRACE(format);
+        std::ostringstream out, err;
+        EXPECT_EQ(RunConvertCommand({ "--to", format, file }, out, err), 1);
+        EXPECT_NE(
+            err.str().find("BLANK.EMF: nothing in the picture can be drawn"), std::string::npos)
+            << err.str();
+        EXPECT_EQ(out.str(), "");
+        EXPECT_FALSE(std::filesystem::exists(root / (std::string("BLANK.") + format)));
+    }
+    std::ostringstream err;
+    EXPECT_EQ(RunThumbnailCommand({ "128", file, (root / "blank.png").string() }, err), 1);
+    EXPECT_NE(err.str().find("nothing in the picture can be drawn"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(root / "blank.png"));
 }

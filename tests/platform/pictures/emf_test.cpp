@@ -68,6 +68,29 @@ TEST(EnhMetafile, SizeFromTheFrameElseTheBounds)
     EXPECT_EQ(mf.Height(), 50);
 }
 
+// Some writers store the reference device's micrometres many times too large; its
+// millimetres then size a pixel, or the picture is drawn as a magnified corner.
+TEST(EnhMetafile, MicrometresThatDisagreeWithTheMillimetresAreIgnored)
+{
+    struct Case {
+        std::uint32_t micrometres;
+        double pxPerMm;
+    };
+    for (const Case c : { Case { 254000, 960 / 254.0 }, Case { 254400, 960 / 254.4 },
+             Case { 254000 * 49 / 2, 960 / 254.0 }, Case { 0, 960 / 254.0 } }) {
+        SCOPED_TRACE(c.micrometres);
+        Emf e = RedFill();
+        e.micrometres = c.micrometres;
+        e.Rectangle(0, 0, 48, 48);
+        TEnhMetafile mf;
+        mf.LoadFromData(e.Build(), "T.EMF");
+        EXPECT_NEAR(mf.PixelsPerMillimetreX(), c.pxPerMm, 1e-9);
+        const QImage img = Play(e);
+        EXPECT_EQ(At(img, 40, 40), kRed);
+        EXPECT_EQ(At(img, 70, 70), 0xFFFFFFu);
+    }
+}
+
 TEST(EnhMetafile, DamagedFilesAreRefusedNamingTheFault)
 {
     const Bytes good = RedFill().Rectangle(0, 0, 10, 10).Build();

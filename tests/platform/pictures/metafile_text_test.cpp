@@ -1,6 +1,7 @@
 #include "platform/pictures/metafile_text.h"
 
 #include <QImage>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace wmf;
@@ -14,6 +15,7 @@ QImage Draw(const TextFont& font, const std::u16string& codes)
     QPainter p(&img);
     TextRun run;
     run.codes = codes;
+    run.wide = std::any_of(codes.begin(), codes.end(), [](char16_t c) { return c > 0xFF; });
     run.ref = QPointF(4, 4);
     TextState state;
     state.opaque = false;
@@ -41,8 +43,9 @@ TEST(MetafileText, SymbolFaceWhateverTheCharacterSet)
     EXPECT_NE(Draw(plain, u"abg"), withCharset);
 }
 
-// A Windows face missing here draws in an installed face of its kind, by its name or, for a
-// name we do not know, by its family bits, rather than whatever the toolkit falls back to.
+// A Windows face missing here draws in an installed face of its kind: the metric-compatible
+// free face, a close relative, or, for a name we do not know, fontconfig's match for its
+// family bits (never a serif for a face without them).
 TEST(MetafileText, MissingWindowsFacesDrawInAFaceOfTheirKind)
 {
     struct Case {
@@ -51,13 +54,20 @@ TEST(MetafileText, MissingWindowsFacesDrawInAFaceOfTheirKind)
         const char* standIn;
     };
     const Case cases[] = {
+        { "Calibri", 0, "Carlito" },
+        { "Calibri", 0x22, "Carlito" },
+        { "Cambria", 0, "Caladea" },
+        { "Arial", 0, "Liberation Sans" },
+        { "Times New Roman", 0, "Liberation Serif" },
+        { "Courier New", 0, "Liberation Mono" },
         { "MS Serif", 0, "Liberation Serif" },
         { "Bookman Old Style", 0, "Liberation Serif" },
         { "MS Sans Serif", 0, "Liberation Sans" },
         { "Courier", 0, "Liberation Mono" },
-        { "No Such Roman Face", 0x12, "Liberation Serif" },
-        { "No Such Swiss Face", 0x22, "Liberation Sans" },
-        { "No Such Fixed Face", 0x31, "Liberation Mono" },
+        { "No Such Roman Face", 0x12, "serif" },
+        { "No Such Swiss Face", 0x22, "sans-serif" },
+        { "No Such Fixed Face", 0x31, "monospace" },
+        { "No Such Face", 0, "sans-serif" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.face);
@@ -84,4 +94,43 @@ TEST(MetafileText, EdgesAreSmoothed)
         for (int x = 0; x < img.width(); ++x)
             greys += qGray(img.pixel(x, y)) > 40 && qGray(img.pixel(x, y)) < 215;
     EXPECT_GT(greys, 20);
+}
+
+// Symbol-encoded picture faces are not installed here: their codes draw the signs they stand
+// for (a smiling face for Wingdings' "J", a check mark for its 0xFC), never the letters they
+// are stored as.
+TEST(MetafileText, PictureFacesDrawTheirSignsNotTheirLetters)
+{
+    struct Case {
+        const char* face;
+        std::u16string codes;
+        std::u16string unicode;
+    };
+    const Case cases[] = {
+        { "Wingdings", u"J\u00FC", u"\u263A\u2714" },
+        { "Wingdings", u"\uF04A", u"\u263A" }, // as UTF-16 in the private-use page
+        { "Webdings", u"a", u"\u2714" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.face);
+        TextFont f;
+        f.height = -30;
+        f.face = c.face;
+        f.charset = 2;
+        TextFont plain = f;
+        plain.face = "Liberation Sans";
+        plain.charset = 0;
+        TextFont signs = plain;
+        signs.face = "Symbola";
+        const QImage img = Draw(f, c.codes);
+        EXPECT_NE(img, Draw(plain, c.codes));
+        EXPECT_EQ(img, Draw(signs, c.unicode));
+    }
+    // Codes that stand for nothing draw nothing, rather than their letters.
+    TextFont f;
+    f.height = -30;
+    f.face = "Webdings";
+    QImage blank(400, 60, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    EXPECT_EQ(Draw(f, u"\u00E9"), blank);
 }
