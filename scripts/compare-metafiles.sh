@@ -89,7 +89,9 @@ trimmed() {
 
 # LibreOffice converts them all in one start; its own profile keeps the user's out of it.
 mkdir -p "$work/in" "$work/lo"
-for f in "${files[@]}"; do cp "$f" "$work/in/"; done
+# Each file goes by its name with its extension, so a WMF and an EMF of one name stay apart.
+label() { local b; b=$(basename "$1"); echo "${b%.*}-$(echo "${b##*.}" | tr 'A-Z' 'a-z')"; }
+for f in "${files[@]}"; do cp "$f" "$work/in/$(label "$f").$(echo "${f##*.}" | tr 'A-Z' 'a-z')"; done
 timeout 600 soffice -env:UserInstallation="file://$work/profile" --headless \
   --convert-to png --outdir "$work/lo" "$work"/in/* >/dev/null 2>&1 || true
 
@@ -98,7 +100,7 @@ sheets=()
 total=0 ahead=0
 for f in "${files[@]}"; do
   base=$(basename "$f")
-  name=${base%.*}
+  name=$(label "$f")
   ext=$(echo "${base##*.}" | tr 'A-Z' 'a-z')
   cp "$f" "$work/$name.$ext"
   note=""
