@@ -68,6 +68,9 @@ DosFile::DosFile(DosFile&& other) noexcept
     , name_(std::move(other.name_))
     , host_(std::move(other.host_))
     , hashWrites_(other.hashWrites_)
+    , image_(std::move(other.image_))
+    , imagePosition_(other.imagePosition_)
+    , imageDateTime_(other.imageDateTime_)
 {
     other.fd_ = -1;
     other.hashWrites_ = nullptr;
@@ -82,6 +85,9 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept
         name_ = std::move(other.name_);
         host_ = std::move(other.host_);
         hashWrites_ = other.hashWrites_;
+        image_ = std::move(other.image_);
+        imagePosition_ = other.imagePosition_;
+        imageDateTime_ = other.imageDateTime_;
         other.fd_ = -1;
         other.hashWrites_ = nullptr;
     }
@@ -94,6 +100,23 @@ bool DosFile::Open(const std::string& dosName, Mode mode)
     hashWrites_ = nullptr;
     auto& ns = DosNamespace::Instance();
     const std::string full = ns.FullPath(dosName);
+    if (!full.empty() && ns.IsImageDrive(full[0])) {
+        if (mode != Mode::Read) {
+            errno = EROFS;
+            return false;
+        }
+        DosDirEntry info;
+        auto file = ns.OpenImageFile(full, &info);
+        if (!file)
+            return false;
+        image_ = std::move(file);
+        imagePosition_ = 0;
+        imageDateTime_ = info.dosDateTime;
+        drive_ = full[0];
+        name_ = full;
+        host_ = ns.ToHost(full).value_or(fs::path());
+        return true;
+    }
     const auto host = ns.ToHost(full);
     if (full.empty() || !host)
         return false;
@@ -134,11 +157,12 @@ bool DosFile::Open(const std::string& dosName, Mode mode)
 
 bool DosFile::IsOpen() const
 {
-    return fd_ >= 0;
+    return fd_ >= 0 || image_;
 }
 
 void DosFile::Close()
 {
+    image_.reset();
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
@@ -154,6 +178,15 @@ void DosFile::Fail(const char* what, int err) const
 
 std::size_t DosFile::Read(std::span<std::byte> buffer)
 {
+    if (image_) {
+        try {
+            const std::size_t n = image_->ReadAt(imagePosition_, buffer);
+            imagePosition_ += n;
+            return n;
+        } catch (const ImageError& e) {
+            throw EInOutError("Cannot read " + name_ + ": " + e.what(), 100);
+        }
+    }
     if (fd_ < 0)
         throw EInOutError(
             "File not open: " + (name_.empty() ? std::string("(no file)") : name_), 103);
@@ -174,6 +207,8 @@ std::size_t DosFile::Read(std::span<std::byte> buffer)
 
 std::size_t DosFile::Write(std::span<const std::byte> data)
 {
+    if (image_)
+        Fail("Cannot write", EROFS);
     if (fd_ < 0)
         throw EInOutError(
             "File not open: " + (name_.empty() ? std::string("(no file)") : name_), 103);
@@ -201,6 +236,8 @@ std::size_t DosFile::Write(std::span<const std::byte> data)
 
 std::uint64_t DosFile::Size() const
 {
+    if (image_)
+        return image_->Size();
     struct stat st { };
     if (fd_ < 0 || fstat(fd_, &st) != 0)
         return 0;
@@ -209,6 +246,8 @@ std::uint64_t DosFile::Size() const
 
 std::uint64_t DosFile::Position() const
 {
+    if (image_)
+        return imagePosition_;
     if (fd_ < 0)
         return 0;
     const off_t pos = lseek(fd_, 0, SEEK_CUR);
@@ -217,6 +256,10 @@ std::uint64_t DosFile::Position() const
 
 void DosFile::Seek(std::uint64_t position)
 {
+    if (image_) {
+        imagePosition_ = position;
+        return;
+    }
     if (fd_ < 0)
         throw EInOutError(
             "File not open: " + (name_.empty() ? std::string("(no file)") : name_), 103);
@@ -234,6 +277,8 @@ void DosFile::Flush()
 
 std::uint32_t DosFile::GetDateTime() const
 {
+    if (image_)
+        return imageDateTime_;
     struct stat st { };
     if (fd_ < 0 || fstat(fd_, &st) != 0)
         return 0;
@@ -242,6 +287,8 @@ std::uint32_t DosFile::GetDateTime() const
 
 void DosFile::SetDateTime(std::uint32_t dosDateTime)
 {
+    if (image_)
+        Fail("Cannot set the date of", EROFS);
     if (fd_ < 0)
         throw EInOutError(
             "File not open: " + (name_.empty() ? std::string("(no file)") : name_), 103);

@@ -4,12 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 
 class ContentHash;
+class ImageFile;
 
 // The platform's I/O error: message names the file and the fault.
 class EInOutError : public std::runtime_error {
@@ -32,7 +34,8 @@ public:
     DosFile(DosFile&&) noexcept;
     DosFile& operator=(DosFile&&) noexcept;
 
-    // Opens a file by DOS name; false (and no exception) when it cannot be opened.
+    // Opens a file by DOS name; false (and no exception) when it cannot be opened. A file on
+    // an image drive opens for reading only (errno EROFS for any other mode).
     bool Open(const std::string& dosName, Mode mode);
     bool IsOpen() const;
     void Close();
@@ -63,6 +66,10 @@ private:
     std::string name_;
     std::filesystem::path host_;
     ContentHash* hashWrites_ = nullptr;
+    // A file inside a disk image instead of fd_.
+    std::shared_ptr<ImageFile> image_;
+    std::uint64_t imagePosition_ = 0;
+    std::uint32_t imageDateTime_ = 0;
 };
 
 // Writes a file so that it is either wholly there or not changed at all: the bytes go to a

@@ -78,6 +78,8 @@ bool DosFolder::Open(const std::string& dosDir)
     const auto host = full.empty() ? std::nullopt : ns.ToHost(full);
     if (!host)
         return false;
+    if (ns.IsImageDrive(full[0]))
+        return OpenImageFolder(full, *host);
     const int fd = ::open(host->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         qCDebug(lcDos) << "folder" << full.c_str() << "cannot be opened:" << std::strerror(errno);
@@ -86,6 +88,8 @@ bool DosFolder::Open(const std::string& dosDir)
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = fd;
+    inImage_ = false;
+    imageEntries_.clear();
     drive_ = full[0];
     name_ = full;
     host_ = *host;
@@ -93,6 +97,37 @@ bool DosFolder::Open(const std::string& dosDir)
     keys_.clear();
     if (const auto mask = folder_Umask())
         createMode_ = 0666 & ~*mask;
+    return true;
+}
+
+bool DosFolder::OpenImageFolder(const std::string& full, const std::filesystem::path& host)
+{
+    auto& ns = DosNamespace::Instance();
+    if (!ns.DirectoryExists(full))
+        return false;
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    inImage_ = true;
+    drive_ = full[0];
+    name_ = full;
+    host_ = host;
+    listed_ = true;
+    keys_.clear();
+    imageEntries_.clear();
+    for (const DosDirEntry& e : ns.ListDirectory(full)) {
+        Entry entry;
+        entry.hostName = e.name;
+        entry.isDirectory = e.isDirectory;
+        entry.isFile = !e.isDirectory;
+        entry.size = e.size;
+        entry.mtimeSec = e.mtime;
+        entry.mode = 0444;
+        auto [it, added] = keys_.try_emplace(DosCaseKey(e.name), e.name);
+        if (!added && e.name < it->second)
+            it->second = e.name;
+        imageEntries_.emplace(e.name, std::move(entry));
+    }
     return true;
 }
 
@@ -155,6 +190,15 @@ void DosFolder::Remember(const std::string& hostName)
 
 std::optional<DosFolder::Entry> DosFolder::Find(const std::string& name)
 {
+    if (inImage_ && folder_PlainName(name)) {
+        auto it = imageEntries_.find(name);
+        if (it == imageEntries_.end()) {
+            const auto key = keys_.find(DosCaseKey(name));
+            if (key != keys_.end())
+                it = imageEntries_.find(key->second);
+        }
+        return it == imageEntries_.end() ? std::nullopt : std::optional(it->second);
+    }
     if (fd_ < 0 || !folder_PlainName(name))
         return std::nullopt;
     if (auto exact = StatName(name))
@@ -170,6 +214,17 @@ std::optional<DosFolder::Entry> DosFolder::Find(const std::string& name)
 bool DosFolder::OpenRead(const std::string& name, DosFile& file, Entry* info)
 {
     file.Close();
+    if (inImage_) {
+        const auto entry = Find(name);
+        if (!entry || !entry->isFile
+            || !file.Open(Cut255(name_.size() == 3 ? name_ + entry->hostName
+                                                   : name_ + "\\" + entry->hostName),
+                DosFile::Mode::Read))
+            return false;
+        if (info)
+            *info = *entry;
+        return true;
+    }
     if (fd_ < 0 || !folder_PlainName(name))
         return false;
     std::string hostName = name;
@@ -201,7 +256,7 @@ bool DosFolder::OpenRead(const std::string& name, DosFile& file, Entry* info)
 
 bool DosFolder::CanWrite(const Entry& entry) const
 {
-    if (!entry.isFile)
+    if (!entry.isFile || inImage_)
         return false;
     // The owner's bit decides for the owner; a read-only file system or an immutable file
     // still fails when the replacement is put in place.
@@ -221,6 +276,8 @@ FolderFileWriter::FolderFileWriter(
 {
     const std::string dosName
         = Cut255(folder.name_.size() == 3 ? folder.name_ + name : folder.name_ + "\\" + name);
+    if (folder.inImage_)
+        throw EInOutError("Cannot create " + dosName + ": " + std::strerror(EROFS), 5);
     if (folder.fd_ < 0 || !folder_PlainName(hostName_))
         throw EInOutError("Cannot create " + dosName + ": invalid file name", 3);
     const auto codeOf = [](int e) {

@@ -30,9 +30,10 @@ public:
     DosFolder(const DosFolder&) = delete;
     DosFolder& operator=(const DosFolder&) = delete;
 
-    // False when the DOS folder does not resolve to a host folder.
+    // False when the DOS folder does not resolve to a host folder or a folder of an image
+    // drive (whose files open for reading only).
     bool Open(const std::string& dosDir);
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return fd_ >= 0 || inImage_; }
     const std::string& Name() const { return name_; }
 
     // The name in this folder, exact case first, then case-blind; none when absent or when
@@ -47,6 +48,7 @@ public:
 private:
     friend class FolderFileWriter;
     std::optional<Entry> StatName(const std::string& hostName) const;
+    bool OpenImageFolder(const std::string& full, const std::filesystem::path& host);
     void Describe(const std::string& hostName, const void* st, Entry& e) const;
     void ReadListing();
     void Remember(const std::string& hostName);
@@ -59,6 +61,8 @@ private:
     std::unordered_map<std::string, std::string> keys_; // case key to host name
     unsigned createMode_ = 0666; // what a new file gets under the process's umask
     std::uint64_t tempSerial_ = 0;
+    bool inImage_ = false; // a folder of an image drive, listed once
+    std::unordered_map<std::string, Entry> imageEntries_; // by name as in the image
 };
 
 // Writes one file of a DosFolder so that it is either wholly there or not changed at all. A

@@ -25,7 +25,32 @@ struct Drive {
     std::vector<fs::path> disks; // fixed drives: exactly one
     int inserted = -1;
     std::vector<std::string> currentDir; // components below the root, host case
+    // The inserted disk when it is an image, opened on first use and dropped with the disk.
+    mutable bool probed = false;
+    mutable std::optional<ImageDisk> image;
+    mutable std::string imageFault; // why the inserted image cannot be read
 };
+
+// A name inside an image: the entry it names (none for the disk's root), found case-blind,
+// its long name first, then its 8.3 alias.
+struct ImageHit {
+    std::shared_ptr<DiskImage> image;
+    std::uint64_t folderId = 0; // the folder the name is in; the root for the root
+    std::optional<ImageEntry> entry;
+};
+
+// EROFS is what a write-protected disk answers on this platform; callers that look at errno
+// then see the reason every other read-only disk gives.
+template <typename T> T ns_WriteProtected(T result)
+{
+    errno = EROFS;
+    return result;
+}
+
+std::uint32_t ns_ImageTime(const ImageEntry& e)
+{
+    return ToDosDateTime(e.mtime);
+}
 
 // The nearest folder that exists at or above `host`, so that a folder about to be made is
 // measured on the file system it will be made on.
@@ -88,6 +113,14 @@ struct DosNamespace::Impl {
             return std::nullopt;
         return d->disks[static_cast<std::size_t>(d->inserted)];
     }
+    // The image in a drive, or nullptr when its disk is a folder, it has none, or its image
+    // cannot be read (ImageFault says why).
+    const ImageDisk* Image(char letter) const;
+    bool IsImage(char letter) const
+    {
+        const auto root = Root(letter);
+        return root && !ImageFileOf(*root).empty();
+    }
 
     std::string Full(const std::string& dosName) const
     {
@@ -102,6 +135,7 @@ struct DosNamespace::Impl {
         fs::path host;
         std::vector<std::string> parts; // real case for those that exist
         bool exists = false; // every component found
+        std::optional<ImageHit> inImage; // on an image drive
     };
     // Resolves a full DOS path (FullPath's result).
     std::optional<Resolved> Resolve(const std::string& full) const;
@@ -124,6 +158,44 @@ std::optional<DosNamespace::Impl::Resolved> DosNamespace::Impl::Resolve(
         return std::nullopt;
     r.host = *root;
     const auto parts = SplitDosComponents(std::string_view(full).substr(3));
+    if (IsImage(r.letter)) {
+        const ImageDisk* disk = Image(r.letter);
+        if (!disk)
+            return std::nullopt; // an image that cannot be read is a disk that is not ready
+        ImageHit hit { disk->image, disk->rootId, std::nullopt };
+        bool found = true;
+        for (const auto& part : parts) {
+            if (found && (!hit.entry || hit.entry->isDirectory)) {
+                const std::uint64_t folder = hit.entry ? hit.entry->id : disk->rootId;
+                try {
+                    const auto& entries = disk->image->List(folder);
+                    auto it = std::find_if(entries.begin(), entries.end(),
+                        [&](const ImageEntry& e) { return e.name == part; });
+                    const std::string key = DosCaseKey(part);
+                    if (it == entries.end())
+                        it = std::find_if(entries.begin(), entries.end(), [&](const ImageEntry& e) {
+                            return DosCaseKey(e.name) == key
+                                || (!e.shortName.empty() && DosCaseKey(e.shortName) == key);
+                        });
+                    if (it != entries.end()) {
+                        hit.folderId = folder;
+                        hit.entry = *it;
+                        r.host /= it->name;
+                        r.parts.push_back(it->name);
+                        continue;
+                    }
+                } catch (const ImageError& e) {
+                    qCDebug(lcDos) << e.what();
+                }
+            }
+            found = false;
+            r.host /= part;
+            r.parts.push_back(part);
+        }
+        r.exists = found;
+        r.inImage = std::move(hit);
+        return r;
+    }
     bool found = true;
     for (const auto& part : parts) {
         if (found) {
@@ -151,6 +223,28 @@ std::optional<DosNamespace::Impl::Resolved> DosNamespace::Impl::Resolve(
     return r;
 }
 
+const ImageDisk* DosNamespace::Impl::Image(char letter) const
+{
+    const Drive* d = Find(letter);
+    const auto root = Root(letter);
+    if (!d || !root)
+        return nullptr;
+    if (!d->probed) {
+        d->probed = true;
+        d->image.reset();
+        d->imageFault.clear();
+        if (!ImageFileOf(*root).empty()) {
+            try {
+                d->image = OpenImageDisk(*root);
+            } catch (const ImageError& e) {
+                d->imageFault = e.what();
+                qCWarning(lcDos) << "drive" << letter << "cannot be read:" << e.what();
+            }
+        }
+    }
+    return d->image ? &*d->image : nullptr;
+}
+
 std::optional<std::uint64_t> DosNamespace::Impl::PathSpace(
     const std::string& dosPath, SpaceFigure figure) const
 {
@@ -158,6 +252,9 @@ std::optional<std::uint64_t> DosNamespace::Impl::PathSpace(
     const auto r = full.empty() ? std::nullopt : Resolve(full);
     if (!r)
         return std::nullopt;
+    if (r->inImage)
+        return figure == SpaceFigure::Free ? r->inImage->image->FreeBytes()
+                                           : r->inImage->image->Capacity();
     return ns_Space(r->letter, ns_ExistingFolder(r->host), figure);
 }
 
@@ -277,6 +374,7 @@ void DosNamespace::SetDiskSet(char letter, std::vector<fs::path> disks)
     drive.disks = std::move(disks);
     drive.inserted = drive.disks.empty() ? -1 : 0;
     drive.currentDir.clear();
+    drive.probed = false;
 }
 
 std::vector<fs::path> DosNamespace::DiskSet(char letter) const
@@ -301,6 +399,7 @@ bool DosNamespace::InsertDisk(char letter, int index)
     drive.inserted = index;
     // Another disk: the old directory need not exist on it.
     drive.currentDir.clear();
+    drive.probed = false;
     return true;
 }
 
@@ -311,6 +410,7 @@ void DosNamespace::EjectDisk(char letter)
     Drive& drive = d->At(letter);
     drive.inserted = -1;
     drive.currentDir.clear();
+    drive.probed = false;
 }
 
 std::optional<std::uint64_t> DosNamespace::DiskFree(char letter) const
@@ -318,6 +418,10 @@ std::optional<std::uint64_t> DosNamespace::DiskFree(char letter) const
     const auto root = d->Root(letter);
     if (!root)
         return std::nullopt;
+    if (d->IsImage(letter)) {
+        const ImageDisk* disk = d->Image(letter);
+        return disk ? std::optional(disk->image->FreeBytes()) : std::nullopt;
+    }
     return ns_Space(DosUpperLetter(letter), *root, SpaceFigure::Free);
 }
 
@@ -326,7 +430,75 @@ std::optional<std::uint64_t> DosNamespace::DiskSize(char letter) const
     const auto root = d->Root(letter);
     if (!root)
         return std::nullopt;
+    if (d->IsImage(letter)) {
+        const ImageDisk* disk = d->Image(letter);
+        return disk ? std::optional(disk->image->Capacity()) : std::nullopt;
+    }
     return ns_Space(DosUpperLetter(letter), *root, SpaceFigure::Capacity);
+}
+
+bool DosNamespace::IsImageDrive(char letter) const
+{
+    return d->IsImage(letter);
+}
+
+std::string DosNamespace::ImageFault(char letter) const
+{
+    if (!d->IsImage(letter) || d->Image(letter))
+        return {};
+    const Drive* drive = d->Find(letter);
+    return drive ? drive->imageFault : std::string();
+}
+
+std::string DosNamespace::VolumeLabel(char letter) const
+{
+    const ImageDisk* disk = d->IsImage(letter) ? d->Image(letter) : nullptr;
+    // A disk that is a folder inside an image (one of a set) is labelled by its folder.
+    if (!disk)
+        return {};
+    if (disk->rootId != disk->image->RootId())
+        return UpperAscii(disk->path.filename().string());
+    return disk->image->Label();
+}
+
+std::unique_ptr<ImageFile> DosNamespace::OpenImageFile(
+    const std::string& dosName, DosDirEntry* info, std::string* error) const
+{
+    const std::string full = FullPath(dosName);
+    const auto r = full.empty() ? std::nullopt : d->Resolve(full);
+    const auto fail = [&](const std::string& why, int err) {
+        if (error)
+            *error = why;
+        errno = err;
+        return std::unique_ptr<ImageFile>();
+    };
+    if (!r || !r->inImage)
+        return fail(full.empty() ? dosName : full, ENOENT);
+    const ImageHit& hit = *r->inImage;
+    if (!r->exists || !hit.entry || hit.entry->isDirectory)
+        return fail(full, ENOENT);
+    try {
+        auto file = hit.image->Open(*hit.entry);
+        if (info) {
+            info->name = hit.entry->name;
+            info->isDirectory = false;
+            info->size = hit.entry->size;
+            info->dosDateTime = ns_ImageTime(*hit.entry);
+        }
+        return file;
+    } catch (const ImageError& e) {
+        qCDebug(lcDos) << e.what();
+        return fail(e.what(), EIO);
+    }
+}
+
+std::optional<std::int64_t> DosNamespace::ImageFileTime(const std::string& dosName) const
+{
+    const std::string full = FullPath(dosName);
+    const auto r = full.empty() ? std::nullopt : d->Resolve(full);
+    if (!r || !r->inImage || !r->exists || !r->inImage->entry)
+        return std::nullopt;
+    return r->inImage->entry->mtime;
 }
 
 std::optional<std::uint64_t> DosNamespace::DiskFree(const std::string& dosPath) const
@@ -370,7 +542,10 @@ bool DosNamespace::SetCurrentDir(const std::string& dosPath)
     if (!r || !r->exists)
         return false;
     struct stat st { };
-    if (stat(r->host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (r->inImage) {
+        if (r->inImage->entry && !r->inImage->entry->isDirectory)
+            return false;
+    } else if (stat(r->host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
     d->At(r->letter).currentDir = r->parts;
     if (dosPath.size() >= 2 && dosPath[1] == ':')
@@ -435,6 +610,11 @@ std::string DosNamespace::ToDos(const fs::path& host) const
 
 bool DosNamespace::FileExists(const std::string& dosName) const
 {
+    const std::string full = FullPath(dosName);
+    if (!full.empty() && d->IsImage(full[0])) {
+        const auto r = d->Resolve(full);
+        return r && r->exists && r->inImage->entry && !r->inImage->entry->isDirectory;
+    }
     const auto host = ToHost(dosName);
     struct stat st { };
     return host && stat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -442,6 +622,11 @@ bool DosNamespace::FileExists(const std::string& dosName) const
 
 bool DosNamespace::DirectoryExists(const std::string& dosName) const
 {
+    const std::string full = FullPath(dosName);
+    if (!full.empty() && d->IsImage(full[0])) {
+        const auto r = d->Resolve(full);
+        return r && r->exists && (!r->inImage->entry || r->inImage->entry->isDirectory);
+    }
     const auto host = ToHost(dosName);
     struct stat st { };
     return host && stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -459,6 +644,8 @@ int DosNamespace::CreateDirectory(const std::string& dosName)
         return ERROR_NOT_READY;
     if (r->parts.empty() || r->exists)
         return ERROR_ACCESS_DENIED;
+    if (r->inImage)
+        return ns_WriteProtected(ERROR_ACCESS_DENIED);
     const fs::path parent = r->host.parent_path();
     struct stat st { };
     if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
@@ -475,15 +662,31 @@ std::vector<DosDirEntry> DosNamespace::ListDirectory(
     const std::string& dosDir, const std::string& mask) const
 {
     std::vector<DosDirEntry> entries;
-    const auto host = ToHost(dosDir);
-    if (!host)
-        return entries;
     std::vector<std::string> keys; // case-blind keys, made once for the sort
-    DIR* dir = opendir(host->c_str());
-    if (!dir)
+    const std::string full = FullPath(dosDir);
+    const auto r = full.empty() ? std::nullopt : d->Resolve(full);
+    if (!r)
         return entries;
-    const int dfd = dirfd(dir);
-    while (dirent* e = readdir(dir)) {
+    const auto host = std::optional(r->host);
+    if (r->inImage) {
+        const ImageHit& hit = *r->inImage;
+        if (!r->exists || (hit.entry && !hit.entry->isDirectory))
+            return entries;
+        try {
+            for (const ImageEntry& e : hit.image->List(hit.entry ? hit.entry->id : hit.folderId)) {
+                if (!MatchesDosMask(e.name, mask))
+                    continue;
+                entries.push_back(
+                    DosDirEntry { e.name, e.isDirectory, e.size, ns_ImageTime(e), e.mtime });
+                keys.push_back(DosCaseKey(e.name));
+            }
+        } catch (const ImageError& e) {
+            qCDebug(lcDos) << e.what();
+        }
+    }
+    DIR* dir = r->inImage ? nullptr : opendir(host->c_str());
+    const int dfd = dir ? dirfd(dir) : -1;
+    while (dirent* e = dir ? readdir(dir) : nullptr) {
         const std::string name = e->d_name;
         if (name == "." || name == ".." || !MatchesDosMask(name, mask))
             continue;
@@ -495,10 +698,12 @@ std::vector<DosDirEntry> DosNamespace::ListDirectory(
         entry.isDirectory = S_ISDIR(st.st_mode);
         entry.size = entry.isDirectory ? 0 : static_cast<std::uint64_t>(st.st_size);
         entry.dosDateTime = ToDosDateTime(st.st_mtim.tv_sec);
+        entry.mtime = st.st_mtim.tv_sec;
         keys.push_back(DosCaseKey(name));
         entries.push_back(std::move(entry));
     }
-    closedir(dir);
+    if (dir)
+        closedir(dir);
     std::vector<std::uint32_t> order(entries.size());
     for (std::uint32_t i = 0; i < order.size(); ++i)
         order[i] = i;
@@ -515,6 +720,13 @@ std::vector<DosDirEntry> DosNamespace::ListDirectory(
 
 std::optional<std::uint32_t> DosNamespace::GetFileDateTime(const std::string& dosName) const
 {
+    const std::string full = FullPath(dosName);
+    if (!full.empty() && d->IsImage(full[0])) {
+        const auto r = d->Resolve(full);
+        if (!r || !r->exists || !r->inImage->entry)
+            return std::nullopt;
+        return ns_ImageTime(*r->inImage->entry);
+    }
     const auto host = ToHost(dosName);
     struct stat st { };
     if (!host || stat(host->c_str(), &st) != 0)
@@ -524,6 +736,9 @@ std::optional<std::uint32_t> DosNamespace::GetFileDateTime(const std::string& do
 
 bool DosNamespace::SetFileDateTime(const std::string& dosName, std::uint32_t dosDateTime)
 {
+    const std::string full = FullPath(dosName);
+    if (!full.empty() && d->IsImage(full[0]))
+        return ns_WriteProtected(false);
     const auto host = ToHost(dosName);
     if (!host)
         return false;
@@ -535,6 +750,13 @@ bool DosNamespace::SetFileDateTime(const std::string& dosName, std::uint32_t dos
 
 std::optional<std::uint64_t> DosNamespace::FileSize(const std::string& dosName) const
 {
+    const std::string full = FullPath(dosName);
+    if (!full.empty() && d->IsImage(full[0])) {
+        const auto r = d->Resolve(full);
+        if (!r || !r->exists || !r->inImage->entry || r->inImage->entry->isDirectory)
+            return std::nullopt;
+        return r->inImage->entry->size;
+    }
     const auto host = ToHost(dosName);
     struct stat st { };
     if (!host || stat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode))
@@ -544,6 +766,9 @@ std::optional<std::uint64_t> DosNamespace::FileSize(const std::string& dosName) 
 
 bool DosNamespace::DeleteFile(const std::string& dosName)
 {
+    const std::string full = FullPath(dosName);
+    if (!full.empty() && d->IsImage(full[0]))
+        return ns_WriteProtected(false);
     const auto host = ToHost(dosName);
     struct stat st { };
     if (!host || lstat(host->c_str(), &st) != 0 || S_ISDIR(st.st_mode))
@@ -560,6 +785,8 @@ bool DosNamespace::RenameFile(const std::string& fromDos, const std::string& toD
     const std::string toFull = FullPath(toDos);
     if (fromFull.empty() || toFull.empty() || fromFull[0] != toFull[0])
         return false;
+    if (d->IsImage(fromFull[0]))
+        return ns_WriteProtected(false);
     const auto from = d->Resolve(fromFull);
     auto to = d->Resolve(toFull);
     if (!from || !to || !from->exists || from->parts.empty() || to->parts.empty())

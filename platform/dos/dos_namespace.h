@@ -4,6 +4,7 @@
 
 #include "platform/dos/dos_path.h"
 #include "platform/dos/drive_map.h"
+#include "platform/images/disk_image.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -25,6 +26,7 @@ struct DosDirEntry {
     bool isDirectory = false;
     std::uint64_t size = 0;
     std::uint32_t dosDateTime = 0; // date in the high word, time in the low word
+    std::int64_t mtime = 0; // seconds since the epoch
 };
 
 class DosNamespace {
@@ -37,7 +39,8 @@ public:
     void Reload();
 
     // --- Drives -------------------------------------------------------------------------
-    // Maps `letter` to a host folder; for removable drives the folder is the first disk.
+    // Maps `letter` to a host folder or a disk image (a host file, or a path below one: see
+    // disk_image.h); for removable drives it is the first disk. An image drive is read-only.
     void MapDrive(char letter, const std::filesystem::path& host, int driveType);
     void UnmapDrive(char letter);
     bool IsMapped(char letter) const;
@@ -45,7 +48,8 @@ public:
     int GetDriveType(int drive) const;
     std::optional<std::filesystem::path> DriveRoot(char letter) const; // none when no disk
 
-    // A removable drive holds a set of disks (host folders); exactly one, or none, is in it.
+    // A removable drive holds a set of disks (host folders or images); exactly one, or none,
+    // is in it.
     void SetDiskSet(char letter, std::vector<std::filesystem::path> disks);
     std::vector<std::filesystem::path> DiskSet(char letter) const;
     int InsertedDisk(char letter) const; // 0-based index, -1 when the drive is empty
@@ -59,6 +63,21 @@ public:
     // its nearest existing parent): a folder may be a mount of its own below the drive's root.
     std::optional<std::uint64_t> DiskFree(const std::string& dosPath) const;
     std::optional<std::uint64_t> DiskSize(const std::string& dosPath) const;
+
+    // --- Image drives -------------------------------------------------------------------
+    // Whether the disk in a drive is an image. Everything that reads works on it as on a
+    // folder; every write is refused as a write-protected disk refuses it (errno EROFS).
+    bool IsImageDrive(char letter) const;
+    // Why the image in a drive cannot be read; empty when it can (or is no image).
+    std::string ImageFault(char letter) const;
+    // A normal file on an image drive opened for reading, with what its folder says of it;
+    // nullptr when it is not there or cannot be read (the reason in `error`).
+    std::unique_ptr<ImageFile> OpenImageFile(
+        const std::string& dosName, DosDirEntry* info, std::string* error = nullptr) const;
+    // The modification time (seconds since the epoch) of a file on an image drive.
+    std::optional<std::int64_t> ImageFileTime(const std::string& dosName) const;
+    // The volume label of the disk in a drive: an image's own label; empty for a folder.
+    std::string VolumeLabel(char letter) const;
 
     // --- Current drive and directories --------------------------------------------------
     char CurrentDrive() const; // 'A'..'Z'
@@ -76,7 +95,8 @@ public:
     std::string FullPath(const std::string& dosName) const;
     // The host path of a DOS name. Existing components are found case-blind (exact name
     // first); components that do not exist yet are kept as typed. None when the drive is
-    // not mapped or has no disk.
+    // not mapped or has no disk. On an image drive it is the image's path followed by the
+    // names inside it: a path no host call can open, which ToDos maps back.
     std::optional<std::filesystem::path> ToHost(const std::string& dosName) const;
     // The DOS path of a host path under one of the drives (longest root wins); empty if none.
     std::string ToDos(const std::filesystem::path& host) const;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <unordered_map>
 
@@ -145,42 +146,76 @@ DriveMap LoadDriveMap(const fs::path& file)
     return map;
 }
 
+namespace {
+
+// A disk's name as a stem, a number and what follows it: "DISK1" is DISK, 1 and nothing;
+// "disk_01.img" is disk_, 1 and .img (a file's number is the last one before its extension).
+struct NumberedName {
+    std::string stem;
+    unsigned number = 0;
+    std::string suffix;
+};
+
+std::optional<NumberedName> map_SplitNumber(const std::string& name, bool isFile)
+{
+    std::size_t end = name.size();
+    if (isFile) {
+        const auto dot = name.rfind('.');
+        if (dot != std::string::npos && dot > 0)
+            end = dot;
+    }
+    std::size_t begin = end;
+    while (begin > 0 && name[begin - 1] >= '0' && name[begin - 1] <= '9')
+        --begin;
+    // Six digits at most: a longer run is no disk number.
+    if (begin == end || end - begin > 6)
+        return std::nullopt;
+    return NumberedName { name.substr(0, begin),
+        static_cast<unsigned>(std::stoul(name.substr(begin, end - begin))), name.substr(end) };
+}
+
+} // namespace
+
 std::vector<fs::path> FindNumberedDisks(const fs::path& firstDisk)
 {
     fs::path disk = firstDisk.lexically_normal();
     if (!disk.has_filename())
         disk = disk.parent_path();
-    const std::string name = disk.filename().string();
-    std::size_t digits = name.size();
-    while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9')
-        --digits;
-    if (digits == name.size() || name.size() - digits > 6)
-        return { firstDisk };
-    const std::string stem = name.substr(0, digits);
-    const fs::path parent = disk.parent_path();
-    // Sibling names by their case-blind key, so that disk2 is found beside DISK1; of names
-    // differing only in case the one spelt like the first disk wins, else the smallest.
-    std::unordered_map<std::string, std::string> siblings;
     std::error_code ec;
+    // Folders make a set of folders, disk images one of images.
+    const bool isFile = fs::is_regular_file(disk, ec);
+    const std::string name = disk.filename().string();
+    const auto first = map_SplitNumber(name, isFile);
+    if (!first)
+        return { firstDisk };
+    const std::string stemKey = DosCaseKey(first->stem);
+    const std::string suffixKey = DosCaseKey(first->suffix);
+    const fs::path parent = disk.parent_path();
+    // The siblings by number, however it is written (DISK2, disk02, Disk_2 beside DISK_1 ...);
+    // of several names for one number, the one spelt like the first disk wins, else the
+    // smallest.
+    std::unordered_map<unsigned, std::pair<bool, std::string>> byNumber;
     for (const auto& e : fs::directory_iterator(parent, ec)) {
-        if (!e.is_directory(ec))
+        if (isFile ? !e.is_regular_file(ec) : !e.is_directory(ec))
             continue;
         const std::string sibling = e.path().filename().string();
-        auto [it, inserted] = siblings.try_emplace(DosCaseKey(sibling), sibling);
-        if (!inserted && sibling < it->second)
-            it->second = sibling;
+        const auto numbered = map_SplitNumber(sibling, isFile);
+        if (!numbered || DosCaseKey(numbered->stem) != stemKey
+            || DosCaseKey(numbered->suffix) != suffixKey)
+            continue;
+        const bool spelt = numbered->stem == first->stem && numbered->suffix == first->suffix;
+        auto [it, inserted] = byNumber.try_emplace(numbered->number, spelt, sibling);
+        if (!inserted
+            && (spelt > it->second.first
+                || (spelt == it->second.first && sibling < it->second.second)))
+            it->second = { spelt, sibling };
     }
     std::vector<fs::path> disks { disk };
-    for (int n = std::stoi(name.substr(digits)) + 1; n < 1000; ++n) {
-        const std::string wanted = stem + std::to_string(n);
-        if (fs::is_directory(parent / wanted, ec)) {
-            disks.push_back(parent / wanted);
-            continue;
-        }
-        const auto it = siblings.find(DosCaseKey(wanted));
-        if (it == siblings.end())
+    for (unsigned n = first->number + 1; n < first->number + 1000; ++n) {
+        const auto it = byNumber.find(n);
+        if (it == byNumber.end())
             break;
-        disks.push_back(parent / it->second);
+        disks.push_back(parent / it->second.second);
     }
     return disks;
 }

@@ -45,6 +45,7 @@ std::filesystem::path DriveMapPath();
 DriveMap LoadDriveMap(const std::filesystem::path& file);
 
 // The disks of a set found beside a first disk: "DISK1" gives DISK1, DISK2, ... as long as the
-// numbered siblings exist (found case-blind, named as on the host); a folder without a
-// trailing number is alone.
+// numbered siblings exist, found case-blind and by the number's value however it is written
+// (DISK01, disk_2), named as on the host. A disk image's siblings are images with its
+// extension (DISK1.IMG, DISK2.IMG); a disk without a number is alone.
 std::vector<std::filesystem::path> FindNumberedDisks(const std::filesystem::path& firstDisk);

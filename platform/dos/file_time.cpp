@@ -27,7 +27,13 @@ std::int64_t HostFileTime::Resolution() const
 
 std::optional<HostFileTime> GetHostFileTime(const std::string& dosName)
 {
-    const auto host = DosNamespace::Instance().ToHost(dosName);
+    auto& ns = DosNamespace::Instance();
+    const std::string full = ns.FullPath(dosName);
+    if (!full.empty() && ns.IsImageDrive(full[0])) {
+        const auto seconds = ns.ImageFileTime(full);
+        return seconds ? std::optional(HostFileTime { *seconds, 0 }) : std::nullopt;
+    }
+    const auto host = ns.ToHost(dosName);
     struct stat st { };
     if (!host || stat(host->c_str(), &st) != 0)
         return std::nullopt;

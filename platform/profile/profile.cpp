@@ -275,6 +275,11 @@ public:
     std::shared_ptr<const Document> Read(const std::string& dosPath)
     {
         static const auto missing = std::make_shared<const Document>();
+        // A file on a disk image has no host file to check: it is read each time (an image
+        // drive's files never change, and a setup list is small).
+        const std::string full = DosNamespace::Instance().FullPath(dosPath);
+        if (!full.empty() && DosNamespace::Instance().IsImageDrive(full[0]))
+            return std::make_shared<const Document>(profile_Load(dosPath));
         const auto host = DosNamespace::Instance().ToHost(dosPath);
         struct stat st { };
         if (!host || ::stat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -312,8 +312,12 @@ unsigned WinExec(const std::string& commandLine, int show)
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    // The task starts in the current DOS directory, as it did on the old platform.
-    const auto workDir = DosNamespace::Instance().ToHost(DosNamespace::Instance().CurrentDir());
+    // The task starts in the current DOS directory, as it did on the old platform. A disk
+    // image has no host folder to start in: the task then starts where setup was started.
+    const std::string current = DosNamespace::Instance().CurrentDir();
+    const auto workDir = DosNamespace::Instance().IsImageDrive(current[0])
+        ? std::nullopt
+        : DosNamespace::Instance().ToHost(current);
     if (workDir)
         posix_spawn_file_actions_addchdir_np(&actions, workDir->c_str());
     posix_spawnattr_t attr;

@@ -69,8 +69,8 @@ SetupOptions ParseCommandLine(const std::vector<std::string>& args)
 
 std::string UsageText()
 {
-    return "Usage: setup [DIR] [--disk DIR2 ...] [--silent [--dir PATH] [--log FILE]\n"
-           "             [--keep-partial]] [--help]\n"
+    return "Usage: setup [DIR|IMAGE] [--disk DIR2|IMAGE2 ...] [--silent [--dir PATH]\n"
+           "             [--log FILE] [--keep-partial]] [--help]\n"
            "       setup --uninstall NAME [--silent]\n"
            "       setup --list-installed\n"
            "\n"
@@ -83,6 +83,11 @@ std::string UsageText()
            "                siblings of DIR (DISK1, DISK2 ...; disk1, disk2 ...). The first\n"
            "                disk is inserted, the drive and its root are current, and the\n"
            "                program runs as that drive's \\SETUP.EXE.\n"
+           "  IMAGE         a disk image (DISK1.IMG: a FAT floppy image; its numbered\n"
+           "                siblings DISK2.IMG ... are the set), a CD image (.iso) or a ZIP\n"
+           "                or 7z archive: one holding SETUP.LST is a disk; one holding disk\n"
+           "                images or DISK1, DISK2 ... folders is the set, in its own order.\n"
+           "                Images are read as they are, never mounted or unpacked.\n"
            "  --disk DIR2   a further disk of the set (repeatable, in disk order).\n"
            "  --silent      run unattended, without windows: every box is answered with its\n"
            "                positive choice (OK or Yes); a prompt for the next disk inserts\n"
@@ -133,27 +138,64 @@ char chooseLetter(const fs::path& firstDisk)
 }
 }
 
-char PlaceDistribution(const SetupOptions& options, std::string& error)
+namespace {
+
+// A disk given on the command line: a folder, or an image (or archive) that can be read.
+// Empty `error` when it is one.
+fs::path diskArgument(const fs::path& given, const char* what, bool& isImage, std::string& error)
 {
     std::error_code ec;
-    const fs::path first = fs::absolute(options.firstDisk, ec).lexically_normal();
-    if (ec || !fs::is_directory(first, ec)) {
-        error = "the distribution disk " + options.firstDisk.string() + " is not a folder";
-        return 0;
+    const fs::path disk = fs::absolute(given, ec).lexically_normal();
+    isImage = false;
+    if (!ec && fs::is_directory(disk, ec))
+        return disk;
+    if (ec || !fs::is_regular_file(disk, ec)) {
+        error = std::string(what) + given.string() + " is not a folder or a disk image";
+        return {};
     }
+    try {
+        (void)OpenImageDisk(disk);
+    } catch (const ImageError& e) {
+        error = std::string(what) + given.string() + " cannot be read: " + e.what();
+        return {};
+    }
+    isImage = true;
+    return disk;
+}
+
+} // namespace
+
+char PlaceDistribution(const SetupOptions& options, std::string& error)
+{
+    bool firstIsImage = false;
+    const fs::path first
+        = diskArgument(options.firstDisk, "the distribution disk ", firstIsImage, error);
+    if (first.empty())
+        return 0;
     std::vector<fs::path> disks;
     if (options.extraDisks.empty()) {
-        disks = FindNumberedDisks(first);
+        // A CD image or an archive may hold the whole set; a floppy image or a folder has
+        // its set beside it.
+        if (firstIsImage) {
+            try {
+                disks = DisksInside(first, "SETUP.LST");
+            } catch (const ImageError& e) {
+                error = "the distribution disk " + options.firstDisk.string()
+                    + " cannot be read: " + e.what();
+                return 0;
+            }
+        }
+        if (disks.size() <= 1 && (disks.empty() || disks.front() == first))
+            disks = FindNumberedDisks(first);
         if (disks.empty())
             disks = { first };
     } else {
         disks.push_back(first);
         for (const fs::path& extra : options.extraDisks) {
-            const fs::path disk = fs::absolute(extra, ec).lexically_normal();
-            if (ec || !fs::is_directory(disk, ec)) {
-                error = "the disk " + extra.string() + " is not a folder";
+            bool isImage = false;
+            const fs::path disk = diskArgument(extra, "the disk ", isImage, error);
+            if (disk.empty())
                 return 0;
-            }
             disks.push_back(disk);
         }
     }
