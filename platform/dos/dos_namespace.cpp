@@ -238,7 +238,7 @@ const ImageDisk* DosNamespace::Impl::Image(char letter) const
                 d->image = OpenImageDisk(*root);
             } catch (const ImageError& e) {
                 d->imageFault = e.what();
-                qCWarning(lcDos) << "drive" << letter << "cannot be read:" << e.what();
+                qCDebug(lcDos) << "drive" << letter << "cannot be read:" << e.what();
             }
         }
     }

@@ -68,6 +68,12 @@ fs::path TempDrives::Map(char letter, int driveType, std::optional<fs::path> hos
     return folder;
 }
 
+void TempDrives::MapImages(char letter, int driveType, std::vector<fs::path> images)
+{
+    entries_[letter] = Entry { driveType, std::move(images) };
+    Apply();
+}
+
 std::vector<fs::path> TempDrives::MapRemovableSet(char letter, std::vector<std::string> diskNames)
 {
     std::vector<fs::path> folders;

@@ -45,6 +45,8 @@ public:
     // A removable drive holding the disks <base>/disks/<letter>/<name>; the first is inserted.
     std::vector<std::filesystem::path> MapRemovableSet(
         char letter, std::vector<std::string> diskNames);
+    // A drive whose disks are images (or anything else that is not made as a folder).
+    void MapImages(char letter, int driveType, std::vector<std::filesystem::path> images);
     // [Paths] Windows= / System= of the map.
     void SetPaths(std::optional<std::string> windows, std::optional<std::string> system);
     // Writes the map with any extra text (for tests of the map syntax itself) and reloads.

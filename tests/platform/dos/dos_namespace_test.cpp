@@ -348,6 +348,42 @@ TEST(DosDrives, NumberedSiblingsMakeADiskSet)
             drives.Base() / "twins" / "disk1", drives.Base() / "twins" / "disk2" }));
 }
 
+TEST(DosDrives, NumberedSetsHoweverTheNumberIsWritten)
+{
+    struct Row {
+        std::vector<std::string> names; // the first is the first disk
+        bool files;
+        std::vector<std::string> set;
+    };
+    const Row rows[] = {
+        { { "DISK01", "DISK02", "DISK03", "DISK05" }, false, { "DISK01", "DISK02", "DISK03" } },
+        { { "disk_1", "disk_2", "Disk_3" }, false, { "disk_1", "disk_2", "Disk_3" } },
+        { { "DISK1", "DISK02", "disk3" }, false, { "DISK1", "DISK02", "disk3" } },
+        { { "DISK1.IMG", "DISK2.IMG", "disk3.img", "DISK4.ISO" }, true,
+            { "DISK1.IMG", "DISK2.IMG", "disk3.img" } },
+        { { "disk01.ima", "disk02.ima" }, true, { "disk01.ima", "disk02.ima" } },
+        { { "Office Disk 1.vfd", "Office Disk 2.vfd", "Other Disk 3.vfd" }, true,
+            { "Office Disk 1.vfd", "Office Disk 2.vfd" } },
+    };
+    for (const Row& row : rows) {
+        TempDrives drives;
+        const fs::path set = drives.Base() / "set";
+        fs::create_directories(set);
+        for (const auto& name : row.names) {
+            if (row.files)
+                std::ofstream(set / name) << "x";
+            else
+                fs::create_directories(set / name);
+        }
+        // A folder never joins a set of images, nor an image one of folders.
+        fs::create_directories(set / (row.files ? "DISK2" : "DISK2.IMG.d"));
+        std::vector<fs::path> expected;
+        for (const auto& name : row.set)
+            expected.push_back(set / name);
+        EXPECT_EQ(FindNumberedDisks(set / row.names.front()), expected) << row.names.front();
+    }
+}
+
 TEST(DosDrives, FreeSpaceAndCapacityAndOverrides)
 {
     TempDrives drives;
