@@ -1,6 +1,10 @@
 #include "platform/graphics/canvas.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <cstdlib>
 #include <mutex>
@@ -33,6 +37,41 @@ void font_InstallSubstitutions()
         QFont::insertSubstitutions("Fixedsys", { "Liberation Mono", "DejaVu Sans Mono" });
     });
 }
+
+// The family Qt is asked for: the face itself when it is installed, else its first installed
+// substitute. Qt finds that substitute too, but only after a missed family has sent it
+// through every installed family (twice over, fallbacks against the collection), which with
+// thousands of fonts is most of the start-up; so each name is resolved once, here.
+QString font_Family(const std::string& name)
+{
+    const QString family = QString::fromStdString(name);
+    // The font database needs a GUI application; without one Qt resolves as it always did.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
+        return family;
+    static std::mutex mutex;
+    static QSet<QString> installed;
+    static QHash<QString, QString> resolved;
+    const std::lock_guard lock(mutex);
+    if (const auto it = resolved.constFind(family); it != resolved.constEnd())
+        return *it;
+    if (installed.isEmpty())
+        for (const QString& f : QFontDatabase::families()) {
+            installed.insert(f.toCaseFolded());
+            // "Liberation Sans [foundry]" when two foundries offer the face.
+            if (const qsizetype foundry = f.indexOf(QLatin1String(" ["));
+                foundry > 0 && f.endsWith(QChar(']')))
+                installed.insert(f.left(foundry).toCaseFolded());
+        }
+    QString use = family;
+    if (!installed.contains(family.toCaseFolded()))
+        for (const QString& substitute : QFont::substitutes(family))
+            if (installed.contains(substitute.toCaseFolded())) {
+                use = substitute;
+                break;
+            }
+    resolved.insert(family, use);
+    return use;
+}
 }
 
 int TFont::Size() const
@@ -48,7 +87,7 @@ void TFont::SetSize(int points)
 QFont TFont::ToQFont() const
 {
     font_InstallSubstitutions();
-    QFont f(QString::fromStdString(Name));
+    QFont f(font_Family(Name));
     f.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::PreferMatch));
     f.setHintingPreference(QFont::PreferFullHinting);
     // The old "System" face was a bold proportional font.

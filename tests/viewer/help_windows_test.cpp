@@ -1,4 +1,5 @@
 #include "platform/dos/dos_namespace.h"
+#include "platform/graphics/canvas.h"
 #include "tests/support/temp_drives.h"
 #include "tests/support/when_modal.h"
 #include "viewer/clipart_page.h"
@@ -58,7 +59,9 @@ TEST_F(HelpWindowsTest, LaidOutAsDesigned)
         EXPECT_EQ(form->button1->text().toStdString(), "Close");
         EXPECT_EQ(form->palette().color(QPalette::Window), QColor(0, 0, 128));
         EXPECT_EQ(form->palette().color(QPalette::WindowText), c.fontColor);
-        EXPECT_EQ(form->Memo1->font().family().toStdString(), "Arial");
+        TFont arial;
+        arial.Name = "Arial";
+        EXPECT_EQ(form->Memo1->font().family(), arial.ToQFont().family());
         EXPECT_EQ(form->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         EXPECT_FALSE(form->Memo1->isReadOnly());
         // The window's font colour stays out of the memo and its scroll bar's arrows.

@@ -1,5 +1,6 @@
 #include "platform/graphics/canvas.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <gtest/gtest.h>
 
@@ -47,4 +48,23 @@ TEST(TFont, SystemIsBoldAndOldFacesHaveStandIns)
         EXPECT_TRUE(QFontInfo(f.ToQFont()).family().startsWith("Liberation"))
             << name << " became " << QFontInfo(f.ToQFont()).family().toStdString();
     }
+}
+
+// A missed family sends Qt through every installed family for each widget that asks: a face
+// the host lacks is asked for by an installed substitute, one without any keeps its name.
+TEST(TFont, MissingFacesAreAskedForByAnInstalledSubstitute)
+{
+    for (const char* name : { "Arial", "System", "Times New Roman", "Courier New", "Helv" }) {
+        TFont f;
+        f.Name = name;
+        const QString family = f.ToQFont().family();
+        EXPECT_TRUE(QFontDatabase::hasFamily(family))
+            << name << " asked for as " << family.toStdString();
+        if (QFontDatabase::hasFamily(name)) {
+            EXPECT_EQ(family.toStdString(), name);
+        }
+    }
+    TFont unknown;
+    unknown.Name = "No Such Face 7f3a";
+    EXPECT_EQ(unknown.ToQFont().family().toStdString(), unknown.Name);
 }
