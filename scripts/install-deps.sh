@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev qt6-svg-dev
-  libmspack-dev libxxhash-dev mscompress icoutils
+  libmspack-dev libxxhash-dev zlib1g-dev mscompress icoutils
   libtsk-dev libarchive-dev mtools xorriso zip 7zip
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev

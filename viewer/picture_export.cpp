@@ -6,6 +6,7 @@
 #include "platform/pictures/bmp_format.h"
 #include "platform/pictures/emf_metafile.h"
 #include "platform/pictures/emf_records.h"
+#include "platform/pictures/png_format.h"
 #include "platform/pictures/wmf_records.h"
 #include "platform/text/text.h"
 #include "viewer/conversion.h"
@@ -13,7 +14,6 @@
 #include "viewer/svg_clip_device.h"
 
 #include <QBuffer>
-#include <QImageWriter>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -89,13 +89,7 @@ std::string export_Title(const std::string& dosName)
 
 std::vector<std::uint8_t> export_Png(const QImage& image)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "PNG");
-    if (!writer.write(image))
-        throw EInvalidGraphic(
-            "the PNG image cannot be made: " + writer.errorString().toStdString());
-    return export_Bytes(buffer.data());
+    return EncodePng(image);
 }
 
 std::vector<std::uint8_t> export_Svg(

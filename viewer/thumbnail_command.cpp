@@ -7,11 +7,10 @@
 #include "platform/icons/extract_icon.h"
 #include "platform/pictures/bitmap.h"
 #include "platform/pictures/icon.h"
+#include "platform/pictures/png_format.h"
 #include "viewer/output_file.h"
 #include "viewer/picture_export.h"
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -61,14 +60,12 @@ QSize thumbnail_Fit(QSize natural, int maxSide, bool grows)
 // service reads it as soon as we exit: no flush to disk.
 void thumbnail_Write(const std::string& dosName, const QImage& image)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "PNG");
-    if (!writer.write(image))
-        throw EInvalidGraphic(dosName + ": the PNG image cannot be made");
-    const QByteArray& bytes = buffer.data();
-    const std::span png(
-        reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
+    std::vector<std::uint8_t> png;
+    try {
+        png = EncodePng(image);
+    } catch (const EInvalidGraphic& e) {
+        throw EInvalidGraphic(dosName + ": " + e.what());
+    }
 
     const std::string full = DosNamespace::Instance().FullPath(dosName);
     const std::string name = ExtractFileName(full);
@@ -83,7 +80,7 @@ void thumbnail_Write(const std::string& dosName, const QImage& image)
     DosFile file;
     if (!file.Open(full, DosFile::Mode::Create))
         throw EInOutError("Cannot create " + full + ": " + std::strerror(errno), 5);
-    const auto data = std::as_bytes(png);
+    const auto data = std::as_bytes(std::span(png));
     for (std::size_t done = 0; done < data.size();) {
         const std::size_t n = file.Write(data.subspan(done));
         if (n == 0)
