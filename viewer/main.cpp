@@ -135,11 +135,15 @@ int main(int argc, char** argv)
     }
     InstallFileDialogs();
     InstallSelectDirectoryDialog();
-    QGuiApplication::setWindowIcon(ProgramIcon());
     Tmain mainForm(nullptr, Tmain::Build::OnFirstUse);
-    // The first screen shows none of the help windows: they are made once it is drawn.
+    // The first screen shows none of the help windows: they are made once it is drawn. Nor
+    // does it wait for the program icon (the icon theme read, every size decoded for the
+    // window manager): the title bar takes it a moment later.
     std::optional<THelpWindows> helpWindows;
-    mainForm.AfterFirstPaint([&helpWindows] { helpWindows.emplace(); });
+    mainForm.AfterFirstPaint([&helpWindows] {
+        QGuiApplication::setWindowIcon(ProgramIcon());
+        helpWindows.emplace();
+    });
     FirstPaintExit::Install(mainForm);
     mainForm.show();
     if (start)

@@ -73,13 +73,14 @@ TfrmDirSelect::TfrmDirSelect(QWidget* parent)
     edtDestDir->setGeometry(8, 16, 337, 24);
     edtDestDir->OnKeyPress = [this](char32_t key) { return edtDestDirKeyPress(key); };
 
-    btnOK = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), "&OK", this);
+    // The buttons' theme icons come at the first show (showEvent): reading the icon theme
+    // here would hold up the first window setup draws, the backdrop.
+    btnOK = new QPushButton("&OK", this);
     btnOK->setGeometry(86, 88, 89, 33);
     btnOK->setDefault(true);
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
 
-    btnCancel
-        = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), "&Cancel", this);
+    btnCancel = new QPushButton("&Cancel", this);
     btnCancel->setGeometry(194, 88, 89, 33);
     btnCancel->setAutoDefault(false);
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
@@ -90,6 +91,10 @@ TfrmDirSelect::TfrmDirSelect(QWidget* parent)
 
 void TfrmDirSelect::showEvent(QShowEvent* event)
 {
+    if (btnOK->icon().isNull()) {
+        btnOK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+        btnCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    }
     QDialog::showEvent(event);
     if (!event->spontaneous())
         FormShow();
