@@ -95,7 +95,8 @@ QImage MakeThumbnail(
     const std::string& dosName, int maxSide, const std::function<void()>& startPainting)
 {
     ExportPicture picture;
-    if (thumbnail_HoldsIcons(dosName)) {
+    const bool holdsIcons = thumbnail_HoldsIcons(dosName);
+    if (holdsIcons) {
         const auto bytes = ExtractIconImage(dosName, 0, IconImagePick::Largest);
         if (!bytes)
             throw EInvalidGraphic(dosName + ": no icon can be read from the file");
@@ -112,7 +113,10 @@ QImage MakeThumbnail(
     const QSize natural = picture.NaturalSize();
     if (natural.isEmpty())
         throw EInvalidGraphic(dosName + ": the picture has no size");
-    return RenderTransparent(picture, thumbnail_Fit(natural, maxSide, picture.Scalable()));
+    // An icon is drawn at the size asked, as a file manager shows it beside other files;
+    // a bitmap keeps its pixels and only shrinks.
+    return RenderTransparent(
+        picture, thumbnail_Fit(natural, maxSide, holdsIcons || picture.Scalable()));
 }
 
 int RunThumbnailCommand(const std::vector<std::string>& args, std::ostream& err,

@@ -11,7 +11,7 @@
 #include <vector>
 
 // The thumbnail of the picture or module `dosName`, fitted into `maxSide` x `maxSide`
-// keeping its proportions: a metafile grows or shrinks to fit, a bitmap or an icon image only
+// keeping its proportions: a metafile or an icon grows or shrinks to fit, a bitmap only
 // shrinks. `startPainting` is called before anything is drawn with fonts (a metafile's
 // text); shapes, icon images and bitmaps need none. Throws EInvalidGraphic naming the file.
 QImage MakeThumbnail(

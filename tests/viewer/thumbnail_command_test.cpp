@@ -56,15 +56,18 @@ TEST(Thumbnail, FitsEachKindIntoTheSquare)
         // A metafile grows or shrinks to fit; the centre is where the ellipse meets the box.
         { "VAN.WMF", RedBlueWmf(), 128, { 128, 85 }, 0xFF0000FFu },
         { "VAN.WMF", RedBlueWmf(), 48, { 48, 32 }, 0xFF0000FFu },
-        // A bitmap or an icon image only shrinks.
+        // A bitmap only shrinks.
         { "WIDE.BMP", RedBitmap(40, 20), 128, { 40, 20 }, 0xFFFF0000u },
         { "WIDE.BMP", RedBitmap(40, 20), 10, { 10, 5 }, 0xFFFF0000u },
-        { "FACE.ICO", Str(icon_fixtures::BuildIco(ModuleGroups()[0])), 256, { 48, 48 },
+        // An icon's largest image fills the size asked, larger or smaller.
+        { "FACE.ICO", Str(icon_fixtures::BuildIco(ModuleGroups()[0])), 256, { 256, 256 },
             0xFF00C000u },
-        { "MODULE.EXE", Str(icon_fixtures::BuildNe(ModuleGroups())), 256, { 48, 48 }, 0xFF00C000u },
+        { "MODULE.EXE", Str(icon_fixtures::BuildNe(ModuleGroups())), 256, { 256, 256 },
+            0xFF00C000u },
         { "LIB.DLL", Str(icon_fixtures::BuildPe(ModuleGroups(), true)), 24, { 24, 24 },
             0xFF00C000u },
-        { "ICONS.ICL", Str(icon_fixtures::BuildNe(ModuleGroups())), 128, { 48, 48 }, 0xFF00C000u },
+        { "ICONS.ICL", Str(icon_fixtures::BuildNe(ModuleGroups())), 128, { 128, 128 },
+            0xFF00C000u },
     };
     for (const auto& c : cases) {
         drives.Write('T', c.name, c.bytes);
