@@ -12,6 +12,7 @@
 #include "controls/rotary_knob.h"
 #include "platform/widgets/panel.h"
 #include "viewer/fonts_page.h"
+#include "viewer/help_windows.h"
 #include "viewer/owner_draw_list_box.h"
 
 #include <QApplication>
@@ -25,11 +26,16 @@ namespace {
 
 struct bench_Page {
     QWidget host;
+    THelpWindows help { &host };
     FontsPage* page = nullptr;
+    TOwnerDrawListBox* list = nullptr;
+    TRotaryKnob* knob = nullptr;
     bench_Page()
     {
         host.resize(643, 420);
-        page = new FontsPage(&host, &host);
+        page = new FontsPage(&host, &host, help);
+        list = page->Control<TOwnerDrawListBox>("fontlist");
+        knob = page->Control<TRotaryKnob>("rotary1");
         host.show();
         QApplication::processEvents();
     }
@@ -37,7 +43,7 @@ struct bench_Page {
     void Display()
     {
         page->fontredrawClick();
-        page->fontlist->repaint();
+        list->repaint();
     }
 };
 
@@ -73,7 +79,7 @@ void BM_FirstDisplay(benchmark::State& state)
     bench_Page& p = bench_ThePage();
     for (auto _ : state)
         p.Display();
-    state.counters["measured"] = p.page->fontlist->MeasuredCount();
+    state.counters["measured"] = p.list->MeasuredCount();
     bench_PerFont(state, p.page->Fonts.size());
 }
 BENCHMARK(BM_FirstDisplay)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -91,13 +97,13 @@ BENCHMARK(BM_DisplayAgain)->Unit(benchmark::kMillisecond);
 void BM_PageThroughFirstThousand(benchmark::State& state)
 {
     bench_Page& p = bench_ThePage();
-    p.page->rotary1->SetPosition(p.page->rotary1->GetPosition() == 14 ? 15 : 14);
+    p.knob->SetPosition(p.knob->GetPosition() == 14 ? 15 : 14);
     p.Display();
-    const int last = std::min(999, p.page->fontlist->Count() - 1);
+    const int last = std::min(999, p.list->Count() - 1);
     for (auto _ : state) {
         for (int i = 0; i <= last; i += 10) {
-            p.page->fontlist->SetItemIndex(i);
-            p.page->fontlist->repaint();
+            p.list->SetItemIndex(i);
+            p.list->repaint();
         }
     }
     bench_PerFont(state, std::size_t(last + 1));

@@ -9,10 +9,11 @@
 
 namespace {
 
-// A dial with a value between Min and Max, which a tool may also set.
+// A dial with the slider's value and range, which a tool may also set (Qt's own factory knows
+// QDial by name, not other sliders).
 class access_Knob : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
-    explicit access_Knob(TRangeControl* knob)
+    explicit access_Knob(QAbstractSlider* knob)
         : QAccessibleWidget(knob, QAccessible::Dial)
     {
     }
@@ -27,21 +28,18 @@ public:
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Value)
-            return QString::number(Knob()->GetPosition());
+            return QString::number(Knob()->value());
         return QAccessibleWidget::text(t);
     }
 
-    QVariant currentValue() const override { return int(Knob()->GetPosition()); }
-    void setCurrentValue(const QVariant& value) override
-    {
-        Knob()->SetPosition(std::int16_t(value.toInt()));
-    }
-    QVariant maximumValue() const override { return int(Knob()->GetMax()); }
-    QVariant minimumValue() const override { return int(Knob()->GetMin()); }
-    QVariant minimumStepSize() const override { return 1; }
+    QVariant currentValue() const override { return Knob()->value(); }
+    void setCurrentValue(const QVariant& value) override { Knob()->setValue(value.toInt()); }
+    QVariant maximumValue() const override { return Knob()->maximum(); }
+    QVariant minimumValue() const override { return Knob()->minimum(); }
+    QVariant minimumStepSize() const override { return Knob()->singleStep(); }
 
 private:
-    TRangeControl* Knob() const { return static_cast<TRangeControl*>(widget()); }
+    QAbstractSlider* Knob() const { return static_cast<QAbstractSlider*>(widget()); }
 };
 
 // A label whose name is the text the segments show.

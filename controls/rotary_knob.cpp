@@ -4,12 +4,12 @@
 #include "controls/offscreen_paint.h"
 #include "controls/tiled_bitmap.h"
 
-#include <QAccessible>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVariant>
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <string>
 
@@ -97,37 +97,35 @@ void AdvanceShadePhase(std::int16_t& phase, std::int16_t& step)
 }
 
 TRangeControl::TRangeControl(QWidget* owner)
-    : QWidget(owner)
+    : QAbstractSlider(owner)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     // Keyboard turning: a person without a mouse must be able to set the value.
     setFocusPolicy(Qt::StrongFocus);
+    setOrientation(Qt::Horizontal);
+    setRange(0, 10);
+    setValue(5);
+    connect(this, &QAbstractSlider::valueChanged, this, [this] {
+        if (OnChange)
+            OnChange(this);
+        UpdateControl();
+    });
     InstallControlAccessibility();
 }
 
 void TRangeControl::SetMax(std::int16_t value)
 {
-    if (value == Max)
+    if (value == maximum())
         return;
-    Max = value;
-    AdjustPosition(Position);
+    const int max = std::max<int>(value, INT16_MIN + 1);
+    setRange(std::min(minimum(), max - 1), max);
 }
 
 void TRangeControl::SetMin(std::int16_t value)
 {
-    if (value == Min)
+    if (value == minimum())
         return;
-    Min = value;
-    AdjustPosition(Position);
-}
-
-void TRangeControl::SetPosition(std::int16_t value)
-{
-    if (value == Position)
-        return;
-    const std::int16_t old = Position;
-    Position = value;
-    AdjustPosition(old);
+    setRange(std::min<int>(value, maximum() - 1), maximum());
 }
 
 void TRangeControl::SetControl(QWidget* value)
@@ -146,34 +144,29 @@ void TRangeControl::SetColor(TColor value)
     update();
 }
 
-void TRangeControl::AdjustPosition(std::int16_t oldPosition)
+void TRangeControl::sliderChange(SliderChange change)
 {
-    if (Min >= Max)
-        Min = std::int16_t(Max - 1);
-    if (Position > Max)
-        Position = Max;
-    if (Position < Min)
-        Position = Min;
-    if (Position != oldPosition) {
-        Change();
-        UpdateControl();
+    if (change == SliderRangeChange) {
+        // Min stays under Max and the span within 16 bits, whoever set the range: the face's
+        // arithmetic divides by it.
+        const int max = std::clamp(maximum(), INT16_MIN + 1, int(INT16_MAX));
+        const int min = std::clamp(minimum(), max - INT16_MAX, max - 1);
+        if (min != minimum() || max != maximum()) {
+            setRange(min, max); // comes back here with the range put right
+            return;
+        }
+        // A page is an eighth of the range.
+        setPageStep(std::max(1, (max - min) / 8));
     }
-    repaint();
-}
-
-void TRangeControl::Change()
-{
-    if (OnChange)
-        OnChange(this);
-    emit valueChanged(Position);
-    QAccessibleValueChangeEvent changed(this, int(Position));
-    QAccessible::updateAccessibility(&changed);
+    if (change == SliderRangeChange || change == SliderValueChange)
+        FaceChanged();
+    QAbstractSlider::sliderChange(change); // update()
 }
 
 void TRangeControl::UpdateControl()
 {
     if (Control)
-        Control->setProperty("text", QString::number(Position));
+        Control->setProperty("text", QString::number(value()));
 }
 
 void TRangeControl::RangeMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int X, int Y)
@@ -184,7 +177,7 @@ void TRangeControl::RangeMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers
 
 void TRangeControl::RangeMouseMove(Qt::KeyboardModifiers, int X, int Y)
 {
-    if (capture_)
+    if (HasCapture())
         SetPositionFromPoint({ X, Y });
 }
 
@@ -201,67 +194,24 @@ void TRangeControl::mousePressEvent(QMouseEvent* event)
 {
     // Qt keeps sending moves to the pressed widget wherever the pointer goes.
     if (event->button() == Qt::LeftButton)
-        capture_ = true;
+        setSliderDown(true);
     const QPoint p = event->position().toPoint();
     RangeMouseDown(event->button(), event->modifiers(), p.x(), p.y());
+    event->accept();
 }
 
 void TRangeControl::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
     RangeMouseMove(event->modifiers(), p.x(), p.y());
+    event->accept();
 }
 
 void TRangeControl::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
-        capture_ = false;
-}
-
-void TRangeControl::keyPressEvent(QKeyEvent* event)
-{
-    // Clockwise (towards Max) with Right and Up, back with Left and Down; a page is an
-    // eighth of the range.
-    const int page = std::max(1, (int(Max) - int(Min)) / 8);
-    int target = Position;
-    switch (event->key()) {
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-        target += 1;
-        break;
-    case Qt::Key_Left:
-    case Qt::Key_Down:
-        target -= 1;
-        break;
-    case Qt::Key_PageUp:
-        target += page;
-        break;
-    case Qt::Key_PageDown:
-        target -= page;
-        break;
-    case Qt::Key_Home:
-        target = Min;
-        break;
-    case Qt::Key_End:
-        target = Max;
-        break;
-    default:
-        QWidget::keyPressEvent(event);
-        return;
-    }
-    SetPosition(std::int16_t(std::clamp(target, int(Min), int(Max))));
-}
-
-void TRangeControl::focusInEvent(QFocusEvent* event)
-{
-    QWidget::focusInEvent(event);
-    update();
-}
-
-void TRangeControl::focusOutEvent(QFocusEvent* event)
-{
-    QWidget::focusOutEvent(event);
-    update();
+        setSliderDown(false);
+    event->accept();
 }
 
 TRotaryKnob::TRotaryKnob(QWidget* owner)
@@ -285,8 +235,13 @@ bool TRotaryKnob::PointInside(TPoint point)
 
 void TRotaryKnob::SetPositionFromPoint(TPoint point)
 {
-    const int value = KnobValueAt(Geometry(), GetMin(), GetMax(), point.X, point.Y);
-    SetPosition(std::int16_t(std::clamp(value, int(GetMin()), int(GetMax()))));
+    SetPosition(KnobValueAt(Geometry(), GetMin(), GetMax(), point.X, point.Y));
+}
+
+void TRotaryKnob::FaceChanged()
+{
+    // The shading shifts a little with every change, as the old knob's did with each repaint.
+    AdvanceShadePhase(ShadePhase, ShadeStep);
 }
 
 void TRotaryKnob::DrawRange(TCanvas& canvas)
@@ -323,6 +278,4 @@ void TRotaryKnob::DrawRange(TCanvas& canvas)
     canvas.Brush.Style = TBrushStyle::bsSolid;
     canvas.Brush.Color = IndicatorColor;
     canvas.Ellipse(Rect(dot.X - r, dot.Y - r, dot.X + r, dot.Y + r));
-
-    AdvanceShadePhase(ShadePhase, ShadeStep);
 }

@@ -1,13 +1,13 @@
 #pragma once
 // Range control and rotary knob (old unit MMGadget): an integer between two bounds picked by
-// pressing and dragging round a shaded knob, or with the arrow and page keys.
+// pressing and dragging round a shaded knob, or with the keys and the wheel as on any slider.
 
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/color.h"
 #include "platform/graphics/types.h"
 
+#include <QAbstractSlider>
 #include <QPointer>
-#include <QWidget>
 #include <cstdint>
 #include <functional>
 
@@ -33,30 +33,33 @@ TPoint KnobIndicatorCentre(const TKnobGeometry& g, int min, int max, int positio
 int KnobIndicatorRadius(const TKnobGeometry& g);
 // Half-extents of the shading wedges' start points for a shading phase.
 TPoint KnobShadeOffsets(const TKnobGeometry& g, int shadePhase);
-// The next shading phase and step after one paint.
+// The next shading phase and step after one change of the face.
 void AdvanceShadePhase(std::int16_t& phase, std::int16_t& step);
 
-// An integer between Min and Max chosen with the mouse; descendants draw it and map points
-// to values.
-class TRangeControl : public QWidget {
+// An integer between Min and Max on Qt's slider model: keys, wheel, page step, clamping,
+// valueChanged and what screen readers see come from QAbstractSlider; descendants draw it,
+// hit-test it and map points to values. The old names (Min, Max, Position, OnChange) stay as
+// the program's own API over the base's.
+class TRangeControl : public QAbstractSlider {
     Q_OBJECT
-    // As Qt's sliders publish them, beside the old names.
-    Q_PROPERTY(int value READ value WRITE setValue NOTIFY valueChanged)
-    Q_PROPERTY(int position READ value WRITE setValue NOTIFY valueChanged)
-    Q_PROPERTY(int minimum READ minimum WRITE setMinimum)
-    Q_PROPERTY(int maximum READ maximum WRITE setMaximum)
+    // The old name of the value, beside Qt's "value".
+    Q_PROPERTY(int position READ value WRITE setValue)
 
 public:
     explicit TRangeControl(QWidget* owner = nullptr);
 
+    // After every change of Position, before the linked control is written.
     std::function<void(TRangeControl* sender)> OnChange;
 
-    std::int16_t GetMax() const { return Max; }
+    std::int16_t GetMax() const { return std::int16_t(maximum()); }
+    // Min stays below Max: a Max at or under Min takes Min down to Max - 1.
     void SetMax(std::int16_t value);
-    std::int16_t GetMin() const { return Min; }
+    std::int16_t GetMin() const { return std::int16_t(minimum()); }
+    // A Min at or over Max becomes Max - 1.
     void SetMin(std::int16_t value);
-    std::int16_t GetPosition() const { return Position; }
-    void SetPosition(std::int16_t value);
+    std::int16_t GetPosition() const { return std::int16_t(value()); }
+    // Held within Min..Max, as setValue holds it.
+    void SetPosition(int value) { setValue(value); }
     // The linked control receives the position as its text (its "text" property). It is not
     // owned; when it is destroyed the link empties itself and nothing more is written.
     QWidget* GetControl() const { return Control; }
@@ -64,7 +67,6 @@ public:
     TColor GetColor() const { return Color; }
     void SetColor(TColor value);
 
-    void Change();
     void UpdateControl();
 
     virtual void SetPositionFromPoint(TPoint point) = 0;
@@ -74,37 +76,22 @@ public:
     virtual bool PointInside(TPoint point) = 0;
 
     // Whether the control holds the mouse (left button pressed on it and not yet released).
-    bool HasCapture() const { return capture_; }
-
-    int value() const { return Position; }
-    void setValue(int value) { SetPosition(std::int16_t(value)); }
-    int minimum() const { return Min; }
-    void setMinimum(int value) { SetMin(std::int16_t(value)); }
-    int maximum() const { return Max; }
-    void setMaximum(int value) { SetMax(std::int16_t(value)); }
-
-signals:
-    // After every change of Position, with OnChange.
-    void valueChanged(int value);
+    bool HasCapture() const { return isSliderDown(); }
 
 protected:
-    void AdjustPosition(std::int16_t oldPosition);
+    // What a change of value or range means for the face; the base calls it for each.
+    void sliderChange(SliderChange change) override;
+    // A change the face shows (value or range): the knob moves its shading here.
+    virtual void FaceChanged() { }
 
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QPointer<QWidget> Control;
-    std::int16_t Max = 10;
-    std::int16_t Min = 0;
-    std::int16_t Position = 5;
     TColor Color = clBtnFace;
-    bool capture_ = false;
 };
 
 class TRotaryKnob : public TRangeControl {
@@ -124,6 +111,9 @@ public:
     bool PointInside(TPoint point) override;
 
     QSize sizeHint() const override { return { 30, 30 }; }
+
+protected:
+    void FaceChanged() override;
 
 private:
     TColor IndicatorColor = clRed;

@@ -34,12 +34,17 @@ private:
     bool wasEnabled_;
 };
 
+// A command on the selection with none: said, not run.
+constexpr const char* kNothingSelected = "No files are selected";
+
 } // namespace
 
 TCCopyBoxDlg& ClipartPage::CopyBox()
 {
-    if (CCopyBoxDlg1 == nullptr)
+    if (CCopyBoxDlg1 == nullptr) {
         CCopyBoxDlg1 = new TCCopyBoxDlg(this);
+        CCopyBoxDlg1->setObjectName("CCopyBoxDlg1");
+    }
     return *CCopyBoxDlg1;
 }
 
@@ -52,6 +57,11 @@ void ClipartPage::Copy(bool allFiles)
         for (int i = 0; i < file1->Count(); ++i)
             if (file1->Selected(i))
                 copyBox.FileList.push_back(file1->Item(i));
+        // A run on an empty list would end in "Files have been copied" for nothing.
+        if (copyBox.FileList.empty()) {
+            ShowMessage(kNothingSelected);
+            return;
+        }
     }
 
     try {
@@ -94,6 +104,10 @@ void ClipartPage::Copy(bool allFiles)
 
 void ClipartPage::Convert()
 {
+    if (file1->SelCount() == 0) {
+        ShowMessage(kNothingSelected);
+        return;
+    }
     infopanel->show();
     struct HidePanel {
         TPanel* panel;

@@ -3,6 +3,7 @@
 #include "dialogs/copy_box.h"
 #include "platform/graphics/canvas.h"
 #include "platform/pictures/picture_formats.h"
+#include "platform/text/text.h"
 #include "platform/ui/application.h"
 #include "platform/ui/ui_service.h"
 #include "platform/widgets/directory_list_box.h"
@@ -48,13 +49,15 @@ QPushButton* clipart_Button(QWidget* page, const char* name, const char* text, i
 
 }
 
-ClipartPage::ClipartPage(QWidget* tab, QWidget* window)
-    : QObject(tab)
+ClipartPage::ClipartPage(QWidget* tab, QWidget* window, THelpWindows& help)
+    : TPage(tab)
     , window_(window)
+    , help_(help)
 {
     setObjectName("clipartpage");
     QWidget* page = tab;
-    Panel2 = MakeHeading(page, "Picture Viewer and Copier", QRect(116, 4, 359, 34), RzLabel1);
+    Panel2 = MakeHeading(
+        page, "Panel2", "RzLabel1", "Picture Viewer and Copier", QRect(116, 4, 359, 34), RzLabel1);
     const TFont listFont = ArialFont(-12, clBlack);
 
     // The directory list comes first: the drive box and the file list start where it does.
@@ -96,6 +99,7 @@ ClipartPage::ClipartPage(QWidget* tab, QWidget* window)
     pictpanel->setGeometry(357, 57, 251, 315);
     const TFont navyFont = ArialFont(-13, clNavy);
     Label3 = new QLabel("Width x Height", pictpanel);
+    Label3->setObjectName("Label3");
     Label3->setGeometry(37, 7, 94, 16);
     Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     clipart_SetFont(Label3, navyFont);
@@ -232,10 +236,9 @@ void ClipartPage::fullsizeClick()
     file1->setFocus();
 }
 
-// The help window comes with the help screens; until then the button does nothing.
 void ClipartPage::helppictClick()
 {
-    ShowHelpWindow(picthelp);
+    ShowHelpWindow(help_.picthelp());
 }
 
 void ClipartPage::exitpictClick()
@@ -271,6 +274,41 @@ void ClipartPage::ReturnToPage()
     direct1->SetDirectory(savedir);
     file1->Update();
     file1->setFocus();
+}
+
+void ClipartPage::BrowseFolder(const std::string& dosFolder)
+{
+    direct1->SetDirectory(dosFolder);
+}
+
+std::string ClipartPage::ShownDirectory() const
+{
+    return direct1->Directory();
+}
+
+void ClipartPage::ChooseFileType(int filterIndex)
+{
+    filter1->SetItemIndex(filterIndex);
+}
+
+void ClipartPage::ClickListedFile(const std::string& bareName)
+{
+    TFileListBox& list = *file1;
+    // The name itself, else its case-blind twin as the DOS look-up would find it.
+    int found = -1;
+    for (int i = 0; i < list.Count() && found < 0; ++i)
+        if (list.Item(i) == bareName)
+            found = i;
+    const std::string key = DosCaseKey(bareName);
+    for (int i = 0; i < list.Count() && found < 0; ++i)
+        if (DosCaseKey(list.Item(i)) == key)
+            found = i;
+    if (found < 0)
+        return;
+    for (int j = 0; j < list.Count(); ++j)
+        list.SetSelected(j, j == found);
+    list.SetItemIndex(found);
+    file1Click();
 }
 
 bool ClipartPage::CopyRunning() const

@@ -111,15 +111,18 @@ const std::vector<std::string>& ScreenFonts()
     return names;
 }
 
-FontsPage::FontsPage(QWidget* tab, QWidget* window)
-    : QObject(tab)
+FontsPage::FontsPage(QWidget* tab, QWidget* window, THelpWindows& help)
+    : TPage(tab)
     , Fonts(ScreenFonts())
     , window_(window)
+    , help_(help)
 {
     setObjectName("fontspage");
     QWidget* page = tab;
-    Panel4 = MakeHeading(page, "Fonts installed in your system", QRect(85, 4, 419, 34), RzLabel2);
+    Panel4 = MakeHeading(page, "Panel4", "RzLabel2", "Fonts installed in your system",
+        QRect(85, 4, 419, 34), RzLabel2);
     Panel3 = new TPanel(page);
+    Panel3->setObjectName("Panel3");
     Panel3->setGeometry(432, 66, 176, 303);
     TPanel* panel = Panel3;
     fontlist = new TOwnerDrawListBox(page);
@@ -204,6 +207,10 @@ FontsPage::FontsPage(QWidget* tab, QWidget* window)
     bold->OnClick = guarded(&FontsPage::boldClick);
     Italic->OnClick = guarded(&FontsPage::ItalicClick);
     bolditalic->OnClick = guarded(&FontsPage::bolditalicClick);
+    // The display follows the knob, then the page asks for "Display fonts".
+    connect(rotary1, &QAbstractSlider::valueChanged, LEDLabel1, [this](int size) {
+        LEDLabel1->SetCaption(size > 9 ? std::to_string(size) : "0" + std::to_string(size));
+    });
     rotary1->OnChange = guarded(&FontsPage::rotary1Change);
     connect(fontredraw, &QPushButton::clicked, this, guarded(&FontsPage::fontredrawClick));
     connect(helpfont, &QPushButton::clicked, this, guarded(&FontsPage::helpfontClick));
@@ -312,14 +319,12 @@ void FontsPage::bolditalicClick()
 
 void FontsPage::rotary1Change()
 {
-    const int size = rotary1->GetPosition();
-    LEDLabel1->SetCaption(size > 9 ? std::to_string(size) : "0" + std::to_string(size));
     ShowStyleButtons(false);
 }
 
 void FontsPage::helpfontClick()
 {
-    ShowHelpWindow(fonthelp);
+    ShowHelpWindow(help_.fonthelp());
 }
 
 void FontsPage::exitfontClick()

@@ -4,14 +4,15 @@
 // choose.
 
 #include "platform/graphics/canvas.h"
+#include "viewer/page_style.h"
 
-#include <QObject>
 #include <string>
 #include <vector>
 
 class QLabel;
 class QPushButton;
 class QWidget;
+class THelpWindows;
 class TLEDLabel;
 class TLEDRadioButton;
 class TOwnerDrawListBox;
@@ -29,30 +30,13 @@ bool FaceShowsItsName(const TFont& font);
 
 // The page's own controls and handlers. `tab` holds the heading, the list and the status
 // panels, Panel3 the style buttons, the knob and its display, and the buttons.
-class FontsPage : public QObject {
+class FontsPage : public TPage {
     Q_OBJECT
 
 public:
-    // Builds the page's controls on `tab`; `window` is closed by Exit.
-    FontsPage(QWidget* tab, QWidget* window);
-
-    TPanel* Panel4 = nullptr;
-    TRzLabel* RzLabel2 = nullptr;
-    TPanel* Panel3 = nullptr;
-
-    TOwnerDrawListBox* fontlist = nullptr;
-    TPanel* fontpanel = nullptr;
-    TPanel* fontinfo = nullptr;
-    TLEDRadioButton* normal = nullptr;
-    TLEDRadioButton* bold = nullptr;
-    TLEDRadioButton* Italic = nullptr;
-    TLEDRadioButton* bolditalic = nullptr;
-    QLabel* Label1 = nullptr;
-    TRotaryKnob* rotary1 = nullptr;
-    TLEDLabel* LEDLabel1 = nullptr;
-    QPushButton* fontredraw = nullptr;
-    QPushButton* helpfont = nullptr;
-    QPushButton* exitfont = nullptr;
+    // Builds the page's controls on `tab`; `window` is closed by Exit; `help` holds its help
+    // window.
+    FontsPage(QWidget* tab, QWidget* window, THelpWindows& help);
 
     // The names "Display fonts" lists; ScreenFonts() unless a caller puts others here.
     std::vector<std::string> Fonts;
@@ -83,5 +67,24 @@ private:
     unsigned measureStyle_ = 0;
     // The style the last drawn item left on the canvas, which measuring keeps.
     unsigned canvasStyle_ = 0;
+    // The page's controls, under their form names.
+    TPanel* Panel4 = nullptr;
+    TRzLabel* RzLabel2 = nullptr;
+    TPanel* Panel3 = nullptr;
+    TOwnerDrawListBox* fontlist = nullptr;
+    TPanel* fontpanel = nullptr;
+    TPanel* fontinfo = nullptr;
+    TLEDRadioButton* normal = nullptr;
+    TLEDRadioButton* bold = nullptr;
+    TLEDRadioButton* Italic = nullptr;
+    TLEDRadioButton* bolditalic = nullptr;
+    QLabel* Label1 = nullptr;
+    TRotaryKnob* rotary1 = nullptr;
+    TLEDLabel* LEDLabel1 = nullptr;
+    QPushButton* fontredraw = nullptr;
+    QPushButton* helpfont = nullptr;
+    QPushButton* exitfont = nullptr;
+
     QWidget* window_;
+    THelpWindows& help_;
 };

@@ -10,10 +10,6 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-Tpicthelp* picthelp = nullptr;
-Ticonhelp* iconhelp = nullptr;
-Tfonthelp* fonthelp = nullptr;
-
 namespace {
 
 constexpr char kMaker[]
@@ -61,8 +57,8 @@ std::string helpWindows_Text(const char* body)
 
 }
 
-THelpForm::THelpForm(const Layout& layout, const char* text)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+THelpForm::THelpForm(QWidget* owner, const Layout& layout, const char* text)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QString::fromLatin1(layout.objectName));
     setWindowTitle(QString::fromLatin1(layout.caption));
@@ -131,46 +127,63 @@ void THelpForm::showEvent(QShowEvent* event)
         frameFit_->Apply();
 }
 
-Tpicthelp::Tpicthelp()
-    : THelpForm({ "picthelp", "Clipart help screen", QRect(83, 36, 643, 534),
-                    QRect(24, 26, 585, 393), QRect(257, 453, 121, 33), false },
+Tpicthelp::Tpicthelp(QWidget* owner)
+    : THelpForm(owner,
+        { "picthelp", "Clipart help screen", QRect(83, 36, 643, 534), QRect(24, 26, 585, 393),
+            QRect(257, 453, 121, 33), false },
         kClipartText)
 {
 }
 
-Ticonhelp::Ticonhelp()
-    : THelpForm({ "iconhelp", "Icons help screen", QRect(98, 75, 643, 457), QRect(73, 18, 488, 345),
-                    QRect(253, 382, 129, 33), true },
+Ticonhelp::Ticonhelp(QWidget* owner)
+    : THelpForm(owner,
+        { "iconhelp", "Icons help screen", QRect(98, 75, 643, 457), QRect(73, 18, 488, 345),
+            QRect(253, 382, 129, 33), true },
         kIconsText)
 {
 }
 
-Tfonthelp::Tfonthelp()
-    : THelpForm({ "fonthelp", "Fonts help screen", QRect(158, 108, 643, 457),
-                    QRect(70, 24, 493, 345), QRect(257, 385, 121, 33), false },
+Tfonthelp::Tfonthelp(QWidget* owner)
+    : THelpForm(owner,
+        { "fonthelp", "Fonts help screen", QRect(158, 108, 643, 457), QRect(70, 24, 493, 345),
+            QRect(257, 385, 121, 33), false },
         kFontsText)
 {
 }
 
-THelpWindows::THelpWindows()
+THelpWindows::THelpWindows(QWidget* owner)
+    : owner_(owner)
 {
-    iconhelp = new Ticonhelp;
-    fonthelp = new Tfonthelp;
-    picthelp = new Tpicthelp;
 }
 
-THelpWindows::~THelpWindows()
+void THelpWindows::Make()
 {
-    delete picthelp;
-    delete fonthelp;
-    delete iconhelp;
-    picthelp = nullptr;
-    fonthelp = nullptr;
-    iconhelp = nullptr;
+    if (Made())
+        return;
+    iconhelp_ = new Ticonhelp(owner_);
+    fonthelp_ = new Tfonthelp(owner_);
+    picthelp_ = new Tpicthelp(owner_);
 }
 
-void ShowHelpWindow(THelpForm* form)
+Tpicthelp& THelpWindows::picthelp()
 {
-    if (form)
-        Ui().ShowModal(*form);
+    Make();
+    return *picthelp_;
+}
+
+Ticonhelp& THelpWindows::iconhelp()
+{
+    Make();
+    return *iconhelp_;
+}
+
+Tfonthelp& THelpWindows::fonthelp()
+{
+    Make();
+    return *fonthelp_;
+}
+
+void ShowHelpWindow(THelpForm& form)
+{
+    Ui().ShowModal(form);
 }

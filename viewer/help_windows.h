@@ -2,7 +2,7 @@
 // Old units Picthelp, Iconhelp and Fonthelp.
 // The three help windows, one per page: a text the user may scroll and edit (edits last until
 // the program ends, never saved) and a "Close" button. Made at start-up, shown modally and
-// hidden again, never destroyed before the end.
+// hidden again, never destroyed before the main window.
 
 #include <QDialog>
 
@@ -22,7 +22,7 @@ public:
         QRect button;
         bool whiteFont; // the window's font colour; only the icons window has white
     };
-    THelpForm(const Layout& layout, const char* text);
+    THelpForm(QWidget* owner, const Layout& layout, const char* text);
 
     QPlainTextEdit* Memo1 = nullptr;
     QPushButton* button1 = nullptr;
@@ -39,33 +39,42 @@ private:
 
 class Tpicthelp : public THelpForm {
 public:
-    Tpicthelp();
+    explicit Tpicthelp(QWidget* owner);
 };
 
 class Ticonhelp : public THelpForm {
 public:
-    Ticonhelp();
+    explicit Ticonhelp(QWidget* owner);
 };
 
 class Tfonthelp : public THelpForm {
 public:
-    Tfonthelp();
+    explicit Tfonthelp(QWidget* owner);
 };
 
-// The windows of the running program; null until THelpWindows made them.
-extern Tpicthelp* picthelp;
-extern Ticonhelp* iconhelp;
-extern Tfonthelp* fonthelp;
-
-// Makes the three windows (in the start-up order: icons, fonts, clipart) and frees them when
-// it goes.
+// The three windows of the main window, handed to its pages: made together (in the start-up
+// order: icons, fonts, clipart) when first needed, as windows of the main window, and gone
+// with it.
 class THelpWindows {
 public:
-    THelpWindows();
-    ~THelpWindows();
+    explicit THelpWindows(QWidget* owner);
     THelpWindows(const THelpWindows&) = delete;
     THelpWindows& operator=(const THelpWindows&) = delete;
+
+    // Makes the three windows now, when they are not made yet.
+    void Make();
+    bool Made() const { return iconhelp_ != nullptr; }
+    Tpicthelp& picthelp();
+    Ticonhelp& iconhelp();
+    Tfonthelp& fonthelp();
+
+private:
+    QWidget* owner_;
+    // Owned by owner_, as its child windows.
+    Tpicthelp* picthelp_ = nullptr;
+    Ticonhelp* iconhelp_ = nullptr;
+    Tfonthelp* fonthelp_ = nullptr;
 };
 
-// Shows a help window modally; nothing when the windows were not made.
-void ShowHelpWindow(THelpForm* form);
+// Shows a help window modally.
+void ShowHelpWindow(THelpForm& form);

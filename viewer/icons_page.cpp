@@ -22,16 +22,20 @@ QPushButton* icons_Button(QWidget* page, const char* name, const char* text, int
 
 }
 
-IconsPage::IconsPage(QWidget* tab, QWidget* window)
-    : QObject(tab)
+IconsPage::IconsPage(QWidget* tab, QWidget* window, THelpWindows& help)
+    : TPage(tab)
     , window_(window)
+    , help_(help)
 {
     setObjectName("iconspage");
     QWidget* page = tab;
-    Panel1 = MakeHeading(page, "Icon locater and copier", QRect(136, 5, 318, 34), RzLabel3);
+    Panel1 = MakeHeading(
+        page, "Panel1", "RzLabel3", "Icon locater and copier", QRect(136, 5, 318, 34), RzLabel3);
 
     SaveDialog1 = new TSaveDialog(window);
+    SaveDialog1->setObjectName("SaveDialog1");
     OpenDialog1 = new TOpenDialog(window);
+    OpenDialog1->setObjectName("OpenDialog1");
     OpenDialog1->Filter = "EXE files|*.EXE|DLL files|*.DLL|ICL files|*.ICL|ICO files|*.ICO|"
                           "NIL files|*.NIL|VBX files|*.VBX|All files|*.*";
 
@@ -145,7 +149,7 @@ void IconsPage::savebmpClick()
 
 void IconsPage::helpiconClick()
 {
-    ShowHelpWindow(iconhelp);
+    ShowHelpWindow(help_.iconhelp());
     const bool any = iconlistbox->ItemCount() > 0;
     saveico->setEnabled(any);
     savebmp->setEnabled(any);

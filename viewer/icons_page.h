@@ -2,36 +2,27 @@
 // The Icons page (formerly part of the main window's unit): open a module or icon file, show its
 // icons in the grid, save the chosen one as an icon, bitmap or PNG file.
 
-#include <QObject>
+#include "viewer/page_style.h"
+
 #include <string>
 
 class QPushButton;
 class QWidget;
 class TIcon;
+class THelpWindows;
 class TIconListBox;
 class TOpenDialog;
 class TPanel;
 class TRzLabel;
 class TSaveDialog;
 
-class IconsPage : public QObject {
+class IconsPage : public TPage {
     Q_OBJECT
 
 public:
-    // Builds the page's controls on `tab`; `window` owns the file dialogs and is closed by Exit.
-    IconsPage(QWidget* tab, QWidget* window);
-
-    TPanel* Panel1 = nullptr;
-    TRzLabel* RzLabel3 = nullptr;
-    TPanel* iconpanel = nullptr;
-    TSaveDialog* SaveDialog1 = nullptr;
-    TOpenDialog* OpenDialog1 = nullptr;
-    TIconListBox* iconlistbox = nullptr;
-    QPushButton* loadico = nullptr;
-    QPushButton* saveico = nullptr;
-    QPushButton* savebmp = nullptr;
-    QPushButton* helpicon = nullptr;
-    QPushButton* exiticon = nullptr;
+    // Builds the page's controls on `tab`; `window` owns the file dialogs and is closed by Exit;
+    // `help` holds its help window.
+    IconsPage(QWidget* tab, QWidget* window, THelpWindows& help);
 
     void loadicoClick();
     // Shows the icons of a file, as a confirmed open dialog would.
@@ -52,5 +43,19 @@ private:
     // Saves `icon` as a 32 x 32 PNG with its transparency under the chosen name, and says so.
     void SaveChosenPng(const TIcon& icon);
 
+    // The page's controls, under their form names.
+    TPanel* Panel1 = nullptr;
+    TRzLabel* RzLabel3 = nullptr;
+    TPanel* iconpanel = nullptr;
+    TSaveDialog* SaveDialog1 = nullptr;
+    TOpenDialog* OpenDialog1 = nullptr;
+    TIconListBox* iconlistbox = nullptr;
+    QPushButton* loadico = nullptr;
+    QPushButton* saveico = nullptr;
+    QPushButton* savebmp = nullptr;
+    QPushButton* helpicon = nullptr;
+    QPushButton* exiticon = nullptr;
+
     QWidget* window_;
+    THelpWindows& help_;
 };

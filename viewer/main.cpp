@@ -13,7 +13,6 @@
 #include "platform/widgets/file_dialogs.h"
 #include "platform/widgets/select_directory_dialog.h"
 #include "viewer/conversion.h"
-#include "viewer/help_windows.h"
 #include "viewer/icons_command.h"
 #include "viewer/main_window.h"
 #include "viewer/program_icon.h"
@@ -139,10 +138,9 @@ int main(int argc, char** argv)
     // The first screen shows none of the help windows: they are made once it is drawn. Nor
     // does it wait for the program icon (the icon theme read, every size decoded for the
     // window manager): the title bar takes it a moment later.
-    std::optional<THelpWindows> helpWindows;
-    mainForm.AfterFirstPaint([&helpWindows] {
+    mainForm.AfterFirstPaint([&mainForm] {
         QGuiApplication::setWindowIcon(ProgramIcon());
-        helpWindows.emplace();
+        mainForm.HelpWindows().Make();
     });
     FirstPaintExit::Install(mainForm);
     mainForm.show();

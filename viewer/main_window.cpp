@@ -146,9 +146,11 @@ Tmain::Tmain(QWidget* parent, Build build)
     TabbedNotebook1->addTab(IconsTab, "Icons");
     TabbedNotebook1->addTab(FontsTab, "Fonts");
 
-    clipartpage = new ClipartPage(ClipartTab, this);
-    iconspage.SetMaker([this] { return mainwin_Shown(new IconsPage(IconsTab, this), IconsTab); });
-    fontspage.SetMaker([this] { return mainwin_Shown(new FontsPage(FontsTab, this), FontsTab); });
+    clipartpage = new ClipartPage(ClipartTab, this, helpWindows_);
+    iconspage.SetMaker(
+        [this] { return mainwin_Shown(new IconsPage(IconsTab, this, helpWindows_), IconsTab); });
+    fontspage.SetMaker(
+        [this] { return mainwin_Shown(new FontsPage(FontsTab, this, helpWindows_), FontsTab); });
     if (build == Build::AtOnce) {
         iconspage.get();
         fontspage.get();

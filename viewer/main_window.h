@@ -3,6 +3,8 @@
 // (Clipart, Icons, Fonts), each a class of its own that owns its controls and handlers
 // (clipart_page.h, icons_page.h, fonts_page.h), and the menu.
 
+#include "viewer/help_windows.h"
+
 #include <QMainWindow>
 #include <functional>
 
@@ -63,6 +65,8 @@ public:
     LazyPage<FontsPage> fontspage;
     // Made on first use.
     TAboutBoxDlg* AboutBox();
+    // The help windows the pages show, made on first use or when the program asks.
+    THelpWindows& HelpWindows() { return helpWindows_; }
 
     // Runs `work` once, queued right after the window's first paint: what the first screen
     // does not show.
@@ -84,4 +88,5 @@ private:
     // Keeps the outer frame at the designed 643 x 457 once a window manager has framed it.
     TFrameFit* frameFit_ = nullptr;
     TAboutBoxDlg* about1_ = nullptr;
+    THelpWindows helpWindows_ { this };
 };

@@ -33,11 +33,14 @@ TFont ArialFont(int height, TColor color, unsigned style)
     return font;
 }
 
-TPanel* MakeHeading(QWidget* page, const char* text, QRect labelGeometry, TRzLabel*& label)
+TPanel* MakeHeading(QWidget* page, const char* panelName, const char* labelName, const char* text,
+    QRect labelGeometry, TRzLabel*& label)
 {
     auto* panel = new TPanel(page);
+    panel->setObjectName(panelName);
     panel->setGeometry(18, 8, 590, 43);
     label = new TRzLabel(panel);
+    label->setObjectName(labelName);
     label->setGeometry(labelGeometry);
     label->SetCaption(text);
     label->SetAlignment(DT_CENTER);

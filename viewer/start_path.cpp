@@ -4,9 +4,6 @@
 #include "platform/pictures/picture_formats.h"
 #include "platform/text/text.h"
 #include "platform/ui/application.h"
-#include "platform/widgets/directory_list_box.h"
-#include "platform/widgets/file_list_box.h"
-#include "platform/widgets/filter_combo_box.h"
 #include "viewer/clipart_page.h"
 #include "viewer/icons_page.h"
 #include "viewer/main_window.h"
@@ -31,26 +28,6 @@ int start_FilterIndex(const std::string& fileName)
     if (!format || format->kind == PictureKind::Icon)
         return -1;
     return PictureFormatIndex(format);
-}
-
-void start_SelectListedFile(Tmain& w, const std::string& bareName)
-{
-    TFileListBox& list = *w.clipartpage->file1;
-    // The name itself, else its case-blind twin as the DOS look-up would find it.
-    int found = -1;
-    for (int i = 0; i < list.Count() && found < 0; ++i)
-        if (list.Item(i) == bareName)
-            found = i;
-    const std::string key = DosCaseKey(bareName);
-    for (int i = 0; i < list.Count() && found < 0; ++i)
-        if (DosCaseKey(list.Item(i)) == key)
-            found = i;
-    if (found < 0)
-        return;
-    for (int j = 0; j < list.Count(); ++j)
-        list.SetSelected(j, j == found);
-    list.SetItemIndex(found);
-    w.clipartpage->file1Click();
 }
 
 } // namespace
@@ -93,8 +70,8 @@ void ShowStartPath(Tmain& w, const StartTarget& target)
     ClipartPage& clipart = *w.clipartpage;
     // Each step is one the person could take by hand, and fails as that would: the error box,
     // then the rest of the start.
-    Application::Guard([&] { clipart.direct1->SetDirectory(target.dosFolder); });
-    clipart.savedir = clipart.direct1->Directory();
+    Application::Guard([&] { clipart.BrowseFolder(target.dosFolder); });
+    clipart.savedir = clipart.ShownDirectory();
     if (target.bareName.empty())
         return;
     if (StartPageFor(target.bareName) == StartPage::Icons) {
@@ -102,8 +79,8 @@ void ShowStartPath(Tmain& w, const StartTarget& target)
         Application::Guard([&] { w.iconspage->OpenIconFile(target.dosPath); });
         return;
     }
-    Application::Guard([&] { clipart.filter1->SetItemIndex(start_FilterIndex(target.bareName)); });
-    Application::Guard([&] { start_SelectListedFile(w, target.bareName); });
+    Application::Guard([&] { clipart.ChooseFileType(start_FilterIndex(target.bareName)); });
+    Application::Guard([&] { clipart.ClickListedFile(target.bareName); });
 }
 
 bool OpenStartPath(Tmain& w, const fs::path& host, std::string& error)

@@ -4,6 +4,7 @@
 #include "tests/controls/input_events.h"
 
 #include <QImage>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -46,18 +47,56 @@ TEST(KnobSetters, CorrectAndReportOnce)
     EXPECT_EQ(k.changes, 2);
 }
 
-TEST(KnobSetters, SameValueNeitherReportsNorRepaints)
+TEST(KnobSetters, ValuesBeyondSixteenBitsAreHeldNotWrapped)
+{
+    Knob k;
+    k.knob.setValue(40000);
+    EXPECT_EQ(k.knob.GetPosition(), 24);
+    k.knob.setValue(-40000);
+    EXPECT_EQ(k.knob.GetPosition(), 8);
+    EXPECT_EQ(k.changes, 2);
+    // Qt's own range setters keep Min under Max too: the face divides by the span.
+    k.knob.setRange(30, 30);
+    EXPECT_LT(k.knob.minimum(), k.knob.maximum());
+}
+
+// Counts the paints a widget receives.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        paints += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+TEST(KnobSetters, ChangesScheduleAPaintAndMoveTheShadeOnce)
 {
     Knob k;
     ShowActive(k.knob);
-    // The shading phase moves with every paint, so it tells whether one happened.
+    PaintCounter counter;
+    k.knob.installEventFilter(&counter);
+    QApplication::processEvents(); // what the showing left to paint
+    counter.paints = 0;
     const std::int16_t phase = k.knob.GetShadePhase();
-    k.knob.SetPosition(14);
+    k.knob.SetPosition(14); // no change: nothing at all
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints, 0);
     EXPECT_EQ(k.knob.GetShadePhase(), phase);
     EXPECT_EQ(k.changes, 0);
+
     k.knob.SetPosition(15);
-    EXPECT_NE(k.knob.GetShadePhase(), phase);
+    EXPECT_EQ(counter.paints, 0); // queued, not painted inside the setter
+    std::int16_t next = phase, step = 2;
+    AdvanceShadePhase(next, step);
+    EXPECT_EQ(k.knob.GetShadePhase(), next);
+    QApplication::processEvents();
+    EXPECT_GE(counter.paints, 1);
     EXPECT_EQ(k.changes, 1);
+    // Painting again leaves the shade where the change put it.
+    k.knob.repaint();
+    k.knob.repaint();
+    EXPECT_EQ(k.knob.GetShadePhase(), next);
 }
 
 TEST(KnobIndicator, DotCentres)
@@ -141,6 +180,17 @@ TEST(KnobKeyboard, ArrowsPagesHomeAndEnd)
     KeyClick(k.knob, Qt::Key_PageDown);
     EXPECT_EQ(k.knob.GetPosition(), 8);
     EXPECT_EQ(k.changes, 6);
+}
+
+TEST(KnobKeyboard, WheelTurnsItAtMostAPage)
+{
+    Knob k;
+    QWheelEvent up(QPointF(13, 13), k.knob.mapToGlobal(QPointF(13, 13)), QPoint(), QPoint(0, 120),
+        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&k.knob, &up);
+    EXPECT_GT(k.knob.GetPosition(), 14);
+    EXPECT_LE(k.knob.GetPosition(), 14 + k.knob.pageStep());
+    EXPECT_EQ(k.changes, 1);
 }
 
 TEST(KnobLink, LabelFollowsEveryChangeAndIsDroppedWhenDestroyed)

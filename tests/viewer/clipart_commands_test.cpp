@@ -135,15 +135,15 @@ protected:
         ASSERT_TRUE(ns().SetCurrentDir("C:\\CLIPART"));
         form = std::make_unique<Tmain>();
         form->show();
-        ASSERT_EQ(form->clipartpage->file1->Count(), 5);
+        ASSERT_EQ(form->clipartpage->Control<TFileListBox>("file1")->Count(), 5);
     }
     void TearDown() override { Application::SetTitle(""); }
 
     DosNamespace& ns() { return DosNamespace::Instance(); }
     void Select(std::initializer_list<int> rows)
     {
-        for (int i = 0; i < form->clipartpage->file1->Count(); ++i)
-            form->clipartpage->file1->SetSelected(
+        for (int i = 0; i < form->clipartpage->Control<TFileListBox>("file1")->Count(); ++i)
+            form->clipartpage->Control<TFileListBox>("file1")->SetSelected(
                 i, std::find(rows.begin(), rows.end(), i) != rows.end());
     }
     std::vector<std::string> Names(const fs::path& dir)
@@ -167,11 +167,12 @@ protected:
     // After every copy command: back on the Clipart folder, re-read, focus in the list.
     void ExpectPageRestored()
     {
-        EXPECT_EQ(form->clipartpage->direct1->Directory(), "C:\\CLIPART");
+        EXPECT_EQ(
+            form->clipartpage->Control<TDirectoryListBox>("direct1")->Directory(), "C:\\CLIPART");
         EXPECT_EQ(ns().CurrentDir(), "C:\\CLIPART");
-        EXPECT_EQ(form->focusWidget(), form->clipartpage->file1);
-        ASSERT_NE(form->clipartpage->CCopyBoxDlg1, nullptr);
-        EXPECT_TRUE(form->clipartpage->CCopyBoxDlg1->FileList.empty());
+        EXPECT_EQ(form->focusWidget(), form->clipartpage->Control<TFileListBox>("file1"));
+        ASSERT_NE(form->clipartpage->Control<TCCopyBoxDlg>("CCopyBoxDlg1"), nullptr);
+        EXPECT_TRUE(form->clipartpage->Control<TCCopyBoxDlg>("CCopyBoxDlg1")->FileList.empty());
         EXPECT_TRUE(form->isEnabled());
     }
 
@@ -194,10 +195,11 @@ TEST_F(ClipartCommandsTest, CopySomeThenCopyAll)
     form->clipartpage->copysomeClick();
     EXPECT_EQ(ui.starts, std::vector<std::string> { "c:\\" });
     EXPECT_EQ(Names(Out()), (std::vector<std::string> { "B.WMF", "C.WMF", "E.WMF" }));
-    EXPECT_EQ(form->clipartpage->CCopyBoxDlg1->SourceDir, "C:\\CLIPART");
-    EXPECT_EQ(form->clipartpage->CCopyBoxDlg1->TargetDir, "d:\\out"); // as the dialog gave it
+    EXPECT_EQ(form->clipartpage->Control<TCCopyBoxDlg>("CCopyBoxDlg1")->SourceDir, "C:\\CLIPART");
+    EXPECT_EQ(form->clipartpage->Control<TCCopyBoxDlg>("CCopyBoxDlg1")->TargetDir,
+        "d:\\out"); // as the dialog gave it
     ExpectPageRestored();
-    EXPECT_EQ(form->clipartpage->file1->Count(), 6);
+    EXPECT_EQ(form->clipartpage->Control<TFileListBox>("file1")->Count(), 6);
 
     // An existing target is asked about; meanwhile the window takes no commands.
     drives.Write('D', "OUT2/A.WMF", "old");
@@ -219,14 +221,15 @@ TEST_F(ClipartCommandsTest, CopiesTheFoldersShownNotSiblingsDifferingInCase)
     drives.Write('C', "Pics/THEIRS.WMF", PlaceableWmf(8, 8));
     drives.Write('C', "pics/MINE.WMF", PlaceableWmf(8, 8));
     fs::create_directories(drives.Host('D') / "out");
-    form->clipartpage->direct1->SetDirectory("C:\\pics");
-    ASSERT_EQ(form->clipartpage->file1->Items(), std::vector<std::string> { "MINE.WMF" });
+    form->clipartpage->Control<TDirectoryListBox>("direct1")->SetDirectory("C:\\pics");
+    ASSERT_EQ(form->clipartpage->Control<TFileListBox>("file1")->Items(),
+        std::vector<std::string> { "MINE.WMF" });
     ui.ExpectDirectory("D:\\out");
     ui.ExpectBox(mrOk, Says("Files have been copied"));
     form->clipartpage->copyallClick();
     EXPECT_EQ(Names(drives.Host('D') / "out"), std::vector<std::string> { "MINE.WMF" });
     EXPECT_TRUE(Names(Out()).empty());
-    EXPECT_EQ(form->clipartpage->direct1->Directory(), "C:\\pics");
+    EXPECT_EQ(form->clipartpage->Control<TDirectoryListBox>("direct1")->Directory(), "C:\\pics");
 }
 
 TEST_F(ClipartCommandsTest, WindowCannotBeClosedWhileTheCopyRuns)
@@ -271,13 +274,24 @@ TEST_F(ClipartCommandsTest, ClipartFolderAsTargetIsRefused)
     }
 }
 
-TEST_F(ClipartCommandsTest, NoSelectionStillAsksAndReports)
+TEST_F(ClipartCommandsTest, NothingSelectedSaysSoAndRunsNothing)
 {
-    Select({});
+    Select({ 0 });
     ui.ExpectDirectory("D:\\OUT");
     ui.ExpectBox(mrOk, Says("Files have been copied"));
     form->clipartpage->copysomeClick();
-    EXPECT_TRUE(Names(Out()).empty());
+    ASSERT_EQ(form->clipartpage->Control<TFileListBox>("file1")->SelCount(), 0); // cleared
+    // The next command on the selection has nothing to work on, and says so: no directory
+    // asked, no confirmation, nothing claimed.
+    for (QPushButton* button : { form->clipartpage->Control<QPushButton>("copysome"),
+             form->clipartpage->Control<QPushButton>("wmftobmp") }) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        ui.ExpectBox(mrOk, Says("No files are selected"));
+        button->click();
+    }
+    EXPECT_EQ(ui.starts.size(), 1u);
+    EXPECT_EQ(Names(Out()), std::vector<std::string> { "A.WMF" });
+    EXPECT_EQ(Names(Clipart()).size(), 5u);
 }
 
 TEST_F(ClipartCommandsTest, CancelledRunDoesNotClaimSuccess)
@@ -286,7 +300,7 @@ TEST_F(ClipartCommandsTest, CancelledRunDoesNotClaimSuccess)
     drives.Write('D', "OUT/A.WMF", "old");
     ui.ExpectDirectory("D:\\OUT");
     ui.ExpectBox(mrYes, [&](const MessageBoxRequest&) {
-        form->clipartpage->CCopyBoxDlg1->CopyBox()->BitBtn1->click();
+        form->clipartpage->Control<TCCopyBoxDlg>("CCopyBoxDlg1")->CopyBox()->BitBtn1->click();
     });
     ui.ExpectBox(mrYes,
         Says("Do you really want to interrupt the copy process?", TMsgDlgType::mtConfirmation));
@@ -306,7 +320,7 @@ TEST_F(ClipartCommandsTest, CopyErrorGoesToTheErrorBoxAndThePageIsStillRestored)
         EXPECT_EQ(box.kind, TMsgDlgType::mtError);
         EXPECT_NE(box.text.find("D:\\OUT\\A.WMF"), std::string::npos) << box.text;
     });
-    form->clipartpage->copysome->click();
+    form->clipartpage->Control<QPushButton>("copysome")->click();
     drives.FailWritesAfter('D', std::nullopt);
     EXPECT_EQ(Names(Out()), std::vector<std::string> { "A.WMF" });
     EXPECT_EQ(drives.Read(Out() / "A.WMF"), "old");
@@ -319,7 +333,7 @@ TEST_F(ClipartCommandsTest, ThreeMetafilesGiveThreeBitmapsAndThreeBoxes)
     ui.ExpectBox(mrYes, [&](const MessageBoxRequest& box) {
         Says("Click on yes to confirm creation of BMP copies?", TMsgDlgType::mtConfirmation)(box);
         EXPECT_EQ(box.buttons, (TMsgDlgButtons { TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo }));
-        EXPECT_TRUE(form->clipartpage->infopanel->isVisible());
+        EXPECT_TRUE(form->clipartpage->Control<TPanel>("infopanel")->isVisible());
     });
     for (const char* bmp : { "A.bmp", "C.bmp", "E.bmp" }) {
         ui.ExpectBox(mrOk, [&, bmp](const MessageBoxRequest& box) {
@@ -328,13 +342,13 @@ TEST_F(ClipartCommandsTest, ThreeMetafilesGiveThreeBitmapsAndThreeBoxes)
         });
     }
     form->clipartpage->wmftobmpClick();
-    EXPECT_FALSE(form->clipartpage->infopanel->isVisible());
+    EXPECT_FALSE(form->clipartpage->Control<TPanel>("infopanel")->isVisible());
     const QImage picture(QString::fromStdString((Clipart() / "C.bmp").string()));
     EXPECT_EQ(picture.size(), QSize(80, 40));
     EXPECT_EQ(Names(Clipart()),
         (std::vector<std::string> {
             "A.WMF", "A.bmp", "B.WMF", "C.WMF", "C.bmp", "D.WMF", "E.WMF", "E.bmp" }));
-    EXPECT_EQ(form->clipartpage->file1->Count(), 5); // not re-read
+    EXPECT_EQ(form->clipartpage->Control<TFileListBox>("file1")->Count(), 5); // not re-read
 }
 
 TEST_F(ClipartCommandsTest, NoWritesNothing)
@@ -342,7 +356,7 @@ TEST_F(ClipartCommandsTest, NoWritesNothing)
     Select({ 0, 1 });
     ui.ExpectBox(mrNo);
     form->clipartpage->wmftobmpClick();
-    EXPECT_FALSE(form->clipartpage->infopanel->isVisible());
+    EXPECT_FALSE(form->clipartpage->Control<TPanel>("infopanel")->isVisible());
     EXPECT_EQ(Names(Clipart()).size(), 5u);
 }
 
@@ -351,16 +365,16 @@ TEST_F(ClipartCommandsTest, FileThatCannotBeLoadedStopsTheConversionThere)
     // A name without extension is no picture kind the loader knows.
     drives.Write('C', "CLIPART/NOEXT", PlaceableWmf(80, 40));
     drives.Write('C', "CLIPART/Z.WMF", PlaceableWmf(80, 40));
-    form->clipartpage->file1->SetMask("*.*");
-    ASSERT_EQ(form->clipartpage->file1->Item(5), "NOEXT");
+    form->clipartpage->Control<TFileListBox>("file1")->SetMask("*.*");
+    ASSERT_EQ(form->clipartpage->Control<TFileListBox>("file1")->Item(5), "NOEXT");
     Select({ 0, 5, 6 });
     ui.ExpectBox(mrYes);
     ui.ExpectBox(mrOk, Says("File(s) converted"));
     ui.ExpectBox(
         mrOk, [](const MessageBoxRequest& box) { EXPECT_EQ(box.kind, TMsgDlgType::mtError); });
-    form->clipartpage->wmftobmp->setEnabled(true);
-    form->clipartpage->wmftobmp->click();
-    EXPECT_FALSE(form->clipartpage->infopanel->isVisible());
+    form->clipartpage->Control<QPushButton>("wmftobmp")->setEnabled(true);
+    form->clipartpage->Control<QPushButton>("wmftobmp")->click();
+    EXPECT_FALSE(form->clipartpage->Control<TPanel>("infopanel")->isVisible());
     EXPECT_TRUE(fs::exists(Clipart() / "A.bmp"));
     EXPECT_FALSE(fs::exists(Clipart() / "NOEXT.bmp"));
     EXPECT_FALSE(fs::exists(Clipart() / "Z.bmp"));
@@ -374,18 +388,18 @@ TEST_F(ClipartCommandsTest, FullDiskKeepsTheEarlierBitmap)
     ui.ExpectBox(mrYes);
     ui.ExpectBox(
         mrOk, [](const MessageBoxRequest& box) { EXPECT_EQ(box.kind, TMsgDlgType::mtError); });
-    form->clipartpage->wmftobmp->click();
+    form->clipartpage->Control<QPushButton>("wmftobmp")->click();
     drives.FailWritesAfter('C', std::nullopt);
     EXPECT_EQ(drives.Read(Clipart() / "A.bmp"), "earlier");
     EXPECT_EQ(Names(Clipart()).size(), 6u); // no temporary file, no B.bmp
-    EXPECT_FALSE(form->clipartpage->infopanel->isVisible());
+    EXPECT_FALSE(form->clipartpage->Control<TPanel>("infopanel")->isVisible());
 }
 
 TEST_F(ClipartCommandsTest, IconGivesBitmapOfItsSizeOnWhite)
 {
     drives.Write('C', "CLIPART/SQUARE.ICO", RedSquareIcon());
-    form->clipartpage->file1->SetMask("*.ico");
-    ASSERT_EQ(form->clipartpage->file1->Count(), 1);
+    form->clipartpage->Control<TFileListBox>("file1")->SetMask("*.ico");
+    ASSERT_EQ(form->clipartpage->Control<TFileListBox>("file1")->Count(), 1);
     Select({ 0 });
     ui.ExpectBox(mrYes);
     ui.ExpectBox(mrOk, Says("File(s) converted"));

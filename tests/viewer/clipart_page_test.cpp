@@ -124,7 +124,7 @@ protected:
 
     static std::string Size(const Tmain& form)
     {
-        return form.clipartpage->Label2->text().toStdString();
+        return form.clipartpage->Control<QLabel>("Label2")->text().toStdString();
     }
 
     TempDrives drives;
@@ -137,11 +137,14 @@ TEST_F(ClipartPageTest, EmptyFolderHidesThePreviewAndDisablesTheFileCommands)
     Wmf("EMPTY/not-a-picture.txt", 10, 10);
     auto form = Start("C:\\EMPTY");
     EXPECT_EQ(form->windowTitle().toStdString(), "Velmora Works");
-    EXPECT_FALSE(form->clipartpage->Image1->isVisible());
-    for (QPushButton* b : { form->clipartpage->fullsize, form->clipartpage->copysome,
-             form->clipartpage->copyall, form->clipartpage->wmftobmp, form->clipartpage->icotobmp })
+    EXPECT_FALSE(form->clipartpage->Control<TImage>("Image1")->isVisible());
+    for (QPushButton* b : { form->clipartpage->Control<QPushButton>("fullsize"),
+             form->clipartpage->Control<QPushButton>("copysome"),
+             form->clipartpage->Control<QPushButton>("copyall"),
+             form->clipartpage->Control<QPushButton>("wmftobmp"),
+             form->clipartpage->Control<QPushButton>("icotobmp") })
         EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
-    EXPECT_TRUE(form->clipartpage->exitpict->isEnabled());
+    EXPECT_TRUE(form->clipartpage->Control<QPushButton>("exitpict")->isEnabled());
     EXPECT_EQ(Size(*form), "Label2");
     EXPECT_EQ(form->clipartpage->savedir, "C:\\EMPTY");
 }
@@ -151,13 +154,13 @@ TEST_F(ClipartPageTest, StartPreviewsTheFirstMetafile)
     Wmf("ART/b.wmf", 50, 20);
     Wmf("ART/a.wmf", 96, 48);
     auto form = Start("C:\\ART");
-    EXPECT_TRUE(form->clipartpage->Image1->isVisible());
+    EXPECT_TRUE(form->clipartpage->Control<TImage>("Image1")->isVisible());
     EXPECT_EQ(Size(*form), "96 x 48");
-    EXPECT_TRUE(form->clipartpage->file1->Selected(0));
-    EXPECT_TRUE(form->clipartpage->fullsize->isEnabled());
-    EXPECT_TRUE(form->clipartpage->wmftobmp->isEnabled());
-    EXPECT_FALSE(form->clipartpage->icotobmp->isEnabled());
-    EXPECT_TRUE(form->clipartpage->Image1->Stretch());
+    EXPECT_TRUE(form->clipartpage->Control<TFileListBox>("file1")->Selected(0));
+    EXPECT_TRUE(form->clipartpage->Control<QPushButton>("fullsize")->isEnabled());
+    EXPECT_TRUE(form->clipartpage->Control<QPushButton>("wmftobmp")->isEnabled());
+    EXPECT_FALSE(form->clipartpage->Control<QPushButton>("icotobmp")->isEnabled());
+    EXPECT_TRUE(form->clipartpage->Control<TImage>("Image1")->Stretch());
 }
 
 TEST_F(ClipartPageTest, FilterDecidesFitAndConversionButtons)
@@ -178,15 +181,17 @@ TEST_F(ClipartPageTest, FilterDecidesFitAndConversionButtons)
         { 1, "100 x 50", true, true, false, false },
     };
     for (const Step& s : steps) {
-        form->clipartpage->filter1->SetItemIndex(s.filter);
+        form->clipartpage->Control<TFilterComboBox>("filter1")->SetItemIndex(s.filter);
         const std::string where = "filter " + std::to_string(s.filter);
         EXPECT_EQ(Size(*form), s.size) << where;
-        EXPECT_EQ(form->clipartpage->check->isChecked(), s.fit) << where;
-        EXPECT_EQ(form->clipartpage->Image1->Stretch(), s.fit) << where; // through checkClick
-        EXPECT_EQ(form->clipartpage->check->isEnabled(), s.fitEnabled) << where;
-        EXPECT_EQ(form->clipartpage->wmftobmp->isEnabled(), s.wmf) << where;
-        EXPECT_EQ(form->clipartpage->icotobmp->isEnabled(), s.ico) << where;
-        EXPECT_TRUE(form->clipartpage->fullsize->isEnabled()) << where;
+        EXPECT_EQ(form->clipartpage->Control<QCheckBox>("check")->isChecked(), s.fit) << where;
+        EXPECT_EQ(form->clipartpage->Control<TImage>("Image1")->Stretch(), s.fit)
+            << where; // through checkClick
+        EXPECT_EQ(form->clipartpage->Control<QCheckBox>("check")->isEnabled(), s.fitEnabled)
+            << where;
+        EXPECT_EQ(form->clipartpage->Control<QPushButton>("wmftobmp")->isEnabled(), s.wmf) << where;
+        EXPECT_EQ(form->clipartpage->Control<QPushButton>("icotobmp")->isEnabled(), s.ico) << where;
+        EXPECT_TRUE(form->clipartpage->Control<QPushButton>("fullsize")->isEnabled()) << where;
     }
 }
 
@@ -194,9 +199,9 @@ TEST_F(ClipartPageTest, DisabledAdjustToFitLooksDisabled)
 {
     Ico("ART/c.ico");
     auto form = Start("C:\\ART");
-    form->clipartpage->filter1->SetItemIndex(2);
-    ASSERT_FALSE(form->clipartpage->check->isEnabled());
-    const QPalette& p = form->clipartpage->check->palette();
+    form->clipartpage->Control<TFilterComboBox>("filter1")->SetItemIndex(2);
+    ASSERT_FALSE(form->clipartpage->Control<QCheckBox>("check")->isEnabled());
+    const QPalette& p = form->clipartpage->Control<QCheckBox>("check")->palette();
     EXPECT_NE(p.color(QPalette::Disabled, QPalette::WindowText),
         p.color(QPalette::Active, QPalette::WindowText));
     EXPECT_EQ(p.color(QPalette::Active, QPalette::WindowText), QColor(Qt::black));
@@ -206,14 +211,14 @@ TEST_F(ClipartPageTest, FilterSwitchToAnEmptyListKeepsFitAndDisablesBoth)
 {
     Wmf("ART/a.wmf", 96, 48);
     auto form = Start("C:\\ART");
-    form->clipartpage->filter1->SetItemIndex(2); // no icons here
-    EXPECT_EQ(form->clipartpage->file1->Count(), 0);
-    EXPECT_TRUE(form->clipartpage->check->isChecked());
-    EXPECT_TRUE(form->clipartpage->check->isEnabled());
-    EXPECT_FALSE(form->clipartpage->wmftobmp->isEnabled());
-    EXPECT_FALSE(form->clipartpage->icotobmp->isEnabled());
-    EXPECT_FALSE(form->clipartpage->fullsize->isEnabled());
-    EXPECT_FALSE(form->clipartpage->Image1->isVisible());
+    form->clipartpage->Control<TFilterComboBox>("filter1")->SetItemIndex(2); // no icons here
+    EXPECT_EQ(form->clipartpage->Control<TFileListBox>("file1")->Count(), 0);
+    EXPECT_TRUE(form->clipartpage->Control<QCheckBox>("check")->isChecked());
+    EXPECT_TRUE(form->clipartpage->Control<QCheckBox>("check")->isEnabled());
+    EXPECT_FALSE(form->clipartpage->Control<QPushButton>("wmftobmp")->isEnabled());
+    EXPECT_FALSE(form->clipartpage->Control<QPushButton>("icotobmp")->isEnabled());
+    EXPECT_FALSE(form->clipartpage->Control<QPushButton>("fullsize")->isEnabled());
+    EXPECT_FALSE(form->clipartpage->Control<TImage>("Image1")->isVisible());
     EXPECT_EQ(Size(*form), "96 x 48");
 }
 
@@ -222,11 +227,11 @@ TEST_F(ClipartPageTest, ClickPreviewsButASecondSelectedFileKeepsThePreview)
     Wmf("ART/a.wmf", 96, 48);
     Wmf("ART/b.wmf", 40, 80);
     auto form = Start("C:\\ART");
-    form->clipartpage->file1->clearSelection();
-    Click(form->clipartpage->file1, 1);
+    form->clipartpage->Control<TFileListBox>("file1")->clearSelection();
+    Click(form->clipartpage->Control<TFileListBox>("file1"), 1);
     EXPECT_EQ(Size(*form), "40 x 80");
-    Click(form->clipartpage->file1, 0, Qt::ControlModifier);
-    EXPECT_EQ(form->clipartpage->file1->SelCount(), 2);
+    Click(form->clipartpage->Control<TFileListBox>("file1"), 0, Qt::ControlModifier);
+    EXPECT_EQ(form->clipartpage->Control<TFileListBox>("file1")->SelCount(), 2);
     EXPECT_EQ(Size(*form), "40 x 80");
 }
 
@@ -234,11 +239,11 @@ TEST_F(ClipartPageTest, AdjustToFitOffDrawsAtOwnSizeCentred)
 {
     Wmf("ART/a.wmf", 96, 48);
     auto form = Start("C:\\ART");
-    TImage* image = form->clipartpage->Image1;
+    TImage* image = form->clipartpage->Control<TImage>("Image1");
     const QImage fitted = image->grab().toImage();
     EXPECT_EQ(fitted.pixel(2, 2), qRgb(0, 0, 0));
 
-    form->clipartpage->check->setChecked(false);
+    form->clipartpage->Control<QCheckBox>("check")->setChecked(false);
     EXPECT_FALSE(image->Stretch());
     EXPECT_EQ(image->DestRect(), Rect(69, 93, 165, 141));
     const QImage own = image->grab().toImage();
@@ -246,7 +251,7 @@ TEST_F(ClipartPageTest, AdjustToFitOffDrawsAtOwnSizeCentred)
     EXPECT_NE(own.pixel(2, 2), qRgb(0, 0, 0));
     EXPECT_NE(own.pixel(117, 90), qRgb(0, 0, 0));
 
-    form->clipartpage->check->setChecked(true);
+    form->clipartpage->Control<QCheckBox>("check")->setChecked(true);
     EXPECT_EQ(image->DestRect(), Rect(0, 0, 234, 234));
 }
 
@@ -266,7 +271,7 @@ TEST_F(ClipartPageTest, FullSizeWindowFitsThePicture)
         QSize outer;
     } cases[] = { { 2, { 40, 92 } }, { 1, { 108, 110 } } };
     for (const Case& c : cases) {
-        form->clipartpage->filter1->SetItemIndex(c.filter);
+        form->clipartpage->Control<TFilterComboBox>("filter1")->SetItemIndex(c.filter);
         ui.ExpectModal([&](QDialog& dialog) {
             auto* display = dynamic_cast<Tdisplay*>(&dialog);
             EXPECT_NE(display, nullptr);
@@ -282,7 +287,7 @@ TEST_F(ClipartPageTest, FullSizeWindowFitsThePicture)
             EXPECT_FALSE(display->isVisible());
             return mrCancel;
         });
-        form->clipartpage->fullsize->click();
+        form->clipartpage->Control<QPushButton>("fullsize")->click();
     }
 }
 
@@ -291,7 +296,7 @@ TEST_F(ClipartPageTest, FullSizeWindowStaysInsideTheWorkAreaAndScrolls)
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     Bmp("ART/big.bmp", area.width() + 200, 40);
     auto form = Start("C:\\ART");
-    form->clipartpage->filter1->SetItemIndex(1);
+    form->clipartpage->Control<TFilterComboBox>("filter1")->SetItemIndex(1);
     ui.ExpectModal([&](QDialog& dialog) {
         auto& display = dynamic_cast<Tdisplay&>(dialog);
         EXPECT_EQ(display.OuterSize(), QSize(area.width(), 100));
@@ -302,7 +307,7 @@ TEST_F(ClipartPageTest, FullSizeWindowStaysInsideTheWorkAreaAndScrolls)
         display.Exit1->trigger();
         return mrCancel;
     });
-    form->clipartpage->fullsize->click();
+    form->clipartpage->Control<QPushButton>("fullsize")->click();
 }
 
 TEST_F(ClipartPageTest, ReturningToClipartPutsTheDirectoryBackOnSavedir)
@@ -310,17 +315,18 @@ TEST_F(ClipartPageTest, ReturningToClipartPutsTheDirectoryBackOnSavedir)
     Wmf("ART/a.wmf", 96, 48);
     Wmf("OTHER/o.wmf", 10, 10);
     auto form = Start("C:\\ART");
-    form->clipartpage->direct1->SetDirectory("C:\\OTHER");
+    form->clipartpage->Control<TDirectoryListBox>("direct1")->SetDirectory("C:\\OTHER");
     EXPECT_EQ(form->clipartpage->savedir, "C:\\ART"); // browsing does not move it
     EXPECT_EQ(Size(*form), "10 x 10");
 
     form->TabbedNotebook1->setCurrentIndex(1);
-    EXPECT_EQ(
-        form->clipartpage->direct1->Directory(), "C:\\OTHER"); // other pages change nothing here
+    EXPECT_EQ(form->clipartpage->Control<TDirectoryListBox>("direct1")->Directory(),
+        "C:\\OTHER"); // other pages change nothing here
     ASSERT_TRUE(DosNamespace::Instance().SetCurrentDir("C:\\")); // as a file dialog may
     form->TabbedNotebook1->setCurrentIndex(0);
-    EXPECT_EQ(form->clipartpage->direct1->Directory(), "C:\\ART");
-    EXPECT_EQ(form->clipartpage->file1->Items(), std::vector<std::string> { "a.wmf" });
+    EXPECT_EQ(form->clipartpage->Control<TDirectoryListBox>("direct1")->Directory(), "C:\\ART");
+    EXPECT_EQ(form->clipartpage->Control<TFileListBox>("file1")->Items(),
+        std::vector<std::string> { "a.wmf" });
     EXPECT_EQ(DosNamespace::Instance().CurrentDir(), "C:\\ART");
     EXPECT_EQ(Size(*form), "96 x 48");
 }
@@ -335,11 +341,11 @@ TEST_F(ClipartPageTest, DamagedPictureReachesTheErrorBoxAndThePreviewStays)
         EXPECT_EQ(box.kind, TMsgDlgType::mtError);
         shown = box.text;
     });
-    form->clipartpage->file1->clearSelection();
-    Click(form->clipartpage->file1, 1);
+    form->clipartpage->Control<TFileListBox>("file1")->clearSelection();
+    Click(form->clipartpage->Control<TFileListBox>("file1"), 1);
     EXPECT_NE(shown.find("z.wmf"), std::string::npos) << shown;
     EXPECT_EQ(Size(*form), "96 x 48");
-    EXPECT_EQ(form->clipartpage->Image1->Picture().Width(), 96);
+    EXPECT_EQ(form->clipartpage->Control<TImage>("Image1")->Picture().Width(), 96);
 }
 
 TEST_F(ClipartPageTest, EveryExitClosesTheWindow)
@@ -352,15 +358,15 @@ TEST_F(ClipartPageTest, EveryExitClosesTheWindow)
             form->Exit1->trigger();
             break;
         case 1:
-            form->clipartpage->exitpict->click();
+            form->clipartpage->Control<QPushButton>("exitpict")->click();
             break;
         case 2:
             form->TabbedNotebook1->setCurrentIndex(1);
-            form->iconspage->exiticon->click();
+            form->iconspage->Control<QPushButton>("exiticon")->click();
             break;
         case 3:
             form->TabbedNotebook1->setCurrentIndex(2);
-            form->fontspage->exitfont->click();
+            form->fontspage->Control<QPushButton>("exitfont")->click();
             break;
         }
         EXPECT_FALSE(form->isVisible()) << "exit path " << path;

@@ -36,7 +36,7 @@ TEST(EnabledRepaint, APageButtonLooksDisabledAsSoonAsItIs)
     Tmain form;
     form.show();
     form.TabbedNotebook1->setCurrentWidget(form.IconsTab);
-    QPushButton* save = form.iconspage->saveico;
+    QPushButton* save = form.iconspage->Control<QPushButton>("saveico");
     save->setEnabled(true);
     QApplication::processEvents();
     ASSERT_GT(BlackOnScreen(save), 20) << "an enabled caption is black";

@@ -29,12 +29,13 @@ namespace {
 class FontsPageTest : public ::testing::Test {
 protected:
     QWidget host;
+    THelpWindows help { &host };
     FontsPage* page = nullptr;
 
     void SetUp() override
     {
         host.resize(643, 420);
-        page = new FontsPage(&host, &host);
+        page = new FontsPage(&host, &host, help);
         page->Fonts = { "Liberation Serif", "DejaVu Sans", "liberation Mono", "DejaVu Serif",
             "Liberation Sans" };
         host.show();
@@ -43,19 +44,22 @@ protected:
 
     bool StyleButtonsShown() const
     {
-        return page->normal->isVisible() && page->bold->isVisible() && page->Italic->isVisible()
-            && page->bolditalic->isVisible() && !page->Label1->isVisible();
+        return page->Control<TLEDRadioButton>("normal")->isVisible()
+            && page->Control<TLEDRadioButton>("bold")->isVisible()
+            && page->Control<TLEDRadioButton>("Italic")->isVisible()
+            && page->Control<TLEDRadioButton>("bolditalic")->isVisible()
+            && !page->Control<QLabel>("Label1")->isVisible();
     }
 
     std::vector<int> RowHeights() const
     {
         std::vector<int> heights;
-        for (int i = 0; i < page->fontlist->Count(); ++i)
-            heights.push_back(page->fontlist->ItemRect(i).Height());
+        for (int i = 0; i < page->Control<TOwnerDrawListBox>("fontlist")->Count(); ++i)
+            heights.push_back(page->Control<TOwnerDrawListBox>("fontlist")->ItemRect(i).Height());
         return heights;
     }
 
-    QImage List() const { return page->fontlist->grab().toImage(); }
+    QImage List() const { return page->Control<TOwnerDrawListBox>("fontlist")->grab().toImage(); }
 };
 
 int ExpectedHeight(const std::string& face, int points, unsigned style)
@@ -71,60 +75,61 @@ int ExpectedHeight(const std::string& face, int points, unsigned style)
 
 TEST_F(FontsPageTest, StartsEmptyAtFourteenPoints)
 {
-    EXPECT_EQ(page->fontlist->Count(), 0);
-    EXPECT_EQ(page->fontpanel->Caption(), "Click on Display fonts button");
-    EXPECT_EQ(page->LEDLabel1->GetCaption(), "14");
-    EXPECT_EQ(page->LEDLabel1->geometry(), QRect(93, 113, 34, 30));
-    EXPECT_EQ(page->rotary1->GetPosition(), 14);
-    EXPECT_TRUE(page->normal->GetChecked());
+    EXPECT_EQ(page->Control<TOwnerDrawListBox>("fontlist")->Count(), 0);
+    EXPECT_EQ(page->Control<TPanel>("fontpanel")->Caption(), "Click on Display fonts button");
+    EXPECT_EQ(page->Control<TLEDLabel>("LEDLabel1")->GetCaption(), "14");
+    EXPECT_EQ(page->Control<TLEDLabel>("LEDLabel1")->geometry(), QRect(93, 113, 34, 30));
+    EXPECT_EQ(page->Control<TRotaryKnob>("rotary1")->GetPosition(), 14);
+    EXPECT_TRUE(page->Control<TLEDRadioButton>("normal")->GetChecked());
     EXPECT_TRUE(StyleButtonsShown());
-    EXPECT_FALSE(page->fontinfo->isVisible());
+    EXPECT_FALSE(page->Control<TPanel>("fontinfo")->isVisible());
 }
 
 TEST_F(FontsPageTest, DisplayTwiceKeepsTheRowAndChangesTheStatusOnce)
 {
     page->fontredrawClick();
-    EXPECT_EQ(page->fontpanel->Caption(), "No font selected");
-    EXPECT_EQ(page->fontlist->Items(),
+    EXPECT_EQ(page->Control<TPanel>("fontpanel")->Caption(), "No font selected");
+    EXPECT_EQ(page->Control<TOwnerDrawListBox>("fontlist")->Items(),
         (std::vector<std::string> { "DejaVu Sans", "DejaVu Serif", "liberation Mono",
             "Liberation Sans", "Liberation Serif" }));
-    EXPECT_EQ(page->fontlist->ItemIndex(), -1);
-    EXPECT_TRUE(page->fontlist->hasFocus());
+    EXPECT_EQ(page->Control<TOwnerDrawListBox>("fontlist")->ItemIndex(), -1);
+    EXPECT_TRUE(page->Control<TOwnerDrawListBox>("fontlist")->hasFocus());
 
-    page->fontlist->SetItemIndex(3);
+    page->Control<TOwnerDrawListBox>("fontlist")->SetItemIndex(3);
     page->fontlistClick();
-    EXPECT_EQ(page->fontpanel->Caption(), "Liberation Sans");
+    EXPECT_EQ(page->Control<TPanel>("fontpanel")->Caption(), "Liberation Sans");
     page->fontredrawClick();
-    EXPECT_EQ(page->fontlist->ItemIndex(), 3);
-    EXPECT_EQ(page->fontpanel->Caption(), "Liberation Sans");
-    EXPECT_FALSE(page->fontinfo->isVisible());
+    EXPECT_EQ(page->Control<TOwnerDrawListBox>("fontlist")->ItemIndex(), 3);
+    EXPECT_EQ(page->Control<TPanel>("fontpanel")->Caption(), "Liberation Sans");
+    EXPECT_FALSE(page->Control<TPanel>("fontinfo")->isVisible());
 }
 
 TEST_F(FontsPageTest, NoFontsStillReportsNoneSelected)
 {
     page->Fonts.clear();
     page->fontredrawClick();
-    EXPECT_EQ(page->fontlist->Count(), 0);
-    EXPECT_EQ(page->fontpanel->Caption(), "No font selected");
+    EXPECT_EQ(page->Control<TOwnerDrawListBox>("fontlist")->Count(), 0);
+    EXPECT_EQ(page->Control<TPanel>("fontpanel")->Caption(), "No font selected");
 }
 
 TEST_F(FontsPageTest, KnobShowsTwoDigitsAndAsksForDisplay)
 {
     page->fontredrawClick();
     const std::vector<int> before = RowHeights();
-    page->rotary1->SetPosition(9);
-    EXPECT_EQ(page->LEDLabel1->GetCaption(), "09");
-    EXPECT_FALSE(page->normal->isVisible());
-    EXPECT_TRUE(page->Label1->isVisible());
+    page->Control<TRotaryKnob>("rotary1")->SetPosition(9);
+    EXPECT_EQ(page->Control<TLEDLabel>("LEDLabel1")->GetCaption(), "09");
+    EXPECT_FALSE(page->Control<TLEDRadioButton>("normal")->isVisible());
+    EXPECT_TRUE(page->Control<QLabel>("Label1")->isVisible());
     // Rows keep the height they were given until the list is filled again.
     EXPECT_EQ(RowHeights(), before);
 
-    page->rotary1->SetPosition(30);
-    EXPECT_EQ(page->LEDLabel1->GetCaption(), "24");
+    page->Control<TRotaryKnob>("rotary1")->SetPosition(30);
+    EXPECT_EQ(page->Control<TLEDLabel>("LEDLabel1")->GetCaption(), "24");
     page->fontredrawClick();
     EXPECT_TRUE(StyleButtonsShown());
-    EXPECT_EQ(page->fontlist->ItemHeight(0), ExpectedHeight("DejaVu Sans", 24, 0));
-    EXPECT_GT(page->fontlist->ItemHeight(0), before[0]);
+    EXPECT_EQ(page->Control<TOwnerDrawListBox>("fontlist")->ItemHeight(0),
+        ExpectedHeight("DejaVu Sans", 24, 0));
+    EXPECT_GT(page->Control<TOwnerDrawListBox>("fontlist")->ItemHeight(0), before[0]);
 }
 
 TEST_F(FontsPageTest, BoldItalicRedrawsWithoutChangingRowHeights)
@@ -132,28 +137,29 @@ TEST_F(FontsPageTest, BoldItalicRedrawsWithoutChangingRowHeights)
     page->fontredrawClick();
     const std::vector<int> before = RowHeights();
     const QImage normal = List();
-    page->bolditalic->SetChecked(true);
-    EXPECT_FALSE(page->normal->GetChecked());
+    page->Control<TLEDRadioButton>("bolditalic")->SetChecked(true);
+    EXPECT_FALSE(page->Control<TLEDRadioButton>("normal")->GetChecked());
     EXPECT_EQ(page->CheckedStyle(), unsigned(fsBold | fsItalic));
     EXPECT_EQ(RowHeights(), before);
     EXPECT_NE(List(), normal);
-    EXPECT_TRUE(page->fontlist->hasFocus());
+    EXPECT_TRUE(page->Control<TOwnerDrawListBox>("fontlist")->hasFocus());
 
     // Measuring keeps the style the last drawing left, as the canvas did.
     page->fontredrawClick();
-    EXPECT_EQ(page->fontlist->ItemHeight(0), ExpectedHeight("DejaVu Sans", 14, fsBold | fsItalic));
+    EXPECT_EQ(page->Control<TOwnerDrawListBox>("fontlist")->ItemHeight(0),
+        ExpectedHeight("DejaVu Sans", 14, fsBold | fsItalic));
 }
 
 TEST_F(FontsPageTest, ClickingARowShowsItsName)
 {
     page->fontredrawClick();
-    const TRect second = page->fontlist->ItemRect(1);
+    const TRect second = page->Control<TOwnerDrawListBox>("fontlist")->ItemRect(1);
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, second.Top + 2),
-        page->fontlist->mapToGlobal(QPointF(20, second.Top + 2)), Qt::LeftButton, Qt::LeftButton,
-        Qt::NoModifier);
-    QApplication::sendEvent(page->fontlist, &press);
-    EXPECT_EQ(page->fontlist->ItemIndex(), 1);
-    EXPECT_EQ(page->fontpanel->Caption(), "DejaVu Serif");
+        page->Control<TOwnerDrawListBox>("fontlist")->mapToGlobal(QPointF(20, second.Top + 2)),
+        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(page->Control<TOwnerDrawListBox>("fontlist"), &press);
+    EXPECT_EQ(page->Control<TOwnerDrawListBox>("fontlist")->ItemIndex(), 1);
+    EXPECT_EQ(page->Control<TPanel>("fontpanel")->Caption(), "DejaVu Serif");
 }
 
 TEST_F(FontsPageTest, KeysMoveTheSelectionAndShowTheName)
@@ -161,15 +167,15 @@ TEST_F(FontsPageTest, KeysMoveTheSelectionAndShowTheName)
     page->fontredrawClick();
     auto key = [this](int code) {
         QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
-        QApplication::sendEvent(page->fontlist, &press);
+        QApplication::sendEvent(page->Control<TOwnerDrawListBox>("fontlist"), &press);
     };
     key(Qt::Key_Down);
-    EXPECT_EQ(page->fontlist->ItemIndex(), 0);
-    EXPECT_EQ(page->fontpanel->Caption(), "DejaVu Sans");
+    EXPECT_EQ(page->Control<TOwnerDrawListBox>("fontlist")->ItemIndex(), 0);
+    EXPECT_EQ(page->Control<TPanel>("fontpanel")->Caption(), "DejaVu Sans");
     key(Qt::Key_End);
-    EXPECT_EQ(page->fontpanel->Caption(), "Liberation Serif");
+    EXPECT_EQ(page->Control<TPanel>("fontpanel")->Caption(), "Liberation Serif");
     key(Qt::Key_Up);
-    EXPECT_EQ(page->fontlist->ItemIndex(), 3);
+    EXPECT_EQ(page->Control<TOwnerDrawListBox>("fontlist")->ItemIndex(), 3);
 }
 
 TEST_F(FontsPageTest, ManyFontsMeasureOnlyWhatIsShown)
@@ -180,26 +186,25 @@ TEST_F(FontsPageTest, ManyFontsMeasureOnlyWhatIsShown)
     page->Fonts = many;
     page->fontredrawClick();
     QApplication::processEvents();
-    EXPECT_EQ(page->fontlist->Count(), 2000);
+    EXPECT_EQ(page->Control<TOwnerDrawListBox>("fontlist")->Count(), 2000);
     // One screen from the top and one from the end for the scroll range.
-    EXPECT_LT(page->fontlist->MeasuredCount(), 60);
-    EXPECT_GT(page->fontlist->MeasuredCount(), 0);
-    page->fontlist->SetItemIndex(1999);
-    EXPECT_GT(page->fontlist->TopIndex(), 1900);
-    EXPECT_FALSE(page->fontlist->ItemRect(1999).IsEmpty());
+    EXPECT_LT(page->Control<TOwnerDrawListBox>("fontlist")->MeasuredCount(), 60);
+    EXPECT_GT(page->Control<TOwnerDrawListBox>("fontlist")->MeasuredCount(), 0);
+    page->Control<TOwnerDrawListBox>("fontlist")->SetItemIndex(1999);
+    EXPECT_GT(page->Control<TOwnerDrawListBox>("fontlist")->TopIndex(), 1900);
+    EXPECT_FALSE(page->Control<TOwnerDrawListBox>("fontlist")->ItemRect(1999).IsEmpty());
 }
 
 TEST_F(FontsPageTest, HelpShowsTheFontsHelpWindow)
 {
-    THelpWindows windows;
     ScriptedUi ui;
     QDialog* shown = nullptr;
     ui.ExpectModal([&](QDialog& form) {
         shown = &form;
         return 0;
     });
-    page->helpfont->click();
-    EXPECT_EQ(shown, fonthelp);
+    page->Control<QPushButton>("helpfont")->click();
+    EXPECT_EQ(shown, &help.fonthelp());
 }
 
 TEST(FontsPageInWindow, BuiltOnTheThirdPage)
@@ -211,15 +216,17 @@ TEST(FontsPageInWindow, BuiltOnTheThirdPage)
     auto* page = form.findChild<FontsPage*>();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(form.fontspage, page);
-    EXPECT_EQ(page->fontlist->parentWidget(), form.FontsTab);
-    EXPECT_EQ(page->rotary1->parentWidget(), form.fontspage->Panel3);
-    EXPECT_EQ(page->rotary1->geometry(), QRect(46, 113, 30, 30));
-    EXPECT_EQ(form.fontspage->exitfont->parentWidget(), form.fontspage->Panel3);
+    EXPECT_EQ(page->Control<TOwnerDrawListBox>("fontlist")->parentWidget(), form.FontsTab);
+    EXPECT_EQ(page->Control<TRotaryKnob>("rotary1")->parentWidget(),
+        form.fontspage->Control<TPanel>("Panel3"));
+    EXPECT_EQ(page->Control<TRotaryKnob>("rotary1")->geometry(), QRect(46, 113, 30, 30));
+    EXPECT_EQ(form.fontspage->Control<QPushButton>("exitfont")->parentWidget(),
+        form.fontspage->Control<TPanel>("Panel3"));
     form.show();
     form.TabbedNotebook1->setCurrentWidget(form.FontsTab);
-    page->fontredraw->click();
-    EXPECT_EQ(page->fontlist->Count(), int(ScreenFonts().size()));
-    EXPECT_EQ(page->fontpanel->Caption(), "No font selected");
+    page->Control<QPushButton>("fontredraw")->click();
+    EXPECT_EQ(page->Control<TOwnerDrawListBox>("fontlist")->Count(), int(ScreenFonts().size()));
+    EXPECT_EQ(page->Control<TPanel>("fontpanel")->Caption(), "No font selected");
 }
 
 TEST(ScreenFonts, InstalledFaceNamesOnce)
@@ -252,14 +259,16 @@ TEST(FontsPageFaces, ANameItsFaceCannotShowIsDrawnInTheListsFont)
 
     QWidget host;
     host.resize(643, 420);
-    auto* page = new FontsPage(&host, &host);
+    THelpWindows help(&host);
+    auto* page = new FontsPage(&host, &host, help);
     page->Fonts = { "Velmora Digits" };
-    page->bold->SetChecked(true);
-    page->fontlist->setFont(QFont("DejaVu Sans"));
+    page->Control<TLEDRadioButton>("bold")->SetChecked(true);
+    page->Control<TOwnerDrawListBox>("fontlist")->setFont(QFont("DejaVu Sans"));
     host.show();
     page->fontredrawClick();
-    const TRect row = page->fontlist->ItemRect(0);
-    const QImage shown = page->fontlist->grab().toImage().copy(row.ToQRect());
+    const TRect row = page->Control<TOwnerDrawListBox>("fontlist")->ItemRect(0);
+    const QImage shown
+        = page->Control<TOwnerDrawListBox>("fontlist")->grab().toImage().copy(row.ToQRect());
 
     // The same row drawn in DejaVu Sans, bold, at the knob's 14 points.
     TFont expected;

@@ -22,7 +22,7 @@
 namespace {
 
 struct Expected {
-    THelpForm* (*form)();
+    THelpForm& (*form)(THelpWindows&);
     const char* objectName;
     const char* caption;
     QSize size;
@@ -34,23 +34,29 @@ struct Expected {
 
 class HelpWindowsTest : public ::testing::Test {
 protected:
-    THelpWindows windows;
+    QWidget owner;
+    THelpWindows windows { &owner };
 };
 
 TEST_F(HelpWindowsTest, LaidOutAsDesigned)
 {
     const Expected cases[] = {
-        { []() -> THelpForm* { return picthelp; }, "picthelp", "Clipart help screen", { 643, 534 },
-            { 24, 26, 585, 393 }, { 257, 453, 121, 33 }, Qt::black, "Ctrl key" },
-        { []() -> THelpForm* { return iconhelp; }, "iconhelp", "Icons help screen", { 643, 457 },
-            { 73, 18, 488, 345 }, { 253, 382, 129, 33 }, Qt::white, "32 x 32 pixels" },
-        { []() -> THelpForm* { return fonthelp; }, "fonthelp", "Fonts help screen", { 643, 457 },
-            { 70, 24, 493, 345 }, { 257, 385, 121, 33 }, Qt::black, "8 to 24 points" },
+        { [](THelpWindows& w) -> THelpForm& { return w.picthelp(); }, "picthelp",
+            "Clipart help screen", { 643, 534 }, { 24, 26, 585, 393 }, { 257, 453, 121, 33 },
+            Qt::black, "Ctrl key" },
+        { [](THelpWindows& w) -> THelpForm& { return w.iconhelp(); }, "iconhelp",
+            "Icons help screen", { 643, 457 }, { 73, 18, 488, 345 }, { 253, 382, 129, 33 },
+            Qt::white, "32 x 32 pixels" },
+        { [](THelpWindows& w) -> THelpForm& { return w.fonthelp(); }, "fonthelp",
+            "Fonts help screen", { 643, 457 }, { 70, 24, 493, 345 }, { 257, 385, 121, 33 },
+            Qt::black, "8 to 24 points" },
     };
     for (const Expected& c : cases) {
         SCOPED_TRACE(c.objectName);
-        THelpForm* form = c.form();
-        ASSERT_NE(form, nullptr);
+        THelpForm* form = &c.form(windows);
+        // A window of the main window, gone with it.
+        EXPECT_EQ(form->parentWidget(), &owner);
+        EXPECT_TRUE(form->isWindow());
         EXPECT_EQ(form->objectName().toStdString(), c.objectName);
         EXPECT_EQ(form->windowTitle().toStdString(), c.caption);
         EXPECT_EQ(form->size(), c.size); // no window manager: no frame to take off
@@ -88,6 +94,7 @@ TEST_F(HelpWindowsTest, LaidOutAsDesigned)
 
 TEST_F(HelpWindowsTest, ModalCentredClosedByItsButtonAndKeepsEdits)
 {
+    Ticonhelp* iconhelp = &windows.iconhelp();
     bool first = false;
     WhenModal([&](QWidget& modal) {
         first = true;
@@ -98,7 +105,7 @@ TEST_F(HelpWindowsTest, ModalCentredClosedByItsButtonAndKeepsEdits)
         iconhelp->move(3, 4); // moved away; the next showing is centred again
         iconhelp->button1->click();
     });
-    ShowHelpWindow(iconhelp);
+    ShowHelpWindow(*iconhelp);
     EXPECT_TRUE(first);
     EXPECT_FALSE(iconhelp->isVisible());
 
@@ -111,14 +118,14 @@ TEST_F(HelpWindowsTest, ModalCentredClosedByItsButtonAndKeepsEdits)
         EXPECT_LE((modal.frameGeometry().center() - screen.center()).manhattanLength(), 2);
         iconhelp->button1->click();
     });
-    ShowHelpWindow(iconhelp);
+    ShowHelpWindow(*iconhelp);
     EXPECT_TRUE(second);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(HelpWindowsTest, TabLeavesTheMemoAndOnlyCloseEndsTheWindow)
 {
-    THelpForm* form = fonthelp;
+    THelpForm* form = &windows.fonthelp();
     form->show();
     form->Memo1->setFocus();
     const QString text = form->Memo1->toPlainText();
@@ -152,6 +159,7 @@ protected:
     // own button.
     void ExpectHelp(QAbstractButton* button, THelpForm* window)
     {
+        EXPECT_EQ(window->parentWidget(), form.get());
         ASSERT_NE(button, nullptr);
         bool seen = false;
         WhenModal([&](QWidget& modal) {
@@ -167,20 +175,20 @@ protected:
     }
 
     TempDrives drives;
-    THelpWindows windows;
     std::unique_ptr<Tmain> form;
 };
 
 TEST_F(MainWindowHelpTest, EachPageOpensItsOwnHelp)
 {
-    ExpectHelp(form->clipartpage->helppict, picthelp);
-    ExpectHelp(form->findChild<QPushButton*>("helpfont"), fonthelp);
+    THelpWindows& help = form->HelpWindows();
+    ExpectHelp(form->clipartpage->Control<QPushButton>("helppict"), &help.picthelp());
+    ExpectHelp(form->findChild<QPushButton*>("helpfont"), &help.fonthelp());
     // The Icons help re-checks the save buttons on its way out: nothing loaded, no saving.
-    form->iconspage->saveico->setEnabled(true);
-    form->iconspage->savebmp->setEnabled(true);
-    ExpectHelp(form->iconspage->helpicon, iconhelp);
-    EXPECT_FALSE(form->iconspage->saveico->isEnabled());
-    EXPECT_FALSE(form->iconspage->savebmp->isEnabled());
+    form->iconspage->Control<QPushButton>("saveico")->setEnabled(true);
+    form->iconspage->Control<QPushButton>("savebmp")->setEnabled(true);
+    ExpectHelp(form->iconspage->Control<QPushButton>("helpicon"), &help.iconhelp());
+    EXPECT_FALSE(form->iconspage->Control<QPushButton>("saveico")->isEnabled());
+    EXPECT_FALSE(form->iconspage->Control<QPushButton>("savebmp")->isEnabled());
 }
 
 TEST_F(MainWindowHelpTest, HelpAboutShowsThePictavineBox)

@@ -87,11 +87,12 @@ protected:
         ui.ExpectFile(std::move(answer));
         form->iconspage->loadicoClick();
     }
-    std::string Status() const { return form->iconspage->iconpanel->Caption(); }
+    std::string Status() const { return form->iconspage->Control<TPanel>("iconpanel")->Caption(); }
     bool SaveButtons() const
     {
-        EXPECT_EQ(form->iconspage->saveico->isEnabled(), form->iconspage->savebmp->isEnabled());
-        return form->iconspage->saveico->isEnabled();
+        EXPECT_EQ(form->iconspage->Control<QPushButton>("saveico")->isEnabled(),
+            form->iconspage->Control<QPushButton>("savebmp")->isEnabled());
+        return form->iconspage->Control<QPushButton>("saveico")->isEnabled();
     }
     void ExpectMessage(const std::string& text)
     {
@@ -110,11 +111,14 @@ TEST_F(IconsPageTest, StartsWithTheHintAndNoSaving)
 {
     EXPECT_EQ(Status(), "Click on Load file button");
     EXPECT_FALSE(SaveButtons());
-    EXPECT_TRUE(form->iconspage->loadico->isEnabled());
-    EXPECT_EQ(form->iconspage->iconlistbox->geometry(), QRect(18, 66, 458, 246));
-    EXPECT_EQ(form->iconspage->iconlistbox->ItemIndex(), -1);
-    EXPECT_EQ(form->iconspage->loadico->geometry(), QRect(487, 64, 121, 49));
-    EXPECT_EQ(form->iconspage->helpicon->geometry(), QRect(487, 256, 121, 49));
+    EXPECT_TRUE(form->iconspage->Control<QPushButton>("loadico")->isEnabled());
+    EXPECT_EQ(
+        form->iconspage->Control<TIconListBox>("iconlistbox")->geometry(), QRect(18, 66, 458, 246));
+    EXPECT_EQ(form->iconspage->Control<TIconListBox>("iconlistbox")->ItemIndex(), -1);
+    EXPECT_EQ(
+        form->iconspage->Control<QPushButton>("loadico")->geometry(), QRect(487, 64, 121, 49));
+    EXPECT_EQ(
+        form->iconspage->Control<QPushButton>("helpicon")->geometry(), QRect(487, 256, 121, 49));
 }
 
 TEST_F(IconsPageTest, LoadShowsTheCountAndEnablesSavingAgainWithoutReloading)
@@ -126,7 +130,7 @@ TEST_F(IconsPageTest, LoadShowsTheCountAndEnablesSavingAgainWithoutReloading)
     });
     form->iconspage->loadicoClick();
     EXPECT_EQ(Status(), "25 icon(s) have been found in MORICONS.DLL");
-    EXPECT_EQ(form->iconspage->iconlistbox->ItemIndex(), 0);
+    EXPECT_EQ(form->iconspage->Control<TIconListBox>("iconlistbox")->ItemIndex(), 0);
     EXPECT_TRUE(SaveButtons());
 
     Load("C:\\ICONS\\MORICONS.DLL");
@@ -149,15 +153,15 @@ TEST_F(IconsPageTest, NoIconsDisablesSaving)
     Load("C:\\ICONS\\EMPTY.EXE");
     EXPECT_EQ(Status(), "No icons have been found");
     EXPECT_FALSE(SaveButtons());
-    EXPECT_TRUE(form->iconspage->iconlistbox->isEnabled());
+    EXPECT_TRUE(form->iconspage->Control<TIconListBox>("iconlistbox")->isEnabled());
 
     Load("C:\\ICONS\\GONE.DLL");
     EXPECT_EQ(Status(), "No icons have been found");
     EXPECT_FALSE(SaveButtons());
-    EXPECT_FALSE(form->iconspage->iconlistbox->isEnabled());
+    EXPECT_FALSE(form->iconspage->Control<TIconListBox>("iconlistbox")->isEnabled());
 
     Load("C:\\ICONS\\MORICONS.DLL");
-    EXPECT_TRUE(form->iconspage->iconlistbox->isEnabled());
+    EXPECT_TRUE(form->iconspage->Control<TIconListBox>("iconlistbox")->isEnabled());
     EXPECT_TRUE(SaveButtons());
 }
 
@@ -268,10 +272,16 @@ TEST_F(IconsPageTest, EitherSaveDialogOffersPngWithTransparency)
 
 TEST_F(IconsPageTest, HelpRechecksTheSaveButtons)
 {
+    auto shows = [this](QDialog& help) {
+        EXPECT_EQ(&help, &form->HelpWindows().iconhelp());
+        return 0;
+    };
+    ui.ExpectModal(shows);
     form->iconspage->helpiconClick();
     EXPECT_FALSE(SaveButtons());
     Load("C:\\ICONS\\MORICONS.DLL");
-    form->iconspage->saveico->setEnabled(false);
+    form->iconspage->Control<QPushButton>("saveico")->setEnabled(false);
+    ui.ExpectModal(shows);
     form->iconspage->helpiconClick();
     EXPECT_TRUE(SaveButtons());
 }

@@ -52,7 +52,7 @@ TEST_F(MainWindowBuildTest, HiddenPagesWaitForTheirFirstUse)
     EXPECT_EQ(form.findChild<FontsPage*>(), nullptr);
     // Reaching a member builds it too.
     EXPECT_TRUE(form.FontsTab->children().isEmpty());
-    EXPECT_NE(form.fontspage->exitfont, nullptr);
+    EXPECT_NE(form.fontspage->Control<QPushButton>("exitfont"), nullptr);
     EXPECT_NE(form.findChild<FontsPage*>(), nullptr);
     EXPECT_FALSE(form.FontsTab->children().isEmpty());
 

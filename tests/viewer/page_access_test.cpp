@@ -25,9 +25,12 @@ TEST(PageAccess, EveryListHeadingAndDisplayHasItsName)
     };
     auto named = [&](const char* name) { return form.findChild<QWidget*>(name); };
     const Case cases[] = {
-        { form.clipartpage->RzLabel1, QAccessible::StaticText, "Picture Viewer and Copier" },
-        { form.iconspage->RzLabel3, QAccessible::StaticText, "Icon locater and copier" },
-        { form.fontspage->RzLabel2, QAccessible::StaticText, "Fonts installed in your system" },
+        { form.clipartpage->Control<TRzLabel>("RzLabel1"), QAccessible::StaticText,
+            "Picture Viewer and Copier" },
+        { form.iconspage->Control<TRzLabel>("RzLabel3"), QAccessible::StaticText,
+            "Icon locater and copier" },
+        { form.fontspage->Control<TRzLabel>("RzLabel2"), QAccessible::StaticText,
+            "Fonts installed in your system" },
         { named("direct1"), QAccessible::NoRole, "Directories" },
         { named("file1"), QAccessible::NoRole, "Picture files" },
         { named("iconlistbox"), QAccessible::NoRole, "Icons" },

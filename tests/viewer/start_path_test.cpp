@@ -60,9 +60,9 @@ protected:
 
     std::string SelectedName() const
     {
-        for (int i = 0; i < form->clipartpage->file1->Count(); ++i)
-            if (form->clipartpage->file1->Selected(i))
-                return form->clipartpage->file1->Item(i);
+        for (int i = 0; i < form->clipartpage->Control<TFileListBox>("file1")->Count(); ++i)
+            if (form->clipartpage->Control<TFileListBox>("file1")->Selected(i))
+                return form->clipartpage->Control<TFileListBox>("file1")->Item(i);
         return {};
     }
 
@@ -94,9 +94,9 @@ TEST_F(StartPathTest, MetafileStartsOnClipartWithTheFileSelected)
     std::string error;
     ASSERT_TRUE(OpenStartPath(*form, pics / "Cell.WMF", error)) << error;
     EXPECT_EQ(form->TabbedNotebook1->currentIndex(), 0);
-    EXPECT_EQ(form->clipartpage->direct1->Directory(), "C:\\Pics");
+    EXPECT_EQ(form->clipartpage->Control<TDirectoryListBox>("direct1")->Directory(), "C:\\Pics");
     EXPECT_EQ(form->clipartpage->savedir, "C:\\Pics");
-    EXPECT_EQ(form->clipartpage->file1->SelCount(), 1);
+    EXPECT_EQ(form->clipartpage->Control<TFileListBox>("file1")->SelCount(), 1);
     EXPECT_EQ(SelectedName(), "Cell.WMF");
 }
 
@@ -104,8 +104,8 @@ TEST_F(StartPathTest, BitmapSwitchesTheTypeFilterAndSelectsTheFile)
 {
     std::string error;
     ASSERT_TRUE(OpenStartPath(*form, pics / "Zeta.bmp", error)) << error;
-    EXPECT_EQ(form->clipartpage->filter1->Mask(), "*.bmp");
-    EXPECT_EQ(form->clipartpage->file1->SelCount(), 1);
+    EXPECT_EQ(form->clipartpage->Control<TFilterComboBox>("filter1")->Mask(), "*.bmp");
+    EXPECT_EQ(form->clipartpage->Control<TFileListBox>("file1")->SelCount(), 1);
     EXPECT_EQ(SelectedName(), "Zeta.bmp");
 }
 
@@ -114,10 +114,10 @@ TEST_F(StartPathTest, ModuleStartsOnIconsWithItsIconsShown)
     std::string error;
     ASSERT_TRUE(OpenStartPath(*form, pics / "TOOLS.DLL", error)) << error;
     EXPECT_EQ(form->TabbedNotebook1->currentIndex(), 1);
-    EXPECT_EQ(form->iconspage->iconlistbox->ItemCount(), 7);
-    EXPECT_TRUE(form->iconspage->saveico->isEnabled());
-    EXPECT_NE(form->iconspage->iconpanel->Caption().find("7"), std::string::npos)
-        << form->iconspage->iconpanel->Caption();
+    EXPECT_EQ(form->iconspage->Control<TIconListBox>("iconlistbox")->ItemCount(), 7);
+    EXPECT_TRUE(form->iconspage->Control<QPushButton>("saveico")->isEnabled());
+    EXPECT_NE(form->iconspage->Control<TPanel>("iconpanel")->Caption().find("7"), std::string::npos)
+        << form->iconspage->Control<TPanel>("iconpanel")->Caption();
 }
 
 TEST_F(StartPathTest, FolderStartsBrowsingIt)
@@ -125,18 +125,19 @@ TEST_F(StartPathTest, FolderStartsBrowsingIt)
     std::string error;
     ASSERT_TRUE(OpenStartPath(*form, pics, error)) << error;
     EXPECT_EQ(form->TabbedNotebook1->currentIndex(), 0);
-    EXPECT_EQ(form->clipartpage->direct1->Directory(), "C:\\Pics");
+    EXPECT_EQ(form->clipartpage->Control<TDirectoryListBox>("direct1")->Directory(), "C:\\Pics");
     EXPECT_EQ(SelectedName(), "a-first.wmf");
 }
 
 TEST_F(StartPathTest, MissingPathIsAnErrorAndChangesNothing)
 {
-    const std::string before = form->clipartpage->direct1->Directory();
+    const std::string before
+        = form->clipartpage->Control<TDirectoryListBox>("direct1")->Directory();
     std::string error;
     EXPECT_FALSE(OpenStartPath(*form, pics / "gone.wmf", error));
     // Named as typed, with the reason; no DOS name.
     EXPECT_EQ(error, (pics / "gone.wmf").string() + ": No such file or folder");
-    EXPECT_EQ(form->clipartpage->direct1->Directory(), before);
+    EXPECT_EQ(form->clipartpage->Control<TDirectoryListBox>("direct1")->Directory(), before);
 }
 
 TEST_F(StartPathTest, UnreadablePathIsRefusedWithTheReason)
@@ -169,7 +170,8 @@ TEST_F(StartPathTest, DamagedPictureGivesTheErrorBoxAndTheWindowGoesOn)
             ui.ExpectBox(mrOk);
         std::string error;
         EXPECT_TRUE(OpenStartPath(*form, start, error)) << error;
-        EXPECT_EQ(form->clipartpage->direct1->Directory(), "C:\\Broken");
+        EXPECT_EQ(
+            form->clipartpage->Control<TDirectoryListBox>("direct1")->Directory(), "C:\\Broken");
         EXPECT_EQ(form->clipartpage->savedir, "C:\\Broken");
     }
 }
