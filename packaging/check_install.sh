@@ -38,6 +38,12 @@ for f in "$dest"/usr/share/applications/*.desktop; do
   # Claiming folders would make every file manager open them with this program.
   grep -q '^MimeType=.*inode/directory' "$f" && problem "$f claims every folder (inode/directory)"
 done
+# A file artvane makes thumbnails of is one a file manager offers to open with it.
+entry=$dest/usr/share/applications/works.velmora.artvane.desktop
+thumbs=$(sed -n 's/^MimeType=//p' "$dest"/usr/share/thumbnailers/works.velmora.artvane.thumbnailer)
+for type in ${thumbs//;/ }; do
+  grep -q "^MimeType=\(.*;\)\?$type;" "$entry" || problem "$entry does not open $type, which it thumbnails"
+done
 for f in "$dest"/usr/share/metainfo/*.xml; do
   appstreamcli validate --no-net "$f" >"$work/as.log" 2>&1 || problem "appstreamcli $f: $(cat "$work/as.log")"
 done

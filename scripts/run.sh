@@ -7,7 +7,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 program=${1:-artvane}
-BUILD_DIR=$build "$root/scripts/build.sh"
+# Only the two programs: the tests and benchmarks are the test command's to build.
+BUILD_DIR=$build BUILD_TARGETS="artvane setup" "$root/scripts/build.sh"
 
 case "$program" in
   artvane) cmd=("$build/viewer/artvane"); workdir="$root/examples/clipart" ;;

@@ -6,6 +6,8 @@
 void SetButtonFont(QPushButton* button)
 {
     button->setFont(TFont {}.ToQFont());
+    // Enter clicks the focused button, as Space does: what people of the old platform press.
+    button->setAutoDefault(true);
     // Black only while enabled: a disabled button must still look disabled.
     QPalette p = button->palette();
     p.setColor(QPalette::Active, QPalette::ButtonText, Qt::black);

@@ -44,7 +44,7 @@ private:
     QWidget* tab_;
 };
 
-// The button font of the pages: black System, height -13.
+// The button font of the pages: black System, height -13; Enter clicks the button.
 void SetButtonFont(QPushButton* button);
 // A page button in that font, named and placed.
 QPushButton* MakePageButton(QWidget* parent, const char* name, const char* text, QRect geometry);

@@ -8,6 +8,7 @@
 #include "platform/pictures/bitmap.h"
 #include "platform/pictures/icon.h"
 #include "platform/pictures/png_format.h"
+#include "viewer/command_messages.h"
 #include "viewer/output_file.h"
 #include "viewer/picture_export.h"
 
@@ -145,7 +146,8 @@ int RunThumbnailCommand(const std::vector<std::string>& args, std::ostream& err,
     try {
         thumbnail_Write(output, MakeThumbnail(input, maxSide, startPainting));
     } catch (const std::exception& e) {
-        err << args[1] << ": " << e.what() << '\n';
+        err << args[1] << ": " << AsTyped(e.what(), { { input, args[1] }, { output, args[2] } })
+            << '\n';
         return 1;
     }
     return 0;

@@ -2,6 +2,7 @@
 #include "platform/pictures/bmp_format.h"
 #include "tests/platform/pictures/picture_builders.h"
 #include "tests/support/temp_drives.h"
+#include "viewer/command_messages.h"
 #include "viewer/conversion.h"
 #include "viewer/icons_command.h"
 #include "viewer/output_file.h"
@@ -194,4 +195,9 @@ TEST(Conversion, ErrorsNameThePathAsTyped)
     std::ostringstream out2, err2;
     EXPECT_EQ(RunIconsCommand({ bad }, out2, err2), 1);
     EXPECT_EQ(err2.str(), bad + ": the file is neither an icon file nor a Windows module\n");
+
+    // Quoted or bracketed DOS names too, each file by the name it was typed as.
+    EXPECT_EQ(AsTyped("T:\\BAD.WMF: cannot open \"T:\\OUT.PNG\" (T:\\BAD.WMF)",
+                  { { "T:\\BAD.WMF", "bad.wmf" }, { "T:\\OUT.PNG", "out.png" } }),
+        "cannot open \"out.png\" (bad.wmf)");
 }

@@ -1,11 +1,15 @@
 #include "platform/dos/dos_namespace.h"
+#include "tests/support/scripted_ui.h"
 #include "tests/support/temp_drives.h"
+#include "viewer/clipart_page.h"
 #include "viewer/main_window.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -45,6 +49,31 @@ TEST(MainWindowMenu, ReachedFromTheKeyboard)
     // Inside a menu the items have their letters too.
     EXPECT_EQ(QKeySequence::mnemonic(form.Exit1->text()), QKeySequence(Qt::ALT | Qt::Key_X));
     EXPECT_EQ(QKeySequence::mnemonic(form.About2->text()), QKeySequence(Qt::ALT | Qt::Key_A));
+}
+
+// Enter (either key) clicks the focused button, as Space does.
+TEST(MainWindowKeys, EnterClicksTheFocusedButton)
+{
+    TempDrives drives;
+    drives.Map('C', DRIVE_FIXED);
+    ASSERT_TRUE(DosNamespace::Instance().SetCurrentDir("C:\\"));
+    ScriptedUi ui;
+    Tmain form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QApplication::processEvents();
+    auto* help = form.clipartpage->Control<QPushButton>("helppict");
+    for (int key : { Qt::Key_Return, Qt::Key_Enter }) {
+        help->setFocus();
+        bool shown = false;
+        ui.ExpectModal([&](QDialog& dialog) {
+            shown = &dialog == &form.HelpWindows().picthelp();
+            return 0;
+        });
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, "\r");
+        QApplication::sendEvent(help, &press);
+        EXPECT_TRUE(shown) << key;
+    }
 }
 
 } // namespace

@@ -119,6 +119,7 @@ TEST(Thumbnail, CommandWritesAPngOrSaysWhyNot)
     drives.Write('T', "BAD.WMF", "garbage");
     drives.Write('T', "DOS.EXE", "MZ and nothing else of a Windows module");
     const auto host = [&](const char* name) { return (root / name).string(); };
+    std::filesystem::create_directory(root / "taken.png");
 
     drives.Write('T', "VAN.PNG", "a case twin of the thumbnail's name");
     std::ostringstream err;
@@ -138,6 +139,8 @@ TEST(Thumbnail, CommandWritesAPngOrSaysWhyNot)
 
     const std::tuple<std::vector<std::string>, int, const char*> failures[] = {
         { { "64", host("BAD.WMF"), host("bad.png") }, 1, "BAD.WMF: metafile header" },
+        // A folder where the thumbnail should go.
+        { { "64", host("VAN.WMF"), host("taken.png") }, 1, "Cannot create " },
         { { "64", host("DOS.EXE"), host("dos.png") }, 1, "DOS.EXE: Unknown picture file" },
         { { "64", host("NONE.WMF"), host("none.png") }, 1, "NONE.WMF" },
         { { "0", host("VAN.WMF"), host("zero.png") }, 2, "must be a whole number from 1 to 4096" },
@@ -149,6 +152,12 @@ TEST(Thumbnail, CommandWritesAPngOrSaysWhyNot)
         std::ostringstream e;
         EXPECT_EQ(RunThumbnailCommand(args, e), status) << message;
         EXPECT_NE(e.str().find(message), std::string::npos) << e.str();
+        // The files as the person named them, never the DOS names used inside.
+        EXPECT_EQ(e.str().find("T:\\"), std::string::npos) << e.str();
+        if (status == 1) {
+            EXPECT_TRUE(e.str().starts_with(args[1] + ": ")) << e.str();
+            EXPECT_EQ(e.str().find(": " + args[1]), std::string::npos) << e.str();
+        }
     }
     for (const char* name : { "bad.png", "dos.png", "none.png", "zero.png", "huge.png", "big.png" })
         EXPECT_FALSE(std::filesystem::exists(root / name)) << name;
