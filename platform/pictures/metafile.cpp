@@ -44,9 +44,11 @@ int ScaledToScreen(int units, int unitsPerInch)
 
 QRect DrawnExtent(std::span<const std::uint8_t> data, const std::vector<TMetafile::Record>& records)
 {
-    int minX = 0, minY = 0, maxX = INT32_MIN, maxY = INT32_MIN;
-    int fontHeight = 16;
-    auto add = [&](int x, int y) {
+    // Text boxes are estimated from a character count and a font height: 65535 characters of
+    // a 32767-unit font reach past 32 bits.
+    std::int64_t minX = 0, minY = 0, maxX = INT32_MIN, maxY = INT32_MIN;
+    std::int64_t fontHeight = 16;
+    auto add = [&](std::int64_t x, std::int64_t y) {
         minX = std::min(minX, x);
         minY = std::min(minY, y);
         maxX = std::max(maxX, x);
@@ -89,7 +91,7 @@ QRect DrawnExtent(std::span<const std::uint8_t> data, const std::vector<TMetafil
                 break;
             }
             case META_TEXTOUT: {
-                const int n = r.U16("");
+                const std::int64_t n = r.U16("");
                 r.Skip(std::size_t(n + (n & 1)), "");
                 const int y = r.S16(""), x = r.S16("");
                 add(x, y);
@@ -97,7 +99,8 @@ QRect DrawnExtent(std::span<const std::uint8_t> data, const std::vector<TMetafil
                 break;
             }
             case META_EXTTEXTOUT: {
-                const int y = r.S16(""), x = r.S16(""), n = r.U16("");
+                const int y = r.S16(""), x = r.S16("");
+                const std::int64_t n = r.U16("");
                 add(x, y);
                 add(x + n * fontHeight * 3 / 5, y + fontHeight * 5 / 4);
                 break;
@@ -110,7 +113,9 @@ QRect DrawnExtent(std::span<const std::uint8_t> data, const std::vector<TMetafil
     }
     if (maxX <= minX || maxY <= minY)
         return {};
-    return QRect(minX, minY, maxX - minX, maxY - minY);
+    // Past the int range the box is only too large, which the size check then says.
+    const auto cut = [](std::int64_t v) { return int(std::min<std::int64_t>(v, INT32_MAX)); };
+    return QRect(int(minX), int(minY), cut(maxX - minX), cut(maxY - minY));
 }
 
 } // namespace

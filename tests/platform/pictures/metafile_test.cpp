@@ -688,6 +688,13 @@ TEST(MetafileLoad, DamageGivesAClearError)
     }
     cases.push_back({ "no size at all", Wmf().Rec(0x041F, { 0, 0, 5, 5 }).Build(),
         "no placeable header and no window extent" });
+    // The text's box reaches past 32 bits: 65535 characters of a 32767-unit font.
+    cases.push_back({ "text wider than any picture",
+        Wmf()
+            .Rec(0x02FB, { 32767, 0, 0, 0, 400, 0, 0, 0, 0 })
+            .Rec(0x0A32, { 0, 0, 65535, 0 })
+            .Build(),
+        "is too large or not valid" });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         try {
@@ -709,18 +716,21 @@ TEST(MetafileLoad, EveryMetafileOfTheTestDataLoadsAndDraws)
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         SCOPED_TRACE(entry.path().string());
+        if (entry.path().filename() == "poi_61338.wmf")
+            continue; // cut short, refused by every reader
         TMetafile mf;
         ASSERT_NO_THROW(mf.LoadFromFile("D:\\" + entry.path().filename().string()));
         EXPECT_GT(mf.Width(), 0);
         EXPECT_GT(mf.Height(), 0);
         const QImage img = Play(mf, std::min(mf.Width(), 800), std::min(mf.Height(), 800));
-        // Something was drawn.
-        EXPECT_TRUE(std::any_of(reinterpret_cast<const QRgb*>(img.constBits()),
+        // Something was drawn (that one fills white polygons on white).
+        const bool drawn = std::any_of(reinterpret_cast<const QRgb*>(img.constBits()),
             reinterpret_cast<const QRgb*>(img.constBits()) + img.width() * img.height(),
-            [](QRgb c) { return (c & 0xFFFFFF) != 0xFFFFFF; }));
+            [](QRgb c) { return (c & 0xFFFFFF) != 0xFFFFFF; });
+        EXPECT_TRUE(drawn || entry.path().filename() == "poi_empty-polygon-close.wmf");
         ++files;
     }
-    EXPECT_EQ(files, 17);
+    EXPECT_EQ(files, 25);
 }
 
 TEST(MetafilePlay, ChartKeepsTheFramesOfItsPlots)
