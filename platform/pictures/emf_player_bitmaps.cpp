@@ -80,23 +80,15 @@ void EnhMetafilePlayer::DrawImage(
     const QPointF a = Map(logicalDest.topLeft()), b = Map(logicalDest.bottomRight());
     const bool flipX = (b.x() < a.x()) != (src.width() < 0);
     const bool flipY = (b.y() < a.y()) != (src.height() < 0);
-    src = src.normalized();
-    if (src.isEmpty())
+    const auto clipped
+        = wmf::ClipBlit(img, src.normalized(), QRectF(a, b).normalized(), flipX, flipY);
+    if (!clipped)
         return;
-    const QRectF dest = QRectF(a, b).normalized();
     Prepare(false, false);
     SetComposition(
         opacity < 1 || img.hasAlphaChannel() ? QPainter::CompositionMode_SourceOver : mode);
-    // Mirrored by the painter, not by copying: the source box may reach far outside the image.
-    if (flipX || flipY) {
-        QTransform mirror = base_;
-        mirror.translate(dest.center().x(), dest.center().y());
-        mirror.scale(flipX ? -1 : 1, flipY ? -1 : 1);
-        mirror.translate(-dest.center().x(), -dest.center().y());
-        p_.setWorldTransform(mirror);
-    }
     p_.setOpacity(opacity);
-    p_.drawImage(dest, img, src);
+    p_.drawImage(clipped->target, clipped->image, clipped->source);
     p_.setOpacity(1);
 }
 

@@ -82,34 +82,15 @@ void MetafilePlayer::BlitImage(const QImage& img, double sx, double sy, double s
     if (skip)
         return;
     const QPointF a = Map(dx, dy), b = Map(dx + dw, dy + dh);
-    QImage source = img;
     const bool flipX = (b.x() < a.x()) != (sw < 0);
     const bool flipY = (b.y() < a.y()) != (sh < 0);
-    QRectF src = QRectF(sx, sy, sw, sh).normalized();
-    if (src.isEmpty())
+    const auto blit = ClipBlit(
+        img, QRectF(sx, sy, sw, sh).normalized(), QRectF(a, b).normalized(), flipX, flipY);
+    if (!blit)
         return;
-    QRectF target = QRectF(a, b).normalized();
-    if (flipX || flipY) {
-        // Only the part of the source box the bitmap has is copied: a box far larger than the
-        // bitmap would otherwise be allocated whole. The target shrinks to where that part
-        // lands, counted from the other side on a mirrored axis.
-        const QRectF kept = src.intersected(QRectF(img.rect()));
-        if (kept.isEmpty())
-            return;
-        const double kx = target.width() / src.width(), ky = target.height() / src.height();
-        double left = (kept.left() - src.left()) * kx, right = (src.right() - kept.right()) * kx;
-        double top = (kept.top() - src.top()) * ky, bottom = (src.bottom() - kept.bottom()) * ky;
-        if (flipX)
-            std::swap(left, right);
-        if (flipY)
-            std::swap(top, bottom);
-        target.adjust(left, top, -right, -bottom);
-        source = img.copy(kept.toAlignedRect()).mirrored(flipX, flipY);
-        src = QRectF(0, 0, source.width(), source.height());
-    }
     Prepare(false, false);
     SetComposition(mode);
-    p_.drawImage(target, source, src);
+    p_.drawImage(blit->target, blit->image, blit->source);
 }
 
 } // namespace wmf

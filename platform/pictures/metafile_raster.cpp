@@ -1,6 +1,7 @@
 #include "platform/pictures/metafile_raster.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace wmf {
 
@@ -44,6 +45,35 @@ PatternPaint PatternBlitMode(std::uint32_t rop)
     default:
         return {}; // PATCOPY
     }
+}
+
+std::optional<ClippedBlit> ClipBlit(
+    const QImage& image, QRectF source, QRectF target, bool flipX, bool flipY)
+{
+    if (image.isNull() || source.isEmpty() || target.isEmpty())
+        return std::nullopt;
+    // Only the part of the source box the bitmap has is copied: a box reaching outside it
+    // would have the painter read past the image, and a box far larger than it would be
+    // allocated whole. The target shrinks to where that part lands, counted from the other
+    // side on a mirrored axis.
+    const QRectF kept = source.intersected(QRectF(image.rect()));
+    if (kept.isEmpty())
+        return std::nullopt;
+    const double kx = target.width() / source.width(), ky = target.height() / source.height();
+    double left = (kept.left() - source.left()) * kx, right = (source.right() - kept.right()) * kx;
+    double top = (kept.top() - source.top()) * ky, bottom = (source.bottom() - kept.bottom()) * ky;
+    if (flipX)
+        std::swap(left, right);
+    if (flipY)
+        std::swap(top, bottom);
+    target.adjust(left, top, -right, -bottom);
+    if (target.isEmpty())
+        return std::nullopt;
+    if (!flipX && !flipY)
+        return ClippedBlit { image, kept, target };
+    QImage mirrored = image.copy(kept.toAlignedRect()).mirrored(flipX, flipY);
+    const QRectF all(0, 0, mirrored.width(), mirrored.height());
+    return ClippedBlit { std::move(mirrored), all, target };
 }
 
 Qt::BrushStyle HatchStyle(std::int64_t hatch)

@@ -1,3 +1,4 @@
+#include "platform/graphics/canvas.h"
 #include "platform/pictures/bitmap.h"
 #include "platform/pictures/emf_metafile.h"
 #include "platform/pictures/picture.h"
@@ -6,6 +7,7 @@
 #include "tests/support/test_data.h"
 
 #include <QImage>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -358,5 +360,26 @@ TEST(EnhMetafile, DualFilesOfAnotherWriterDraw)
             for (int x = 0; x < img.width(); ++x)
                 drawn += At(img, x, y) != 0xFFFFFFu;
         EXPECT_GT(drawn, 2000);
+    }
+}
+
+TEST(EnhMetafile, AMirroredBlitFromOutsideItsBitmapDrawsAtEveryScale)
+{
+    // One STRETCHBLT whose source box lies outside its bitmap, mirrored onto under two pixels
+    // of a scaled page: the painter must never see the box.
+    std::ifstream in(TestDataPath("emf/thumbnail-stretchblt.emf"), std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    TEnhMetafile mf;
+    mf.LoadFromData(bytes, "STRETCH.EMF");
+    for (const QSize size : { QSize(mf.Width(), mf.Height()), QSize(256, 192), QSize(300, 200),
+             QSize(64, 48), QSize(1, 1) }) {
+        SCOPED_TRACE(size.width());
+        for (const QImage::Format format :
+            { QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied }) {
+            QImage image(size, format);
+            image.fill(format == QImage::Format_RGB32 ? Qt::white : Qt::transparent);
+            TCanvas canvas(&image);
+            mf.Draw(canvas, Rect(0, 0, size.width(), size.height()));
+        }
     }
 }
