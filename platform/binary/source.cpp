@@ -55,8 +55,8 @@ bool Source::Read(std::uint64_t offset, std::span<std::uint8_t> out)
             offset += n;
         }
         return true;
-    } catch (const std::exception&) {
-        return false;
+    } catch (const EInOutError&) {
+        return false; // the file cannot be read; running out of memory is not "not there"
     }
 }
 

@@ -27,7 +27,7 @@ public:
         return FitsIn(size_, offset, length);
     }
     // Copies the bytes at `offset` into `out`; false when they do not lie wholly inside the
-    // data or the file cannot be read.
+    // data or the file cannot be read (EInOutError). Other failures pass through.
     bool Read(std::uint64_t offset, std::span<std::uint8_t> out);
 
     template <Record T> std::optional<T> Get(std::uint64_t offset)

@@ -376,7 +376,7 @@ IconCountResult CountIconsInFile(const std::string& dosName)
             return ModuleCache::Instance().With(
                 *key, source, kind, [](ParsedModule& parsed) { return GroupCount(parsed); });
         });
-    } catch (const std::exception& e) { // the file's size cannot be had
+    } catch (const EInOutError& e) { // the file's size cannot be had
         result = {};
         result.problem = e.what();
     }
@@ -410,7 +410,8 @@ std::optional<std::vector<std::uint8_t>> ExtractIconImage(
             return ModuleCache::Instance().With(*key, source, kind,
                 [&](ParsedModule& parsed) { return ReadGroupImage(source, parsed, index, pick); });
         });
-    } catch (const std::exception&) {
+    } catch (const EInOutError& e) { // damage inside the file was answered above
+        qCDebug(lcIcons) << "icon" << index << "of" << dosName.c_str() << "not read:" << e.what();
         return std::nullopt;
     }
 }

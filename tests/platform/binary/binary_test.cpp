@@ -121,4 +121,8 @@ TEST(BinarySource, FileAndMemoryAgreeAndRefuseReadsOutsideTheData)
         EXPECT_FALSE(s->Get<Sample>(bytes.size() - 9));
         EXPECT_TRUE(s->Get<Sample>(bytes.size() - 10));
     }
+    // A file that can no longer be read is data that is not there, not an error.
+    file.Close();
+    std::array<std::uint8_t, 4> out {};
+    EXPECT_FALSE(fromFile.Read(50 * 1024, out));
 }
