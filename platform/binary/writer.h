@@ -34,13 +34,6 @@ public:
         out_.resize(at + kRecordSize<T>);
         EncodeRecord(record, out_.data() + at);
     }
-    // `n` zero bytes to fill in place; the span stays valid until the next append.
-    std::span<std::uint8_t> Grow(std::size_t n)
-    {
-        const std::size_t at = out_.size();
-        out_.resize(at + n, 0);
-        return std::span(out_).subspan(at);
-    }
     template <std::integral V> void PatchAt(std::size_t at, V v)
     {
         if (at > out_.size() || sizeof(V) > out_.size() - at)

@@ -118,9 +118,8 @@ public:
     int DrawText(const std::string& text, TRect& r, unsigned flags);
     void DrawFocusRect(const TRect& r);
 
-    // Whether anything was drawn since the canvas was made or ResetDrawn was called.
+    // Whether anything was drawn since the canvas was made.
     bool Drawn() const { return drawn_; }
-    void ResetDrawn() { drawn_ = false; }
 
 private:
     bool Apply(); // false when nothing can be painted (no device, empty image)

@@ -369,15 +369,6 @@ long CopyLZFile(DosFile& source, DosFile& target)
     return result;
 }
 
-bool IsLZCompressed(DosFile& file)
-{
-    try {
-        return lz_ReadHeader(file).valid;
-    } catch (const EInOutError&) {
-        return false;
-    }
-}
-
 std::string GetExpandedName(const std::string& dosName)
 {
     if (dosName.empty() || dosName.back() != '_')

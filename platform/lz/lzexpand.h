@@ -32,6 +32,3 @@ long CopyLZFile(DosFile& source, DosFile& target);
 // read, is not compressed, records no character, or records one that is no plain name
 // character (so a header can never turn a name into a path).
 std::string GetExpandedName(const std::string& dosName);
-
-// Does the file start with an SZDD header? Reads the first bytes and rewinds.
-bool IsLZCompressed(DosFile& file);

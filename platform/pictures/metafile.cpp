@@ -218,7 +218,6 @@ void TMetafile::Load(std::span<const std::uint8_t> data, const std::string& name
     records_ = std::move(records);
     placeable_ = placeable;
     frame_ = frame;
-    inch_ = inch;
     objectCount_ = header.objects;
     width_ = width;
     height_ = height;
@@ -244,7 +243,6 @@ void TMetafile::Assign(const TMetafile& other)
     records_ = other.records_;
     placeable_ = other.placeable_;
     frame_ = other.frame_;
-    inch_ = other.inch_;
     objectCount_ = other.objectCount_;
     width_ = other.width_;
     height_ = other.height_;

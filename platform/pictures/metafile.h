@@ -42,7 +42,6 @@ public:
 
     bool Placeable() const { return placeable_; }
     QRect Frame() const { return frame_; } // in the metafile's logical units
-    int UnitsPerInch() const { return inch_; }
     int ObjectCount() const { return objectCount_; }
     const std::vector<Record>& Records() const { return records_; }
     std::span<const std::uint8_t> Data() const { return data_; }
@@ -54,7 +53,6 @@ private:
     std::vector<Record> records_;
     bool placeable_ = false;
     QRect frame_;
-    int inch_ = 0;
     int objectCount_ = 0;
     int width_ = 0;
     int height_ = 0;

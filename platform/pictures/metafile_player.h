@@ -131,7 +131,6 @@ private:
     QColor Color(std::uint32_t ref) const { return QColor(Rgb(ref)); }
     QRgb Rgb(std::uint32_t ref) const;
     bool PenNull() const { return dc_.pen.style == 5; }
-    bool BrushNull() const { return dc_.brush.style == 1; }
     double PenWidth() const { return std::max(1.0, std::round(MapLen(dc_.pen.width))); }
     QPen MakePen() const;
     QBrush MakeBrush(const WBrush& b) const;
@@ -166,7 +165,6 @@ private:
     QRegion ReadRegion(Reader& r);
     // The old device-dependent bitmap: monochrome or 24-bit rows, padded to words.
     QImage ReadBitmap16(Reader& r, bool patternBrush);
-    QPainter::CompositionMode BlitMode(std::uint32_t rop, bool& skip) const;
     void PatternBlit(const QRectF& box, std::uint32_t rop);
     void Blit(Reader& r, std::uint16_t usage, bool bottomUpSource, double sx, double sy, double sw,
         double sh, double dx, double dy, double dw, double dh, std::uint32_t rop);

@@ -37,13 +37,6 @@ QImage MetafilePlayer::ReadBitmap16(Reader& r, bool patternBrush)
     return img;
 }
 
-QPainter::CompositionMode MetafilePlayer::BlitMode(std::uint32_t rop, bool& skip) const
-{
-    const SourceBlit blit = SourceBlitMode(rop);
-    skip = blit.skip;
-    return blit.mode;
-}
-
 void MetafilePlayer::PatternBlit(const QRectF& box, std::uint32_t rop)
 {
     const wmf::PatternPaint blit = PatternBlitMode(rop);
@@ -77,9 +70,8 @@ void MetafilePlayer::BlitImage(const QImage& img, double sx, double sy, double s
 {
     if (img.isNull())
         return;
-    bool skip = false;
-    const QPainter::CompositionMode mode = BlitMode(rop, skip);
-    if (skip)
+    const SourceBlit mode = SourceBlitMode(rop);
+    if (mode.skip)
         return;
     const QPointF a = Map(dx, dy), b = Map(dx + dw, dy + dh);
     const bool flipX = (b.x() < a.x()) != (sw < 0);
@@ -89,7 +81,7 @@ void MetafilePlayer::BlitImage(const QImage& img, double sx, double sy, double s
     if (!blit)
         return;
     Prepare(false, false);
-    SetComposition(mode);
+    SetComposition(mode.mode);
     p_.drawImage(blit->target, blit->image, blit->source);
 }
 

@@ -46,11 +46,6 @@ void SetUndoPolicy(UndoPolicy p)
     policy = p;
 }
 
-UndoPolicy CurrentUndoPolicy()
-{
-    return policy;
-}
-
 void RecoverInterruptedRuns(const SetupRun& run)
 {
     if (!InstallJournalEnabled())

@@ -13,7 +13,6 @@ enum class UndoPolicy {
     Keep, // unattended with --keep-partial: keep
 };
 void SetUndoPolicy(UndoPolicy policy);
-UndoPolicy CurrentUndoPolicy();
 
 // Before the install: offers to undo the killed runs of the same application.
 void RecoverInterruptedRuns(const SetupRun& run);

@@ -54,11 +54,6 @@ bool Confirmed(const SetupRun& run, SetupView& view)
 
 } // namespace
 
-std::span<const InstallStage> InstallSequence()
-{
-    return kStages;
-}
-
 void StartSetup(SetupRun& run, SetupView& view)
 {
     MinimizeProgMan(run);

@@ -4,13 +4,8 @@
 
 #include "setup/stages/stage.h"
 
-#include <span>
-
 struct SetupRun;
 class SetupView;
-
-// The stages after the confirmation, in the order they run.
-std::span<const InstallStage> InstallSequence();
 
 // The whole run: setup list, destination, install, and the end of the view.
 void StartSetup(SetupRun& run, SetupView& view);
