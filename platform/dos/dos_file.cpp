@@ -4,6 +4,7 @@
 #include "platform/dos/dos_namespace.h"
 #include "platform/dos/drive_hooks.h"
 #include "platform/dos/interrupt.h"
+#include "platform/dos/sync.h"
 #include "platform/dos/temp_file.h"
 
 #include <cerrno>
@@ -382,11 +383,7 @@ void AtomicFileWriter::Commit(std::optional<std::uint32_t> dosDateTime, Durabili
     if (durability == Durability::NoSync)
         return;
     // Make the rename itself durable.
-    const int dfd = ::open(real.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        (void)fsync(dfd);
-        ::close(dfd);
-    }
+    (void)SyncHostFolder(real.parent_path());
 }
 
 void AtomicFileWriter::Discard()
@@ -434,4 +431,55 @@ void WriteWholeFileAtomic(const std::string& dosName, std::string_view bytes)
         throw EInOutError(
             file_Describe("Cannot write", DosNamespace::Instance().FullPath(dosName), ENOSPC), 101);
     writer.Commit();
+}
+
+void ReplaceHostFile(const fs::path& host, std::string_view bytes)
+{
+    const fs::path real = HostFileBehindLinks(host);
+    const auto fail = [&](int err) {
+        throw EInOutError(
+            file_Describe("Cannot write", real.string(), err), file_OldCode(err, true));
+    };
+    if (fs::is_symlink(real))
+        fail(ELOOP); // a chain of links that never ends: the link is left as it is
+    int openError = 0;
+    const HostTempFile made = CreateTempFileBeside(real, 0666, openError);
+    // Whatever way this ends, the temporary file is no longer ours to remove after it.
+    struct CleanupOff {
+        ~CleanupOff() { SetInterruptCleanupHostFile({}); }
+    } cleanupOff;
+    if (made.fd < 0)
+        fail(openError);
+    const auto drop = [&](int err) {
+        ::close(made.fd);
+        ::unlink(made.path.c_str());
+        fail(err);
+    };
+    // The file keeps its permissions.
+    struct stat st { };
+    if (::stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        (void)::fchmod(made.fd, st.st_mode & 07777);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(made.fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            drop(n < 0 ? errno : ENOSPC);
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(made.fd) != 0)
+        drop(errno);
+    if (::close(made.fd) != 0) {
+        const int err = errno;
+        ::unlink(made.path.c_str());
+        fail(err);
+    }
+    if (::rename(made.path.c_str(), real.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(made.path.c_str());
+        fail(err);
+    }
+    if (!SyncHostFolder(real.parent_path()))
+        fail(errno ? errno : EIO);
 }

@@ -102,3 +102,9 @@ private:
 // replace. They throw EInOutError naming the file.
 std::string ReadWholeFile(const std::string& dosName, std::size_t maxBytes = 16u << 20);
 void WriteWholeFileAtomic(const std::string& dosName, std::string_view bytes);
+
+// The one whole-file replace by host path (journals, menu files, profiles through links): the
+// bytes go to a temporary file beside the file a write of `host` lands in (through its chain
+// of links, which stays), which is flushed and renamed over it, and the rename is flushed.
+// Throws EInOutError naming the file; the old file stays as it was when anything fails.
+void ReplaceHostFile(const std::filesystem::path& host, std::string_view bytes);

@@ -29,6 +29,7 @@ struct Drive {
     mutable bool probed = false;
     mutable std::optional<ImageDisk> image;
     mutable std::string imageFault; // why the inserted image cannot be read
+    bool hostRoot = false; // added by the default map for browsing
 };
 
 // A name inside an image: the entry it names (none for the disk's root), found case-blind,
@@ -272,6 +273,7 @@ void DosNamespace::Impl::LoadMap()
         d.type = mapped.type;
         d.disks = mapped.disks;
         d.inserted = 0;
+        d.hostRoot = mapped.hostRoot;
     }
     current = 'C';
 }
@@ -346,6 +348,12 @@ void DosNamespace::UnmapDrive(char letter)
 bool DosNamespace::IsMapped(char letter) const
 {
     return d->Find(letter) != nullptr;
+}
+
+bool DosNamespace::IsDefaultHostRoot(char letter) const
+{
+    const Drive* drive = d->Find(letter);
+    return drive && drive->hostRoot;
 }
 
 int DosNamespace::GetDriveType(int drive) const

@@ -44,6 +44,9 @@ public:
     void MapDrive(char letter, const std::filesystem::path& host, int driveType);
     void UnmapDrive(char letter);
     bool IsMapped(char letter) const;
+    // The host root that the default map (no map file) adds as Z: for browsing; the person's
+    // own map never makes one.
+    bool IsDefaultHostRoot(char letter) const;
     // GetDriveType with drive 0 = A:.
     int GetDriveType(int drive) const;
     std::optional<std::filesystem::path> DriveRoot(char letter) const; // none when no disk

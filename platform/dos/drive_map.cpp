@@ -34,8 +34,11 @@ int map_DriveType(std::string_view kind)
     return DRIVE_UNKNOWN;
 }
 
-fs::path map_MakeDefaultC()
+std::optional<fs::path> map_MakeDefaultC()
 {
+    // Without a home folder there is no per-user drive to make.
+    if (XdgDataHome().empty())
+        return std::nullopt;
     const fs::path root = XdgDataHome() / "velmora" / "drive_c";
     std::error_code ec;
     fs::create_directories(root / "WINDOWS" / "SYSTEM", ec);
@@ -122,14 +125,19 @@ DriveMap ParseDriveMap(std::string_view text, const fs::path& baseDir)
 fs::path DriveMapPath()
 {
     const std::string env = map_Env("VELMORA_DRIVE_MAP");
-    return !env.empty() ? fs::path(env) : XdgConfigHome() / "velmora" / "drives.ini";
+    if (!env.empty())
+        return fs::path(env);
+    const fs::path config = XdgConfigHome();
+    return config.empty() ? fs::path() : config / "velmora" / "drives.ini";
 }
 
 DriveMap LoadDriveMap(const fs::path& file)
 {
     DriveMap map;
-    std::ifstream in(file, std::ios::binary);
-    const bool haveMap = static_cast<bool>(in);
+    std::ifstream in;
+    if (!file.empty())
+        in.open(file, std::ios::binary);
+    const bool haveMap = in.is_open() && static_cast<bool>(in);
     if (haveMap) {
         std::ostringstream text;
         text << in.rdbuf();
@@ -140,9 +148,11 @@ DriveMap LoadDriveMap(const fs::path& file)
     const auto hasC = std::any_of(
         map.drives.begin(), map.drives.end(), [](const MappedDrive& d) { return d.letter == 'C'; });
     if (!hasC)
-        map.drives.push_back(MappedDrive { 'C', DRIVE_FIXED, { map_MakeDefaultC() } });
+        if (const auto c = map_MakeDefaultC())
+            map.drives.push_back(MappedDrive { 'C', DRIVE_FIXED, { *c } });
+    // The host root is there to browse; an install may not change it (hostRoot).
     if (!haveMap)
-        map.drives.push_back(MappedDrive { 'Z', DRIVE_FIXED, { fs::path("/") } });
+        map.drives.push_back(MappedDrive { 'Z', DRIVE_FIXED, { fs::path("/") }, true });
     return map;
 }
 

@@ -25,6 +25,7 @@ struct MappedDrive {
     char letter = 0; // 'A'..'Z'
     int type = DRIVE_FIXED;
     std::vector<std::filesystem::path> disks; // a removable drive may list several (';')
+    bool hostRoot = false; // the Z: the default adds for browsing, not the person's own drive
 };
 
 struct DriveMap {
@@ -37,7 +38,8 @@ struct DriveMap {
 // from $HOME; lines that name no drive are skipped, as any INI reader skips them.
 DriveMap ParseDriveMap(std::string_view text, const std::filesystem::path& baseDir);
 
-// The map file in use: $VELMORA_DRIVE_MAP, else the XDG config folder's (it need not exist).
+// The map file in use: $VELMORA_DRIVE_MAP, else the XDG config folder's (it need not exist;
+// empty without a home folder, whose map is then none).
 std::filesystem::path DriveMapPath();
 
 // The map in force: the file's drives, the default C: when the file maps none, and Z: as the

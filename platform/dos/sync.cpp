@@ -24,3 +24,13 @@ std::size_t SyncFileSystems(const std::vector<std::string>& dosFolders)
     }
     return flushed.size();
 }
+
+bool SyncHostFolder(const std::filesystem::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}

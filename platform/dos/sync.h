@@ -3,6 +3,7 @@
 // so whoever wrote them flushes the file systems that hold them when the batch is done.
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,3 +11,7 @@
 // holds (syncfs). Returns how many file systems were flushed; folders that do not resolve or
 // cannot be opened are left out.
 std::size_t SyncFileSystems(const std::vector<std::string>& dosFolders);
+
+// Makes the names in one host folder durable (a file made, renamed or removed in it). False
+// when the folder cannot be opened or flushed.
+bool SyncHostFolder(const std::filesystem::path& folder);

@@ -8,6 +8,8 @@
 // Lines are tab-separated fields; every byte below "!", above "~" and "%" is written as %XX,
 // so any name or value round-trips.
 
+#include "setup/journal/install_gate.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,8 +21,25 @@ struct SetupRun;
 // The kinds of journal line; the writer, its undo and uninstall all switch on these. New and
 // Old are files the run wrote that belong to the application; TouchNew and TouchOld are shared
 // files (INI files, the alias store) kept aside only so a failed run can be put back byte for
-// byte.
-enum class LineKind { Magic, Run, End, Dir, New, Old, TouchNew, TouchOld, Done, Ini, Group, Alias };
+// byte; Uses is a shared file the run's list names but that it kept as installed (a newer
+// copy was there), which makes the application one of its users.
+// Lines may carry more fields than a reader knows; it ignores them (the DOS name a file
+// line was asked for comes last on New, Old, TouchNew, TouchOld and Uses).
+enum class LineKind {
+    Magic,
+    Run,
+    End,
+    Dir,
+    New,
+    Old,
+    TouchNew,
+    TouchOld,
+    Done,
+    Ini,
+    Group,
+    Alias,
+    Uses,
+};
 // The word a line of that kind starts with in the file.
 std::string_view LineKindText(LineKind kind);
 // Nullopt for a word that names no kind.
@@ -54,18 +73,24 @@ std::filesystem::path InstallFolderOf(const std::string& appName, const std::str
 void EnableInstallJournal(bool on);
 bool InstallJournalEnabled();
 
-// Hooks the install calls before (and, where noted, after) each change. Each opens the
-// run's journal on first use; none of them fails the run: a journal that cannot be written
-// is traced and the install goes on as it always did.
-void JournalFolder(const SetupRun& run, const std::string& dosDir);
-void JournalFile(const SetupRun& run, const std::string& dosFile);
+// The gate's hooks: the install calls one before (and, where noted, after) each change, and
+// makes the change only when it is allowed. Each opens the run's journal on first use; with
+// the journal on, a change is allowed only once its line is durable, so a journal that cannot
+// be opened or written (a full or read-only data folder, another setup of the same
+// application and destination at work) refuses the change, before the first one is made.
+GateAnswer JournalFolder(const SetupRun& run, const std::string& dosDir);
+GateAnswer JournalFile(const SetupRun& run, const std::string& dosFile);
 // A batch of files about to be written, recorded with one flush; each is then recorded, as
-// JournalFile would have, before the first of them changes.
-void JournalFiles(const SetupRun& run, const std::vector<std::string>& dosFiles);
+// JournalFile would have, before the first of them changes. Only targets the gate allows
+// may be passed (CheckTarget).
+GateAnswer JournalFiles(const SetupRun& run, const std::vector<std::string>& dosFiles);
 // `contentHash`: the ContentHash text of the bytes written, when the writer took it as it
 // wrote; else the file is read for it.
-void JournalFileWritten(
+GateAnswer JournalFileWritten(
     const SetupRun& run, const std::string& dosFile, const std::string& contentHash = {});
+// A shared file of the list that the run kept because the installed copy is newer: the
+// application uses it as if it had copied it.
+GateAnswer JournalFileKept(const SetupRun& run, const std::string& dosFile);
 // One INI write as the profile editor reported it: the names and value as written (trimmed,
 // cut), what the file held before, and the line ends the file ended with before a new section.
 struct JournalIniWrite {
@@ -78,22 +103,23 @@ struct JournalIniWrite {
     std::string tailBefore;
 };
 // Before an INI file is written once with many keys: one change, every key recorded in order.
-void JournalIniWrites(const SetupRun& run, const std::string& iniFile,
+GateAnswer JournalIniWrites(const SetupRun& run, const std::string& iniFile,
     const std::vector<JournalIniWrite>& writes, bool hadFile);
-void JournalMenuGroup(const SetupRun& run, const std::string& group);
+GateAnswer JournalMenuGroup(const SetupRun& run, const std::string& group);
 // After the group's entries are written: marks those the run created as its own.
-void JournalMenuWritten(const SetupRun& run, const std::string& group);
+GateAnswer JournalMenuWritten(const SetupRun& run, const std::string& group);
 // Before the database engine may write its configuration, and after an alias was added.
-void JournalAliasStore(const SetupRun& run);
-void JournalAliasAdded(const SetupRun& run, const std::string& alias);
+GateAnswer JournalAliasStore(const SetupRun& run);
+GateAnswer JournalAliasAdded(const SetupRun& run, const std::string& alias);
 // The copy begins: from here on a failed run is offered the undo.
-void JournalCopyBegins(const SetupRun& run);
+GateAnswer JournalCopyBegins(const SetupRun& run);
 
 // The open run of this process.
 bool RunJournalOpen();
 bool RunCopyBegan();
-// Undoes the open run and closes the journal; false when something could not be put back.
-bool UndoOpenRun();
+// Undoes the open run and closes the journal; false when something could not be put back,
+// each named in `notRestored` with why. The journal then keeps what is left.
+bool UndoOpenRun(std::vector<std::string>* notRestored = nullptr);
 // Forgets the open run, which installed nothing (it ended before the copy began): what it did
 // stays, but no journal lists it as an install.
 void DropOpenRun();
@@ -110,8 +136,23 @@ struct InstallRecord {
 };
 std::vector<InstallRecord> FindInstalls(const std::optional<std::string>& appName = std::nullopt);
 
+// Holds a journal's lock (the one a running install holds) while it lives; not held when
+// another setup has it.
+class JournalLock {
+public:
+    explicit JournalLock(const std::filesystem::path& journal);
+    ~JournalLock();
+    JournalLock(const JournalLock&) = delete;
+    JournalLock& operator=(const JournalLock&) = delete;
+    bool Held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
 // Undoes the unfinished last run of a journal left by a killed process.
-bool UndoInterruptedRun(const std::filesystem::path& journal);
+bool UndoInterruptedRun(
+    const std::filesystem::path& journal, std::vector<std::string>* notRestored = nullptr);
 // Marks that run as kept.
 void KeepInterruptedRun(const std::filesystem::path& journal);
 
@@ -119,7 +160,8 @@ void KeepInterruptedRun(const std::filesystem::path& journal);
 struct UninstallReport {
     std::vector<std::string> removed;
     std::vector<std::string> left; // each with why it stays
+    bool failed = false; // something of ours could not be removed: the journal keeps it
 };
 // Undoes every run of a finished journal, leaving what changed since and what was not ours,
-// then removes the journal.
+// then removes the journal; what could not be removed stays listed in it, to try again.
 UninstallReport UninstallByJournal(const std::filesystem::path& journal);

@@ -1,11 +1,17 @@
-// The journal's line format: tab-separated fields, bytes outside the printable range escaped.
+// The journal's line format (tab-separated fields, bytes outside the printable range
+// escaped) and the journal files themselves.
+#include "setup/journal/journal_format.h"
+
+#include "platform/dos/dos_file.h"
 #include "setup/journal/journal.h"
 
+#include <algorithm>
 #include <array>
+#include <fstream>
 #include <utility>
 
 namespace {
-constexpr std::array<std::pair<LineKind, std::string_view>, 12> kKinds = { {
+constexpr std::array<std::pair<LineKind, std::string_view>, 13> kKinds = { {
     { LineKind::Magic, "velmora-install-journal" },
     { LineKind::Run, "run" },
     { LineKind::End, "end" },
@@ -18,6 +24,7 @@ constexpr std::array<std::pair<LineKind, std::string_view>, 12> kKinds = { {
     { LineKind::Ini, "ini" },
     { LineKind::Group, "group" },
     { LineKind::Alias, "alias" },
+    { LineKind::Uses, "uses" },
 } };
 }
 
@@ -120,3 +127,74 @@ std::optional<JournalEntry> ParseJournalLine(const std::string& line)
     JournalEntry entry { *kind, { parts.begin() + 1, parts.end() } };
     return entry;
 }
+
+// --- journal files --------------------------------------------------------------------------
+
+namespace fs = std::filesystem;
+
+namespace journal_detail {
+
+std::vector<JournalEntry> readJournal(const fs::path& file)
+{
+    std::vector<JournalEntry> entries;
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (auto entry = ParseJournalLine(line))
+            entries.push_back(std::move(*entry));
+    }
+    return entries;
+}
+
+std::size_t lastRunStart(const std::vector<JournalEntry>& entries)
+{
+    for (std::size_t i = entries.size(); i-- > 0;)
+        if (entries[i].kind == LineKind::Run)
+            return i;
+    return entries.size();
+}
+
+bool runEnded(const std::vector<JournalEntry>& entries, std::size_t from)
+{
+    for (std::size_t i = from; i < entries.size(); ++i)
+        if (entries[i].kind == LineKind::End)
+            return true;
+    return false;
+}
+
+void removeEmptyJournalFolders(const fs::path& installFolder)
+{
+    std::error_code ec;
+    fs::remove(installFolder / kBackupFolder, ec);
+    const fs::path home = JournalsHome();
+    if (home.empty())
+        return;
+    for (fs::path folder = installFolder; folder != home.parent_path().parent_path();
+         folder = folder.parent_path()) {
+        if (!fs::remove(folder, ec))
+            break;
+    }
+}
+
+bool rewriteJournal(const fs::path& file, const std::vector<JournalEntry>& entries)
+{
+    const bool anyRun = std::any_of(entries.begin(), entries.end(),
+        [](const JournalEntry& e) { return e.kind == LineKind::Run; });
+    std::error_code ec;
+    if (!anyRun) {
+        fs::remove(file, ec);
+        removeEmptyJournalFolders(file.parent_path());
+        return !ec;
+    }
+    std::string text;
+    for (const JournalEntry& e : entries)
+        text += FormatJournalLine(e) + '\n';
+    try {
+        ReplaceHostFile(file, text);
+        return true;
+    } catch (const EInOutError&) {
+        return false;
+    }
+}
+
+} // namespace journal_detail

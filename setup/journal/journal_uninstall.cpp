@@ -1,8 +1,10 @@
 // Uninstall by a finished journal: what the application owns goes, what changed since the
-// install or was never ours stays and is reported.
+// install, was never ours or lies outside what setup may change stays and is reported.
 #include "platform/dos/content_hash.h"
 #include "platform/profile/profile.h"
+#include "platform/profile/profile_file.h"
 #include "platform/progman/program_manager.h"
+#include "platform/text/text.h"
 #include "setup/journal/ini_undo.h"
 #include "setup/journal/journal.h"
 #include "setup/journal/journal_format.h"
@@ -27,10 +29,12 @@ bool onlyBlanks(const fs::path& file)
     return true;
 }
 
-// Another install, finished, that lists a file as its own or as one its run replaced.
+// Another install that lists a file as its own, as one its run replaced, or as one it uses;
+// an unfinished one (still running, or killed) counts as well.
 struct OtherUser {
     fs::path journal;
     std::string appName;
+    bool finished = false;
 };
 
 // Every file the other installs list, with who lists it.
@@ -38,29 +42,72 @@ std::map<std::string, std::vector<OtherUser>> otherUsers(const fs::path& journal
 {
     std::map<std::string, std::vector<OtherUser>> users;
     for (const InstallRecord& record : FindInstalls()) {
-        if (record.journal == journal || !record.finished)
+        if (record.journal == journal)
             continue;
         for (const JournalEntry& e : readJournal(record.journal))
-            if (e.kind == LineKind::New || e.kind == LineKind::Old)
-                users[e.Field(0)].push_back({ record.journal, record.appName });
+            if (e.kind == LineKind::New || e.kind == LineKind::Old || e.kind == LineKind::Uses)
+                users[e.Field(0)].push_back({ record.journal, record.appName, record.finished });
     }
     return users;
 }
 
 // A file of ours stays for another install, which owns it from now on: its journal's lines
-// that found it already there say now that it installed it, so the last one out removes it.
-void handOver(const std::string& target, const fs::path& journal)
+// that found it already there say now that it installed it, with the bytes we installed, so
+// the last one out removes it.
+void handOver(const std::string& target, const fs::path& journal, const std::string& hash)
 {
     std::vector<JournalEntry> entries = readJournal(journal);
     bool changed = false;
+    bool hasDone = false;
     for (JournalEntry& e : entries) {
-        if (e.kind == LineKind::Old && e.Field(0) == target) {
-            e = { LineKind::New, { target } };
+        if ((e.kind == LineKind::Old || e.kind == LineKind::Uses) && e.Field(0) == target) {
+            const std::string dos = e.kind == LineKind::Old ? e.Field(2) : e.Field(1);
+            e = { LineKind::New, { target, dos } };
             changed = true;
         }
+        hasDone = hasDone || (e.kind == LineKind::Done && e.Field(0) == target);
     }
-    if (changed)
-        rewriteJournal(journal, entries);
+    if (!changed)
+        return;
+    if (!hasDone && !hash.empty()) {
+        // Before the end line, so the run still reads as finished.
+        auto at = entries.end();
+        for (auto it = entries.begin(); it != entries.end(); ++it)
+            if (it->kind == LineKind::End)
+                at = it;
+        entries.insert(at, { LineKind::Done, { target, hash } });
+    }
+    rewriteJournal(journal, entries);
+}
+
+// An INI key another finished install wrote over ours: that install's line takes over what
+// ours found, so its uninstall puts back what was there before either.
+std::string handOverKey(const fs::path& journal, const JournalEntry& ours, const std::string& now)
+{
+    for (const InstallRecord& record : FindInstalls()) {
+        if (record.journal == journal || !record.finished)
+            continue;
+        std::vector<JournalEntry> entries = readJournal(record.journal);
+        bool changed = false;
+        for (JournalEntry& e : entries) {
+            if (e.kind != LineKind::Ini || !EqualsIgnoreAsciiCase(e.Field(0), ours.Field(0))
+                || !EqualsIgnoreAsciiCase(e.Field(1), ours.Field(1))
+                || !EqualsIgnoreAsciiCase(e.Field(2), ours.Field(2)) || e.Field(5) != now
+                || e.Field(3) != "1" || e.Field(4) != ours.Field(5))
+                continue;
+            e.fields.resize(std::max<std::size_t>(e.fields.size(), 9));
+            e.fields[3] = ours.Field(3);
+            e.fields[4] = ours.Field(4);
+            if (ours.Field(6) != "1") {
+                e.fields[6] = ours.Field(6);
+                e.fields[7] = ours.Field(7);
+            }
+            changed = true;
+        }
+        if (changed && rewriteJournal(record.journal, entries))
+            return record.appName;
+    }
+    return {};
 }
 
 } // namespace
@@ -68,16 +115,25 @@ void handOver(const std::string& target, const fs::path& journal)
 UninstallReport UninstallByJournal(const fs::path& journal)
 {
     UninstallReport report;
+    const ChangeScope scope = ChangeScope::Current();
     const std::vector<JournalEntry> entries = readJournal(journal);
     // What the application owns, and the bytes each of its files had when installed.
     std::set<std::string> ours;
     std::map<std::string, std::string> installedHash;
+    std::map<std::string, std::string> dosOf;
     for (const JournalEntry& e : entries) {
-        if (e.kind == LineKind::New)
+        if (e.kind == LineKind::New) {
             ours.insert(e.Field(0));
-        else if (e.kind == LineKind::Done)
+            if (!e.Field(1).empty())
+                dosOf[e.Field(0)] = e.Field(1);
+        } else if (e.kind == LineKind::Done) {
             installedHash[e.Field(0)] = e.Field(1);
+        }
     }
+    // A file written through a link of the person's: its bytes are those the link's line has.
+    for (const auto& [file, hash] : std::map(installedHash))
+        if (isLink(file))
+            installedHash.emplace(RealFileOf(file).string(), hash);
     // A group's own entries (its folder entry and menu) are decided with the group's line,
     // once its items are: they stay while it holds an item that stays.
     // The earliest line of a group decides, after every run's items are done with.
@@ -93,32 +149,57 @@ UninstallReport UninstallByJournal(const fs::path& journal)
             groupEntries.insert(file.string());
     }
     const std::map<std::string, std::vector<OtherUser>> users = otherUsers(journal);
+    // The lines of what could not be removed: the journal keeps them for the next try.
+    std::vector<JournalEntry> unfinished;
     std::set<std::string> seen;
     std::error_code ec;
+    const auto couldNotRemove = [&](const std::string& target, const std::string& why) {
+        report.left.push_back(target + " (" + why + ")");
+        report.failed = true;
+        unfinished.push_back({ LineKind::New, { target, dosOf[target] } });
+        if (const auto hash = installedHash.find(target); hash != installedHash.end())
+            unfinished.push_back({ LineKind::Done, { target, hash->second } });
+    };
     const auto removeFile = [&](const std::string& target) {
-        if (!seen.insert(target).second || !fs::exists(target, ec))
+        if (!seen.insert(target).second || !present(target))
             return;
         if (!ours.count(target)) {
             report.left.push_back(target + " (there before the install)");
             return;
         }
-        // Shared: another installed application lists it, so it stays until the last goes.
+        const auto hash = installedHash.find(target);
+        // Shared: another application lists it, so it stays until the last goes.
         if (const auto user = users.find(target); user != users.end()) {
             report.left.push_back(target + " (used by " + user->second.front().appName + ")");
-            handOver(target, user->second.front().journal);
+            for (const OtherUser& other : user->second)
+                if (other.finished) {
+                    handOver(target, other.journal,
+                        hash != installedHash.end() ? hash->second : std::string());
+                    break;
+                }
             return;
         }
-        const auto hash = installedHash.find(target);
-        if (hash != installedHash.end() && !ContentHash::FileMatches(target, hash->second)) {
+        // Only what the install wrote: a file it journalled but never wrote is someone's.
+        if (hash == installedHash.end()) {
+            report.left.push_back(target + " (not written by the install)");
+            return;
+        }
+        if (!ContentHash::FileMatches(target, hash->second)) {
             report.left.push_back(target + " (changed since the install)");
             return;
         }
-        fs::remove(target, ec);
-        noteChanged(fs::path(target).parent_path());
-        report.removed.push_back(target);
+        const std::string why = removeThroughGate(scope, target, dosOf[target]);
+        if (why.starts_with("could not remove"))
+            couldNotRemove(target, why);
+        else if (!why.empty())
+            report.left.push_back(target + " (" + why + ")");
+        else
+            report.removed.push_back(target);
     };
     // The keys a run wrote into one INI file go back in one read and one write of it.
-    IniUndo iniUndo;
+    IniUndo iniUndo([&journal](const JournalEntry& line, const std::string& now) {
+        return handOverKey(journal, line, now);
+    });
     for (std::size_t i = entries.size(); i-- > 0;) {
         const JournalEntry& e = entries[i];
         const std::string& target = e.Field(0);
@@ -149,11 +230,15 @@ UninstallReport UninstallByJournal(const fs::path& journal)
         case LineKind::Dir: {
             if (!seen.insert(target).second || !fs::exists(target, ec))
                 continue;
-            if (fs::remove(target, ec)) {
+            const std::string why = removeFolderThroughGate(scope, target);
+            if (why.empty()) {
                 report.removed.push_back(target + "/");
-                noteChanged(fs::path(target).parent_path());
             } else {
-                report.left.push_back(target + "/ (holds files not installed)");
+                report.left.push_back(target + "/ (" + why + ")");
+                if (why.starts_with("could not remove")) {
+                    report.failed = true;
+                    unfinished.push_back(e);
+                }
             }
             break;
         }
@@ -162,9 +247,17 @@ UninstallReport UninstallByJournal(const fs::path& journal)
             break;
         case LineKind::Alias: {
             const std::string& store = e.Field(1);
-            if (!store.empty() && containsName(namesOf(std::nullopt, store), target)) {
-                WritePrivateProfileString(target, std::nullopt, std::nullopt, store);
-                if (!e.Field(2).empty())
+            if (store.empty() || !CheckTarget(scope, store))
+                break;
+            if (containsName(namesOf(std::nullopt, store), target)) {
+                if (!WritePrivateProfileString(target, std::nullopt, std::nullopt, store)) {
+                    report.left.push_back(
+                        "alias " + target + " (could not remove: cannot write " + store + ")");
+                    report.failed = true;
+                    unfinished.push_back(e);
+                    break;
+                }
+                if (!e.Field(2).empty() && !scope.RefusalOfHost(e.Field(2), store))
                     restoreLineEndTail(e.Field(2), e.Field(3));
                 report.removed.push_back("alias " + target);
             }
@@ -173,9 +266,11 @@ UninstallReport UninstallByJournal(const fs::path& journal)
         case LineKind::TouchNew: {
             // A shared file the install created goes once nothing but ours was in it.
             if (seen.insert(target).second && fs::exists(target, ec) && onlyBlanks(target)) {
-                fs::remove(target, ec);
-                noteChanged(fs::path(target).parent_path());
-                report.removed.push_back(target);
+                const std::string why = removeThroughGate(scope, target, e.Field(1));
+                if (why.empty())
+                    report.removed.push_back(target);
+                else if (why.starts_with("could not remove"))
+                    couldNotRemove(target, why);
             }
             break;
         }
@@ -185,12 +280,28 @@ UninstallReport UninstallByJournal(const fs::path& journal)
         case LineKind::End:
         case LineKind::TouchOld:
         case LineKind::Done:
+        case LineKind::Uses:
             break;
         }
     }
     iniUndo.Flush();
-    fs::remove(journal, ec);
-    std::vector<JournalEntry> none;
-    rewriteJournal(journal, none);
+    if (!report.failed) {
+        rewriteJournal(journal, {});
+        return report;
+    }
+    // A journal of what is left, in the order it was made, so `--uninstall` can try again.
+    std::vector<JournalEntry> left;
+    for (const JournalEntry& e : entries)
+        if (e.kind == LineKind::Magic || e.kind == LineKind::Run) {
+            left.push_back(e);
+            if (e.kind == LineKind::Run)
+                break;
+        }
+    for (auto it = iniUndo.Unfinished().rbegin(); it != iniUndo.Unfinished().rend(); ++it)
+        left.push_back(*it);
+    for (auto it = unfinished.rbegin(); it != unfinished.rend(); ++it)
+        left.push_back(*it);
+    left.push_back({ LineKind::End, { "kept" } });
+    rewriteJournal(journal, left);
     return report;
 }

@@ -7,6 +7,8 @@
 #include "setup/run/stage_log.h"
 
 #include <array>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -33,10 +35,17 @@ bool wantsUndo(const std::string& question)
     return personSaysUndo(question);
 }
 
-void reportIncomplete(int base)
+// Says exactly what could not be put back, in the log and in the box.
+void reportIncomplete(int base, const std::vector<std::string>& notRestored)
 {
-    MessageDlg(
-        UndoText(UndoMsg::UndoIncomplete, base), TMsgDlgType::mtWarning, { TMsgDlgBtn::mbOK });
+    std::string text = UndoText(UndoMsg::UndoIncomplete, base);
+    if (!notRestored.empty())
+        text += "\n\n" + UndoText(UndoMsg::NotRestored, base);
+    for (const std::string& line : notRestored) {
+        StageLog(kStage, "not put back: " + line);
+        text += "\n" + line;
+    }
+    MessageDlg(text, TMsgDlgType::mtWarning, { TMsgDlgBtn::mbOK });
 }
 
 } // namespace
@@ -54,6 +63,10 @@ void RecoverInterruptedRuns(const SetupRun& run)
     for (const InstallRecord& record : FindInstalls(run.AppName)) {
         if (!record.interrupted)
             continue;
+        // Another setup may have taken it up since it was found.
+        const JournalLock lock(record.journal);
+        if (!lock.Held())
+            continue;
         // Unattended, a killed run is always undone: nobody chose to keep it.
         const bool undo = policy != UndoPolicy::Ask
             || personSaysUndo(FillMessage(UndoText(UndoMsg::UndoKilledRun, base), run.AppName, ""));
@@ -61,11 +74,14 @@ void RecoverInterruptedRuns(const SetupRun& run)
         if (!undo) {
             KeepInterruptedRun(record.journal);
             StageLog(kStage, what + ": kept");
-        } else if (UndoInterruptedRun(record.journal)) {
+            continue;
+        }
+        std::vector<std::string> notRestored;
+        if (UndoInterruptedRun(record.journal, &notRestored)) {
             StageLog(kStage, what + ": undone");
         } else {
             StageLog(kStage, what + ": not wholly undone");
-            reportIncomplete(base);
+            reportIncomplete(base, notRestored);
         }
     }
 }
@@ -94,10 +110,11 @@ void FinishRunJournal(const SetupRun& run)
         StageLog(kStage, "changes kept");
         return;
     }
-    if (UndoOpenRun()) {
+    std::vector<std::string> notRestored;
+    if (UndoOpenRun(&notRestored)) {
         StageLog(kStage, "changes undone");
     } else {
         StageLog(kStage, "changes not wholly undone");
-        reportIncomplete(base);
+        reportIncomplete(base, notRestored);
     }
 }

@@ -42,9 +42,12 @@ int UninstallApplication(const std::string& appName, bool ask, std::ostream& out
         return 10;
     UninstallReport all;
     for (const InstallRecord& install : installs) {
-        // A setup still installing it holds its journal: that install is left to finish.
-        if (!install.finished && !install.interrupted) {
+        // One setup at a time per destination: a setup still installing it holds its
+        // journal, and this uninstall holds it while it works.
+        const JournalLock lock(install.journal);
+        if (!lock.Held()) {
             all.left.push_back(install.destination + " (an install into it is running)");
+            all.failed = true;
             continue;
         }
         // A killed run is put back first; what earlier runs installed goes by their lines.
@@ -53,6 +56,7 @@ int UninstallApplication(const std::string& appName, bool ask, std::ostream& out
         UninstallReport one = UninstallByJournal(install.journal);
         all.removed.insert(all.removed.end(), one.removed.begin(), one.removed.end());
         all.left.insert(all.left.end(), one.left.begin(), one.left.end());
+        all.failed = all.failed || one.failed;
     }
     for (const std::string& line : all.removed)
         out << "removed: " << line << '\n';
@@ -65,9 +69,11 @@ int UninstallApplication(const std::string& appName, bool ask, std::ostream& out
             for (const std::string& line : all.left)
                 text += "\n" + line;
         }
-        MessageDlg(text, TMsgDlgType::mtInformation, { TMsgDlgBtn::mbOK });
+        MessageDlg(text, all.failed ? TMsgDlgType::mtWarning : TMsgDlgType::mtInformation,
+            { TMsgDlgBtn::mbOK });
     }
-    return 0;
+    // Something of the application is still there: its journal is kept for another try.
+    return all.failed ? 2 : 0;
 }
 
 void ListInstalled(std::ostream& out)

@@ -43,6 +43,10 @@ enum class UndoMsg {
     LeftInPlace,
     UndoIncomplete,
     MenuItemsRefused, // %1 the captions of the items not made
+    TargetRefused, // %1 the file or folder, %2 why
+    NoJournal, // %1 the journal that cannot be written
+    InstallBusy, // %1 the destination
+    NotRestored, // the heading of what an undo could not put back
 };
 std::string UndoText(UndoMsg id, int languageBase);
 // The caption of the menu item that uninstalls `appName`.

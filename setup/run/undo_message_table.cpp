@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::size_t kUndoTexts = 7;
+constexpr std::size_t kUndoTexts = 11;
 using Texts = std::array<const char*, kUndoTexts>;
 
 constexpr Texts kEnglish = {
@@ -21,6 +21,12 @@ constexpr Texts kEnglish = {
     "Some changes could not be undone.",
     "These menu items were not made, because their programs are not in the folder the "
     "application was installed to: %1",
+    "Setup may not change %1: %2. It was left as it is.",
+    "Setup cannot keep the record of its changes in %1, so it has not installed anything. Make "
+    "room there or make the folder writable, then run Setup again.",
+    "Another Setup is installing or removing this application in %1 now. Run Setup again when "
+    "it has finished.",
+    "These could not be put back:",
 };
 
 constexpr Texts kGerman = {
@@ -37,6 +43,13 @@ constexpr Texts kGerman = {
     "Einige Änderungen konnten nicht rückgängig gemacht werden.",
     "Diese Menüeinträge wurden nicht angelegt, weil ihre Programme nicht in dem Ordner liegen, "
     "in den die Anwendung installiert wurde: %1",
+    "Setup darf %1 nicht ändern: %2. Es wurde so gelassen, wie es ist.",
+    "Setup kann die Aufzeichnung seiner Änderungen in %1 nicht führen und hat daher nichts "
+    "installiert. Schaffen Sie dort Platz oder machen Sie den Ordner beschreibbar, und starten "
+    "Sie Setup dann erneut.",
+    "Ein anderes Setup installiert oder entfernt diese Anwendung gerade in %1. Starten Sie Setup "
+    "erneut, wenn es fertig ist.",
+    "Folgendes konnte nicht wiederhergestellt werden:",
 };
 
 constexpr Texts kDanish = {
@@ -52,6 +65,12 @@ constexpr Texts kDanish = {
     "Nogle ændringer kunne ikke fortrydes.",
     "Disse menupunkter blev ikke oprettet, fordi deres programmer ikke ligger i den mappe, "
     "programmet blev installeret i: %1",
+    "Setup må ikke ændre %1: %2. Det blev ladt, som det er.",
+    "Setup kan ikke føre fortegnelsen over sine ændringer i %1 og har derfor ikke installeret "
+    "noget. Skaf plads der, eller gør mappen skrivbar, og kør derefter Setup igen.",
+    "Et andet Setup installerer eller fjerner dette program i %1 lige nu. Kør Setup igen, når "
+    "det er færdigt.",
+    "Følgende kunne ikke sættes tilbage:",
 };
 
 constexpr Texts kSwedish = {
@@ -66,6 +85,12 @@ constexpr Texts kSwedish = {
     "Vissa ändringar kunde inte ångras.",
     "Dessa menyposter skapades inte, eftersom deras program inte ligger i den mapp som "
     "programmet installerades i: %1",
+    "Setup får inte ändra %1: %2. Det lämnades som det är.",
+    "Setup kan inte föra förteckningen över sina ändringar i %1 och har därför inte "
+    "installerat något. Skapa utrymme där eller gör mappen skrivbar, och kör sedan Setup igen.",
+    "Ett annat Setup installerar eller tar bort det här programmet i %1 just nu. Kör Setup igen "
+    "när det är klart.",
+    "Följande kunde inte återställas:",
 };
 
 const std::array<std::string, 2> kFixed = {

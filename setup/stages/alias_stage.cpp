@@ -56,7 +56,11 @@ void RegisterAlias(SetupRun& run, SetupView& view, const std::string& name, cons
 
     const std::string what = EscapeControls(name) + " (" + (driver ? driver : kStandardDriver)
         + ", " + EscapeControls(params) + ")";
-    JournalAliasStore(run);
+    if (const GateAnswer allowed = JournalAliasStore(run); !allowed) {
+        StageLog(kStage, what + ": " + allowed.log);
+        ShowBox(view, allowed.box, TMsgDlgType::mtWarning, { TMsgDlgBtn::mbOK });
+        return;
+    }
     if (DbiInit(&env) != DBIERR_NONE) {
         StageLog(kStage, what + ": database engine not started");
         Inform(view, FillMessage(run.MsgTable[Msg::BdeInitFailed], name, ""));
@@ -65,7 +69,8 @@ void RegisterAlias(SetupRun& run, SetupView& view, const std::string& name, cons
     const DBIResult added = DbiAddAlias(nullptr, name.c_str(), driver, params.c_str(), true);
     if (added == DBIERR_NONE) {
         // The engine keeps the name trimmed: that is the alias uninstall removes.
-        JournalAliasAdded(run, StoredAliasName(name));
+        if (const GateAnswer recorded = JournalAliasAdded(run, StoredAliasName(name)); !recorded)
+            StageLog(kStage, what + ": " + recorded.log);
         StageLog(kStage, what + ": set in " + EngineConfigFile());
     } else if (added == DBIERR_NAMENOTUNIQUE) {
         StageLog(kStage, what + ": already exists");

@@ -14,6 +14,7 @@
 #include "setup/run/install_paths.h"
 #include "setup/run/messages.h"
 #include "setup/run/setup_run.h"
+#include "setup/run/stage_log.h"
 #include "setup/view/setup_view.h"
 
 #include <algorithm>
@@ -22,6 +23,8 @@
 #include <vector>
 
 namespace {
+
+constexpr const char* kStage = "copy";
 
 std::string WithBackslash(std::string dir)
 {
@@ -123,9 +126,9 @@ constexpr std::size_t kLargestJournalBatch = 4096;
 // record) and at most `batch` files. Returns the first entry not looked at; `expanded` gets
 // the installed names it found.
 template <typename TargetOf, typename KeepInstalled>
-std::size_t JournalBatch(SetupRun& run, const TStringList& names, std::size_t from,
-    std::size_t batch, TargetOf& targetOf, KeepInstalled& keepInstalled,
-    std::vector<std::string>& expanded)
+std::size_t JournalBatch(SetupRun& run, const ChangeScope& scope, const TStringList& names,
+    std::size_t from, std::size_t batch, TargetOf& targetOf, KeepInstalled& keepInstalled,
+    std::vector<std::string>& expanded, GateAnswer& answer)
 {
     DosNamespace& dos = DosNamespace::Instance();
     std::vector<std::string> targets;
@@ -137,13 +140,14 @@ std::size_t JournalBatch(SetupRun& run, const TStringList& names, std::size_t fr
         expanded[i] = PlainFileName(GetExpandedName(names[i]));
         const std::optional<std::string> target
             = expanded[i].empty() ? std::nullopt : targetOf(i, expanded[i]);
-        if (!target)
+        // A target the gate refuses waits for its own turn, which shows the refusal.
+        if (!target || scope.RefusalOf(*target))
             break;
         if (!keepInstalled(source, *target))
             targets.push_back(*target);
     }
-    JournalFiles(run, targets);
-    return i;
+    answer = JournalFiles(run, targets);
+    return answer ? i : from;
 }
 
 // A pass over `names`: `targetOf` decides where entry i goes (nullopt: the entry is unusable
@@ -159,9 +163,14 @@ bool CopyPass(SetupRun& run, SetupView& view, const TStringList& names, TargetOf
     std::size_t recordedUntil = 0;
     std::size_t batch = kFirstJournalBatch;
     std::vector<std::string> expanded(names.size());
+    const ChangeScope scope = ChangeScope::Current();
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i >= recordedUntil && InstallJournalEnabled()) {
-            recordedUntil = JournalBatch(run, names, i, batch, targetOf, keepInstalled, expanded);
+            GateAnswer journalled;
+            recordedUntil = JournalBatch(
+                run, scope, names, i, batch, targetOf, keepInstalled, expanded, journalled);
+            if (!journalled)
+                return ShowRefusal(view, journalled, kStage);
             batch = std::min(batch * 2, kLargestJournalBatch);
         }
         FoundEntry entry;
@@ -176,17 +185,26 @@ bool CopyPass(SetupRun& run, SetupView& view, const TStringList& names, TargetOf
             CopyFailed(run, view);
             return false;
         }
+        // Nothing outside what the install may change is written, kept or swept.
+        if (const GateAnswer allowed = CheckTarget(scope, *target); !allowed)
+            return ShowRefusal(view, allowed, kStage);
         RemoveLeftovers(*target, swept);
-        if (keepInstalled(entry.source, *target))
+        if (keepInstalled(entry.source, *target)) {
+            // The list names it: the application uses the installed copy.
+            if (const GateAnswer kept = JournalFileKept(run, *target); !kept)
+                return ShowRefusal(view, kept, kStage);
             continue;
+        }
         run.CopiedFolders.insert(ExtractFilePath(*target));
         // Recorded already when its batch was, unless it had to wait for its disk.
         if (i >= recordedUntil)
-            JournalFile(run, *target);
+            if (const GateAnswer recorded = JournalFile(run, *target); !recorded)
+                return ShowRefusal(view, recorded, kStage);
         std::string hash;
         if (!ExpandCopy(run, view, entry.source, *target, &hash))
             return false;
-        JournalFileWritten(run, *target, hash);
+        if (const GateAnswer written = JournalFileWritten(run, *target, hash); !written)
+            return ShowRefusal(view, written, kStage);
     }
     return true;
 }
@@ -267,8 +285,9 @@ bool CopyFileList(SetupRun& run, SetupView& view)
         const std::string& subdir = i < run.FileDirs.size() ? run.FileDirs[i] : std::string();
         if (!IsRelativeSubdir(subdir))
             return std::optional<std::string>();
-        return std::optional(Cut255(
-            subdir.empty() ? destination + expanded : destination + subdir + "\\" + expanded));
+        // Never cut: a longer name is refused by the gate, not made another file's.
+        return std::optional(
+            subdir.empty() ? destination + expanded : destination + subdir + "\\" + expanded);
     };
     const auto alwaysCopy = [](const std::string&, const std::string&) { return false; };
     return CopyPass(run, view, run.FileNames, targetOf, alwaysCopy);
@@ -280,7 +299,7 @@ bool CopyWinFiles(SetupRun& run, SetupView& view)
         return true;
     const auto targetOf = [&](std::size_t i, const std::string& expanded) {
         const std::string& dir = i < run.WinFileDirs.size() ? run.WinFileDirs[i] : std::string();
-        return std::optional(Cut255(WithBackslash(ExpandPath(run, dir)) + expanded));
+        return std::optional(WithBackslash(ExpandPath(run, dir)) + expanded);
     };
     // An installed copy newer than the disk's stays; equal stamps are copied again. The
     // stamps are compared as finely as both files carry them, not in two-second DOS steps,
@@ -295,9 +314,17 @@ bool CopyWinFiles(SetupRun& run, SetupView& view)
     return CopyPass(run, view, run.WinFileNames, targetOf, installedIsNewer);
 }
 
+bool ShowRefusal(SetupView& view, const GateAnswer& answer, const char* stage)
+{
+    StageLog(stage, answer.log);
+    ShowBox(view, answer.box, TMsgDlgType::mtWarning, { TMsgDlgBtn::mbOK });
+    return false;
+}
+
 bool CopyFiles(SetupRun& run, SetupView& view)
 {
-    JournalCopyBegins(run);
+    if (const GateAnswer begun = JournalCopyBegins(run); !begun)
+        return ShowRefusal(view, begun, kStage);
     const bool copied = CopyFileList(run, view) && CopyWinFiles(run, view);
     // The copies skip the per-file flush; what they installed is made durable here, once per
     // file system, before any closing box says how it went.

@@ -5,6 +5,7 @@
 #include <string>
 
 class SetupView;
+struct GateAnswer;
 struct SetupRun;
 
 // What the disk check found.
@@ -33,3 +34,7 @@ bool CopyWinFiles(SetupRun& run, SetupView& view);
 // The stage: the journal learns the copy begins, both passes run, and what they installed is
 // made durable (once per file system) before any closing box says how it went.
 bool CopyFiles(SetupRun& run, SetupView& view);
+
+// A change the gate refused: the log line, and the box that names the target. Always false,
+// for the stage to return.
+bool ShowRefusal(SetupView& view, const GateAnswer& answer, const char* stage);

@@ -7,6 +7,7 @@
 #include "setup/run/messages.h"
 #include "setup/run/setup_list.h"
 #include "setup/run/setup_run.h"
+#include "setup/run/stage_log.h"
 
 DestinationCheck CheckDestination(SetupRun& run, SetupView& view, const std::string& dir)
 {
@@ -15,7 +16,12 @@ DestinationCheck CheckDestination(SetupRun& run, SetupView& view, const std::str
             { TMsgDlgBtn::mbOK });
         return DestinationCheck::Again;
     }
-    JournalFolder(run, dir);
+    // A destination is on a drive the install may change, and journalled before it is made.
+    if (const GateAnswer allowed = JournalFolder(run, dir); !allowed) {
+        StageLog("destination", allowed.log);
+        ShowBox(view, allowed.box, TMsgDlgType::mtWarning, { TMsgDlgBtn::mbOK });
+        return allowed.journalTrouble ? DestinationCheck::Failed : DestinationCheck::Again;
+    }
     const int code = DosNamespace::Instance().CreateDirectory(dir);
     if (code == ERROR_SUCCESS)
         return DestinationCheck::Accepted;
@@ -46,7 +52,10 @@ bool CreateSubdirs(SetupRun& run, SetupView& view, const std::string& dir)
         if (subdir.empty() || !IsRelativeSubdir(subdir))
             return failed();
         // One level each: a nested entry needs its parent listed before it.
-        JournalFolder(run, base + subdir);
+        if (const GateAnswer allowed = JournalFolder(run, base + subdir); !allowed) {
+            StageLog("destination", allowed.log);
+            return failed();
+        }
         const int code = DosNamespace::Instance().CreateDirectory(base + subdir);
         if (code != ERROR_SUCCESS && code != ERROR_ACCESS_DENIED)
             return failed();

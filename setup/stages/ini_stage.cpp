@@ -95,7 +95,11 @@ bool WriteIniFile(SetupRun& run, SetupView& view, const IniDataFile& data)
     }
     if (writes.empty())
         return true;
-    JournalIniWrites(run, file, writes, editor.HadFile());
+    if (const GateAnswer allowed = JournalIniWrites(run, file, writes, editor.HadFile());
+        !allowed) {
+        Refused(view, allowed.box, allowed.log);
+        return false;
+    }
     if (!editor.Commit()) {
         Refused(view, unwritable, EscapeControls(file) + ": cannot be written");
         return false;

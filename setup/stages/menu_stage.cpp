@@ -51,8 +51,13 @@ public:
 
     bool AllowGroup(const std::string& group) override
     {
-        if (groups_.insert(UpperAscii(group)).second)
-            JournalMenuGroup(run_, group);
+        if (!groups_.insert(UpperAscii(group)).second)
+            return true;
+        if (const GateAnswer allowed = JournalMenuGroup(run_, group); !allowed) {
+            StageLog(kStage, "group " + EscapeControls(group) + ": " + allowed.log);
+            groups_.erase(UpperAscii(group));
+            return false;
+        }
         return true;
     }
     bool AllowItem(const std::string& group, const ItemCommand& item) override
@@ -64,7 +69,11 @@ public:
                 + "): refused, not below " + run_.Destination);
         return false;
     }
-    void Written(const std::string& group) override { JournalMenuWritten(run_, group); }
+    void Written(const std::string& group) override
+    {
+        if (const GateAnswer recorded = JournalMenuWritten(run_, group); !recorded)
+            StageLog(kStage, "group " + EscapeControls(group) + ": " + recorded.log);
+    }
 
 private:
     SetupRun& run_;

@@ -263,9 +263,9 @@ TEST(DosDrives, NoMapGivesCAndTheHostRootAsZ)
     EXPECT_EQ(Ns().ToHost(Ns().CurrentDir()), fs::path(cwd));
 }
 
-// A service account may have no HOME: the default C: then lives under the system's
-// temporary folder ($TMPDIR) rather than a fixed path.
-TEST(DosDrives, WithoutAHomeTheDefaultCIsUnderTheTemporaryFolder)
+// A service account may have no HOME: the default C: is then never made in the system's
+// temporary folder ($TMPDIR), which every user shares; it goes where XDG_DATA_HOME says.
+TEST(DosDrives, WithoutAHomeTheDefaultCIsNeverInTheTemporaryFolder)
 {
     TempDrives drives;
     const fs::path tmp = drives.Base() / "tmp";
@@ -276,11 +276,10 @@ TEST(DosDrives, WithoutAHomeTheDefaultCIsUnderTheTemporaryFolder)
         saved[name] = v ? std::optional<std::string>(v) : std::nullopt;
     }
     unsetenv("HOME");
-    unsetenv("XDG_DATA_HOME");
     setenv("TMPDIR", tmp.c_str(), 1);
     Ns().Reload();
-    EXPECT_EQ(Ns().DriveRoot('C'), tmp / ".local/share/velmora/drive_c");
-    EXPECT_TRUE(fs::is_regular_file(tmp / ".local/share/velmora/drive_c/WINDOWS/WIN.INI"));
+    EXPECT_EQ(Ns().DriveRoot('C'), drives.Base() / "data/velmora/drive_c");
+    EXPECT_TRUE(fs::is_empty(tmp));
     for (const auto& [name, value] : saved) {
         if (value)
             setenv(name.c_str(), value->c_str(), 1);

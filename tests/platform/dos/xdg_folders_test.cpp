@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
+#include <pwd.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 // Sets an environment variable for the test's scope, then puts back what was there.
@@ -26,7 +28,10 @@ private:
 
 TEST(XdgFolders, VariableHomeAndNoHome)
 {
-    const std::string temp = QDir::tempPath().toStdString();
+    // Without HOME (cron, a service) the account's own folder, never the shared temporary one.
+    const passwd* account = getpwuid(getuid());
+    ASSERT_NE(account, nullptr);
+    const std::string temp = account->pw_dir;
     const struct {
         const char* dataHome;
         const char* home;
@@ -36,7 +41,7 @@ TEST(XdgFolders, VariableHomeAndNoHome)
         { nullptr, "/home/u", "/home/u/.local/share" },
         { "relative/data", "/home/u", "/home/u/.local/share" }, // not absolute: ignored
         { "", "/home/u", "/home/u/.local/share" },
-        // No home: the temporary folder, never the root.
+        // No home variable: the password database's.
         { nullptr, nullptr, temp + "/.local/share" },
         { nullptr, "", temp + "/.local/share" },
     };

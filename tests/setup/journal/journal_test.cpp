@@ -438,7 +438,8 @@ TEST_F(AskedRun, UninstallLeavesAnInstallThatIsRunning)
     ASSERT_EQ(flock(held, LOCK_EX), 0);
 
     std::ostringstream report;
-    EXPECT_EQ(UninstallApplication("Tiny", false, report), 0);
+    // Nothing was removed: the uninstall says so in its status.
+    EXPECT_EQ(UninstallApplication("Tiny", false, report), 2);
     close(held);
     EXPECT_EQ(report.str(), "left: C:\\TINY (an install into it is running)\n");
     EXPECT_TRUE(fs::exists(drives.Host('C') / "TINY" / "APP.TXT"));
