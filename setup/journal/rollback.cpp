@@ -88,8 +88,11 @@ void RecoverInterruptedRuns(const SetupRun& run)
 
 void FinishRunJournal(const SetupRun& run)
 {
-    if (!RunJournalOpen())
+    // A journal that could not be used is forgotten with its trouble: the next run tries anew.
+    if (!RunJournalOpen()) {
+        DropOpenRun();
         return;
+    }
     // Ended before the copy (cancelled at the destination or the ready box, or the
     // destination could not be made): nothing was installed, so nothing is listed. The folders
     // it made stay, as they always did.

@@ -446,39 +446,6 @@ TEST_F(AskedRun, UninstallLeavesAnInstallThatIsRunning)
     EXPECT_TRUE(fs::exists(journal));
 }
 
-// The built program, beside this test program's folder.
-fs::path SetupProgram()
-{
-    const fs::path self = fs::read_symlink("/proc/self/exe");
-    const fs::path program = self.parent_path().parent_path() / "setup" / "setup";
-    if (!fs::exists(program))
-        throw std::runtime_error("the setup program is not built: " + program.string());
-    return program;
-}
-
-pid_t Start(const std::vector<std::string>& args, const fs::path& log)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (FILE* out = std::freopen(log.c_str(), "a", stderr))
-            dup2(fileno(out), STDOUT_FILENO);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-int Wait(pid_t pid)
-{
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 // Killed at random moments, each run is undone by the next one, which then installs; the
 // uninstall after it leaves nothing behind.
 TEST_F(JournalRun, RunKilledAnywhereIsRecoveredByTheNext)
