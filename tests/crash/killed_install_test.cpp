@@ -217,6 +217,24 @@ protected:
         return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
     }
 
+    // Waits until a run started at `from` has written its first line to the journal (the
+    // earlier install's journal grows; at most a minute); how long that took.
+    Clock::duration JournalOpens(Clock::time_point from) const
+    {
+        const auto size = [this] {
+            std::error_code ec;
+            std::uintmax_t bytes = 0;
+            for (const auto& e : fs::recursive_directory_iterator(root / "data", ec))
+                if (e.path().filename() == "journal.txt")
+                    bytes += e.file_size(ec);
+            return bytes;
+        };
+        const std::uintmax_t earlier = size();
+        while (size() <= earlier && Clock::now() - from < std::chrono::seconds(60))
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        return Clock::now() - from;
+    }
+
     fs::path App() const { return root / "C" / "CRASHAPP"; }
     fs::path Ini() const { return root / "C" / "WINDOWS" / kIniName; }
 
@@ -329,7 +347,12 @@ TEST_F(KilledInstall, EveryKillLeavesOldOrNewAndTheNextRunCleansUp)
     ASSERT_EQ(ReadFile(App() / "DATA" / "BIG.DAT"), oldVersion.files["DATA/BIG.DAT"]);
 
     const auto start = Clock::now();
-    ASSERT_EQ(RunToEnd("new"), 0) << ReadFile(root / "setup.log");
+    const pid_t measured = StartSetup("new");
+    ASSERT_GT(measured, 0);
+    const auto copyBegins = JournalOpens(start);
+    const auto ended = Wait(measured, std::chrono::seconds(60));
+    ASSERT_TRUE(ended && WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0)
+        << ReadFile(root / "setup.log");
     const auto runTime = Clock::now() - start;
     const auto after = Snapshot();
     for (const auto& [name, bytes] : newVersion.files)
@@ -341,8 +364,12 @@ TEST_F(KilledInstall, EveryKillLeavesOldOrNewAndTheNextRunCleansUp)
     const unsigned seed = device();
     SCOPED_TRACE("random seed " + std::to_string(seed));
     std::mt19937 gen(seed);
-    std::uniform_int_distribution<long long> moment(
-        0, std::chrono::duration_cast<std::chrono::microseconds>(runTime).count());
+    const auto us = [](Clock::duration d) {
+        return std::max<long long>(
+            1, std::chrono::duration_cast<std::chrono::microseconds>(d).count());
+    };
+    std::uniform_int_distribution<long long> moment(0, us(runTime));
+    std::uniform_int_distribution<long long> installing(0, us(runTime - copyBegins));
     std::vector<int> signals(30, SIGKILL);
     signals.insert(signals.end(), 10, SIGTERM);
     std::shuffle(signals.begin(), signals.end(), gen);
@@ -350,12 +377,19 @@ TEST_F(KilledInstall, EveryKillLeavesOldOrNewAndTheNextRunCleansUp)
 
     for (std::size_t i = 0; i < signals.size(); ++i) {
         const int sig = signals[i];
-        const auto delay = std::chrono::microseconds(moment(gen));
-        SCOPED_TRACE("kill " + std::to_string(i) + " with signal " + std::to_string(sig) + " after "
-            + std::to_string(delay.count()) + " us");
+        // Half the kills land anywhere, start-up included; the others once the run's journal
+        // is open, however much of the run start-up takes on a loaded machine.
+        const bool afterJournal = i % 2 == 1;
+        const auto delay = std::chrono::microseconds(afterJournal ? installing(gen) : moment(gen));
+        SCOPED_TRACE("kill " + std::to_string(i) + " with signal " + std::to_string(sig) + " "
+            + std::to_string(delay.count()) + " us after "
+            + (afterJournal ? "the journal opened" : "the start"));
         Restore(before);
+        const auto started = Clock::now();
         const pid_t pid = StartSetup("new");
         ASSERT_GT(pid, 0);
+        if (afterJournal)
+            JournalOpens(started);
         std::this_thread::sleep_for(delay);
         kill(pid, sig);
         const auto status = Wait(pid, std::chrono::seconds(30));

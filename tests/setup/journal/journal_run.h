@@ -7,14 +7,17 @@
 #include "setup/view/silent_view.h"
 #include "tests/setup/install_fixture.h"
 
-#include <cstdio>
+#include <fcntl.h>
 #include <map>
+#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace install_test {
 
@@ -68,20 +71,23 @@ inline fs::path SetupProgram()
     return program;
 }
 
+// Starts the program with its output appended to `log`, by posix_spawn: nothing of this
+// process runs in the child before the program does, so a kill always hits the program.
 inline pid_t Start(const std::vector<std::string>& args, const fs::path& log)
 {
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (FILE* out = std::freopen(log.c_str(), "a", stderr))
-            dup2(fileno(out), STDOUT_FILENO);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(
+        &actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t pid = -1;
+    const int err = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return err == 0 ? pid : -1;
 }
 
 inline int Wait(pid_t pid)

@@ -458,19 +458,41 @@ TEST_F(JournalRun, RunKilledAnywhereIsRecoveredByTheNext)
     const std::vector<std::string> install { program, disks, "--silent", "--dir", "C:\\VELDEMO" };
     const auto before = Everything();
 
-    const auto started = std::chrono::steady_clock::now();
-    ASSERT_EQ(Wait(Start(install, log)), 0) << ReadHost(log);
-    const auto took = std::chrono::steady_clock::now() - started;
+    // The first run measures how long a run takes, and when its journal opens.
+    const fs::path journal = InstallFolderOf("Velmora Demo", "C:\\VELDEMO") / "journal.txt";
+    using Clock = std::chrono::steady_clock;
+    const auto journalOpens = [&journal](Clock::time_point from) {
+        while (!fs::exists(journal) && Clock::now() - from < std::chrono::seconds(60))
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        return Clock::now() - from;
+    };
+    const auto started = Clock::now();
+    const pid_t first = Start(install, log);
+    const auto opened = journalOpens(started);
+    ASSERT_EQ(Wait(first), 0) << ReadHost(log);
+    const auto took = Clock::now() - started;
     ASSERT_EQ(Wait(Start({ program, "--uninstall", "Velmora Demo", "--silent" }, log)), 0);
 
+    const auto us = [](Clock::duration d) {
+        return std::max<long long>(
+            1, std::chrono::duration_cast<std::chrono::microseconds>(d).count());
+    };
     std::mt19937 random(16);
-    std::uniform_int_distribution<long long> moment(
-        0, std::chrono::duration_cast<std::chrono::microseconds>(took).count());
+    std::uniform_int_distribution<long long> anyMoment(0, us(took));
+    std::uniform_int_distribution<long long> installing(0, us(took - opened));
     int interrupted = 0;
     for (int i = 0; i < 20; ++i) {
-        const long long at = moment(random);
-        SCOPED_TRACE("killed after " + std::to_string(at) + " us");
+        // Half the kills land anywhere, start-up included; the others once the journal is
+        // open, whatever share of the run start-up takes on a loaded machine.
+        const bool afterJournal = i % 2 == 1;
+        const long long at = afterJournal ? installing(random) : anyMoment(random);
+        SCOPED_TRACE("killed " + std::to_string(at) + " us after "
+            + (afterJournal ? "the journal opened" : "the start"));
+        const auto start = Clock::now();
         const pid_t pid = Start(install, log);
+        ASSERT_GT(pid, 0);
+        if (afterJournal)
+            journalOpens(start);
         std::this_thread::sleep_for(std::chrono::microseconds(at));
         kill(pid, SIGKILL);
         Wait(pid);
@@ -480,9 +502,7 @@ TEST_F(JournalRun, RunKilledAnywhereIsRecoveredByTheNext)
         ASSERT_EQ(Wait(Start({ program, "--uninstall", "Velmora Demo", "--silent" }, log)), 0);
         ASSERT_EQ(Difference(before, Everything()), "") << ReadHost(log);
     }
-    // Some moments must fall inside the install, where the journal is open, or the kills
-    // tested nothing. How many depends on how much of a run is start-up (far more under a
-    // sanitizer or on a loaded machine), so only that is asserted.
+    // The kills after the journal opened must have caught runs in the middle.
     EXPECT_GT(interrupted, 0);
 }
 
