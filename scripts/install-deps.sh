@@ -12,7 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   fonts-liberation fonts-liberation2 fonts-dejavu-core python3-fonttools
   fonts-crosextra-carlito fonts-crosextra-caladea fonts-symbola
-  xvfb xauth x11-utils imagemagick librsvg2-bin poppler-utils
+  xvfb xauth x11-utils imagemagick librsvg2-bin poppler-utils xdotool
   desktop-file-utils libxml2-utils
   appstream dpkg-dev file groff-base openbox python3-xdg lxmenu-data
 )
