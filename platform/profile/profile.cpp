@@ -61,7 +61,7 @@ void profile_Classify(Line& line)
         line.kind = Line::Section;
         break;
     case IniLine::Entry:
-        // A line without '=' names a key with no value, as the old platform listed it.
+        // A line without '=' reads as a key with no value but is not listed (hasEquals).
         line.kind = Line::Entry;
         break;
     default:
@@ -82,6 +82,9 @@ struct ProfileEditor::Document {
     std::unordered_map<std::string, std::size_t> sections; // upper-cased name -> first block
     TextEncoding encoding = TextEncoding::Utf8;
     std::string bom; // the byte order mark as read
+    // From the first NUL or Ctrl-Z on: the end of the text for the old platform (old editors
+    // end their files so), kept as it is after the last line.
+    std::string tail;
     bool exists = false;
     std::string newline = "\r\n";
     std::optional<EInOutError> failure; // the file is there but could not be read
@@ -130,7 +133,7 @@ struct ProfileEditor::Document {
                 out += Encode(line.end);
             }
         }
-        return out;
+        return out + tail;
     }
     // A new line, in the file's own line end.
     Line NewLine(std::string text) const
@@ -177,22 +180,41 @@ Document profile_Parse(std::string_view bytes)
     if (bytes.substr(0, 2) == "\xFF\xFE") {
         d.encoding = TextEncoding::Utf16Le;
         unit = 2;
+        d.bom = std::string(bytes.substr(0, 2));
+        body.remove_prefix(2);
+    }
+    // The code unit at `i` (a byte, or two bytes little-endian).
+    const auto unitAt = [&](std::size_t i) -> unsigned {
+        const auto b = [&](std::size_t k) { return static_cast<unsigned char>(body[k]); };
+        return unit == 1 ? b(i) : b(i) | (b(i + 1) << 8);
+    };
+    // The text ends at the first NUL or Ctrl-Z (an odd last byte of UTF-16 stays text).
+    std::size_t cut = std::string_view::npos;
+    if (unit == 1) {
+        cut = std::min(body.find('\0'), body.find('\x1A'));
     } else {
-        const DecodedText decoded = DecodeText(bytes);
-        d.encoding = decoded.encoding;
+        for (std::size_t i = 0; i + unit <= body.size() && cut == std::string_view::npos; i += unit)
+            if (unitAt(i) == 0 || unitAt(i) == 0x1A)
+                cut = i;
     }
-    if (d.encoding == TextEncoding::Utf16Le
-        || (d.encoding == TextEncoding::Utf8 && bytes.substr(0, 3) == "\xEF\xBB\xBF")) {
-        const std::size_t n = unit == 2 ? 2 : 3;
-        d.bom = std::string(bytes.substr(0, n));
-        body.remove_prefix(n);
+    if (cut != std::string_view::npos) {
+        d.tail = std::string(body.substr(cut));
+        body = body.substr(0, cut);
     }
-    // A line feed in code units: "\n", or "\n\0" at an even offset.
-    const auto findFeed = [&](std::size_t from) {
+    if (unit == 1) {
+        d.encoding = DecodeText(body).encoding;
+        if (d.encoding == TextEncoding::Utf8 && body.substr(0, 3) == "\xEF\xBB\xBF") {
+            d.bom = std::string(body.substr(0, 3));
+            body.remove_prefix(3);
+        }
+    }
+    // CR LF, LF and a lone CR each end a line.
+    const auto findEnd = [&](std::size_t from) {
         if (unit == 1)
-            return body.find('\n', from);
-        for (std::size_t i = from; i + 1 < body.size(); i += 2) {
-            if (body[i] == '\n' && body[i + 1] == '\0')
+            return body.find_first_of("\r\n", from);
+        for (std::size_t i = from; i + unit <= body.size(); i += unit) {
+            const unsigned u = unitAt(i);
+            if (u == '\n' || u == '\r')
                 return i;
         }
         return std::string_view::npos;
@@ -200,22 +222,23 @@ Document profile_Parse(std::string_view bytes)
     bool newlineSeen = false;
     std::size_t i = 0;
     while (i < body.size()) {
-        const std::size_t nl = findFeed(i);
+        const std::size_t at = findEnd(i);
         Line line;
         std::string_view raw;
-        if (nl == std::string_view::npos) {
+        if (at == std::string_view::npos) {
             raw = body.substr(i);
             i = body.size();
         } else {
-            raw = body.substr(i, nl - i);
+            raw = body.substr(i, at - i);
+            i = at + unit;
             line.end = "\n";
-            const bool cr
-                = unit == 1 ? raw.ends_with('\r') : raw.ends_with(std::string_view("\r\0", 2));
-            if (cr) {
-                raw.remove_suffix(unit);
-                line.end = "\r\n";
+            if (unitAt(at) == '\r') {
+                line.end = "\r";
+                if (i + unit <= body.size() && unitAt(i) == '\n') {
+                    line.end = "\r\n";
+                    i += unit;
+                }
             }
-            i = nl + unit;
             if (!newlineSeen) {
                 d.newline = line.end;
                 newlineSeen = true;
@@ -357,10 +380,11 @@ struct ForgetOnExit {
     }
 };
 
-// A value that is wholly in double quotes reads without them.
+// A value wholly in double or in single quotes reads without them.
 std::string profile_Unquote(const std::string& value)
 {
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'')
+        && value.back() == value.front())
         return value.substr(1, value.size() - 2);
     return value;
 }
@@ -424,7 +448,8 @@ std::string GetPrivateProfileString(const std::optional<std::string>& section,
     if (bufferSize == 0)
         return {};
     const std::shared_ptr<const Document> p = profile_Cache().Read(ProfilePath(fileName));
-    std::string value = defaultValue;
+    // The default comes back without its trailing blanks, as the old call gave it.
+    std::string value(defaultValue.substr(0, defaultValue.find_last_not_of(" \t") + 1));
     if (const Block* found = p->FindSection(*section)) {
         const std::size_t at = found->FindKey(*key);
         if (at != std::string::npos)
@@ -438,8 +463,10 @@ std::vector<std::string> GetProfileKeyNames(const std::string& section, const st
     const std::shared_ptr<const Document> p = profile_Cache().Read(ProfilePath(fileName));
     std::vector<std::string> names;
     if (const Block* found = p->FindSection(section)) {
+        // Only lines with '=' are listed, as on the old platform: a stray word in a list
+        // names nothing.
         for (const Line& line : found->lines) {
-            if (line.kind == Line::Entry)
+            if (line.kind == Line::Entry && line.hasEquals)
                 names.push_back(line.name);
         }
     }
@@ -729,15 +756,16 @@ int GetPrivateProfileInt(const std::string& section, const std::string& key, int
     const std::string text = GetPrivateProfileString(section, key, marker, 256, fileName);
     if (text == marker)
         return defaultValue;
-    // Leading digits, as the old call read them; no digits give 0.
+    // Leading digits, as the old call read them (no digits give 0), in 32-bit arithmetic
+    // that wraps: 4294967296 reads as 0.
     std::size_t i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == '-' || text[i] == '+'))
         negative = text[i++] == '-';
-    long long n = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && n < 0x7FFFFFFF)
-        n = n * 10 + (text[i++] - '0');
-    if (n > 0x7FFFFFFF)
-        n = 0x7FFFFFFF;
-    return static_cast<int>(negative ? -n : n);
+    std::uint32_t n = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        n = n * 10u + static_cast<std::uint32_t>(text[i++] - '0');
+    if (negative)
+        n = 0u - n;
+    return static_cast<int>(n);
 }

@@ -5,6 +5,11 @@
 // with its byte order mark), their line ends and every untouched line byte for byte; every
 // write replaces the file atomically, through a symbolic link to the file it leads to.
 //
+// Read as the old platform read them: CR LF, LF and a lone CR end a line (new lines get the
+// file's first line end); the text ends at the first NUL or Ctrl-Z, and what follows stays
+// after the last line; a value wholly in double or single quotes reads without them; a line
+// without '=' reads as a key with an empty value but is not listed among the keys.
+//
 // A write is refused (false, nothing changed) for a name that would not read back as itself:
 // an empty one, a section holding ']', a key holding '=' or starting with '[' or ';', a name
 // with a control character; and for a name or value the file's encoding cannot hold (a
@@ -19,6 +24,7 @@
 #include <vector>
 
 // Buffer sizes of the old API calls are behaviour: a 129-byte buffer holds 128 characters.
+// A missing key gives the default without its trailing blanks.
 // `bufferSize` counts bytes including the terminating NUL, as the old call did; the result is
 // cut at bufferSize - 1 characters (never splitting one).
 //
@@ -44,7 +50,8 @@ bool WritePrivateProfileString(const std::optional<std::string>& section,
     const std::optional<std::string>& key, const std::optional<std::string>& value,
     const std::string& fileName);
 
-// The value as a number (its leading digits; 0 when it has none); the default when missing.
+// The value as a number (its leading digits, in 32-bit arithmetic that wraps; 0 when it has
+// none); the default when missing.
 int GetPrivateProfileInt(const std::string& section, const std::string& key, int defaultValue,
     const std::string& fileName);
 

@@ -83,7 +83,7 @@ TEST(Profile, GetPrivateProfileStringRules)
         { "Options", "Missing", "long default", 5, "long" },
         // Key listing: each name with its NUL, then one more NUL.
         { "Options", nullopt, "", 12801,
-            "AppName\0appname\0Quoted\0Half\0Inner\0Empty\0Indented\0NoEquals\0\0"s },
+            "AppName\0appname\0Quoted\0Half\0Inner\0Empty\0Indented\0\0"s },
         { "options", nullopt, "", 10, "AppName\0\0"s },
         { "Options", nullopt, "", 8, "AppNam\0\0"s },
         { "Options", nullopt, "", 2, "\0\0"s },
@@ -108,6 +108,92 @@ TEST(Profile, GetPrivateProfileStringRules)
     EXPECT_EQ(v, string(128, 'x')) << "a 129-byte buffer holds 128 characters";
     EXPECT_EQ(GetPrivateProfileString("Long", "Umlaut", "", 129, "LONG.INI"), s127 + "\xC3\xA4");
     EXPECT_EQ(GetPrivateProfileString("Long", "Umlaut", "", 128, "LONG.INI"), s127);
+}
+
+// The old platform's answers to its profile calls, one row a call on a file's bytes.
+enum class Call { String, Keys, Sections, Int };
+struct OldPlatformCase {
+    string file;
+    Call call;
+    optional<string> section;
+    optional<string> key;
+    string defaultValue;
+    std::size_t bufferSize;
+    string expected; // for Int: the number in decimal
+};
+
+string Answer(const OldPlatformCase& c, const string& name)
+{
+    switch (c.call) {
+    case Call::String:
+        return GetPrivateProfileString(c.section, c.key, c.defaultValue, c.bufferSize, name);
+    case Call::Keys:
+        return GetPrivateProfileString(c.section, nullopt, "", c.bufferSize, name);
+    case Call::Sections:
+        return GetPrivateProfileString(nullopt, nullopt, "", c.bufferSize, name);
+    case Call::Int:
+        return std::to_string(GetPrivateProfileInt(*c.section, *c.key, -99, name));
+    }
+    return {};
+}
+
+TEST(Profile, AnswersAsTheOldPlatform)
+{
+    TempDrives drives;
+    std::vector<OldPlatformCase> cases;
+    // The published sample, with each of the three line ends.
+    for (const string nl : { "\r\n", "\n", "\r" }) {
+        const string f = "[section1]" + nl + "name1=val1" + nl + "name2=\"val2\"" + nl + "name3"
+            + nl + "name4=a" + nl + "[section2]" + nl;
+        const std::vector<OldPlatformCase> rows = {
+            { f, Call::Keys, "section1", {}, "", 100, "name1\0name2\0name4\0\0"s },
+            { f, Call::Keys, "section1", {}, "", 16, "name1\0name2\0na\0\0"s },
+            { f, Call::Sections, {}, {}, "", 100, "section1\0section2\0\0"s },
+            { f, Call::Sections, {}, {}, "", 16, "section1\0secti\0\0"s },
+            { f, Call::String, "section1", "name1", "default", 100, "val1" },
+            { f, Call::String, "section1", "NaMe1", "default", 100, "val1" },
+            { f, Call::String, "section1", "name2", "default", 100, "val2" },
+            { f, Call::String, "section1", "name4", "default", 100, "a" },
+            { f, Call::String, "section1", "name1", "default", 4, "val" },
+            { f, Call::String, "section1", "name4", "default", 1, "" },
+            { f, Call::String, "section1", "notakey", "default", 100, "default" },
+            { f, Call::String, "section1", "", "default  ", 100, "default" },
+            { f, Call::String, "", "name1", "one two  ", 100, "one two" },
+            { f, Call::String, "", "name1", "one two", 100, "one two" },
+            { f, Call::String, "notasection", "name1", "default", 100, "default" },
+            { f, Call::String, "section2", "DoesntExist", "", 100, "" },
+        };
+        cases.insert(cases.end(), rows.begin(), rows.end());
+    }
+    const string quotes = "[q]\r\nsq=' lead'\r\ndq=\" lead\"\r\nmixed='a\"\r\none='\r\n";
+    const string ends = "[s]\r\nname1=val1\r\nname2=\r\nname3\r\nname4=val4\r\n";
+    const std::vector<OldPlatformCase> more = {
+        { quotes, Call::String, "q", "sq", "d", 100, " lead" },
+        { quotes, Call::String, "q", "dq", "d", 100, " lead" },
+        { quotes, Call::String, "q", "mixed", "d", 100, "'a\"" },
+        { quotes, Call::String, "q", "one", "d", 100, "'" },
+        // Old editors end a file with a NUL or a Ctrl-Z: the end of the text, not a key.
+        { ends + '\0', Call::Keys, "s", {}, "", 100, "name1\0name2\0name4\0\0"s },
+        { ends + "\x1A", Call::Keys, "s", {}, "", 100, "name1\0name2\0name4\0\0"s },
+        { "[a]\r\nk=1\x1A[b]\r\nj=2\r\n", Call::Sections, {}, {}, "", 100, "a\0\0"s },
+        { "[a]\rk=v\r[b]\rj=w\r", Call::String, "b", "j", "", 100, "w" },
+    };
+    cases.insert(cases.end(), more.begin(), more.end());
+    for (const auto& [text, expected] :
+        std::vector<std::pair<string, int>> { { "-1", -1 }, { "1", 1 }, { "+1", 1 },
+            { "4294967296", 0 }, { "4294967297", 1 }, { "-4294967297", -1 }, { "42A94967297", 42 },
+            { "B4294967297", 0 }, { "2147483648", -2147483647 - 1 } })
+        cases.push_back({ "[Test]\r\nProfileInt=" + text + "\r\n", Call::Int, "Test", "ProfileInt",
+            "", 0, std::to_string(expected) });
+
+    int n = 0;
+    for (const auto& c : cases) {
+        const string name = "OLD" + std::to_string(++n) + ".INI";
+        drives.Write('C', "WINDOWS/" + name, c.file);
+        SCOPED_TRACE(Show(c.file) + " [" + c.section.value_or("(none)") + "] "
+            + c.key.value_or("(none)") + " buffer " + std::to_string(c.bufferSize));
+        EXPECT_EQ(Show(Answer(c, name)), Show(c.expected));
+    }
 }
 
 TEST(Profile, KeyListingOfTheSetupListBuffer)
@@ -167,6 +253,25 @@ void RunSteps(TempDrives& drives, const string& file, const string& initial,
         EXPECT_TRUE(WritePrivateProfileString(step.section, step.key, step.value, file));
         EXPECT_EQ(drives.Read(host), step.expected);
     }
+}
+
+// A write after the end of the text or into a file of lone CRs lands where a reader finds it.
+TEST(Profile, WritesKeepTheEndOfTheTextAndTheLineEnds)
+{
+    TempDrives drives;
+    const string ends = "[s]\r\nname1=val1\r\nname2=\r\nname3\r\nname4=val4\r\n";
+    RunSteps(drives, "NUL.INI", ends + '\0',
+        { { "s", "name5", "val5", ends + "name5=val5\r\n" + '\0' },
+            { "t", "k", "v", ends + "name5=val5\r\n\r\n[t]\r\nk=v\r\n" + '\0' } });
+    EXPECT_EQ(Show(GetPrivateProfileString("s", nullopt, "", 100, "NUL.INI")),
+        Show("name1\0name2\0name4\0name5\0\0"s));
+    EXPECT_EQ(GetPrivateProfileString("t", "k", "", 100, "NUL.INI"), "v");
+    RunSteps(
+        drives, "EOF.INI", "[s]\r\nk=1\x1A", { { "s", "j", "2", "[s]\r\nk=1\r\nj=2\r\n\x1A" } });
+    RunSteps(drives, "CR.INI", "[a]\rk=v\r\r[b]\rj=w",
+        { { "a", "n", "1", "[a]\rk=v\rn=1\r\r[b]\rj=w" },
+            { "b", "j", "x", "[a]\rk=v\rn=1\r\r[b]\rj=x" },
+            { "c", "m", "2", "[a]\rk=v\rn=1\r\r[b]\rj=x\r\r[c]\rm=2\r" } });
 }
 
 TEST(Profile, WriteCreatesFileSectionAndKey)
