@@ -107,7 +107,7 @@ int main(int argc, char** argv)
         FirstPaintExit::Install(mainForm);
         mainForm.showMaximized();
         app.exec();
-        status = ExitStatus(run.RunOutcome);
+        status = ExitStatus(run);
     }
     SetUiService(nullptr);
     SetStageLog(nullptr);

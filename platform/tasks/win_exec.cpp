@@ -4,6 +4,7 @@
 #include "platform/dos/dos_path.h"
 #include "platform/tasks/command_line.h"
 #include "platform/tasks/tasks_log.h"
+#include "platform/tasks/text_viewer.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -18,6 +19,7 @@
 #include <map>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -160,6 +162,53 @@ unsigned tasks_SpawnError(int err)
     }
 }
 
+// An anonymous file holding `text`, read from its start; -1 when none can be made.
+int tasks_InputFile(const std::string& text)
+{
+    const int fd = ::memfd_create("task-input", MFD_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ::close(fd);
+            return -1;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::lseek(fd, 0, SEEK_SET) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The host file a DOS file name of a command line names, when it is a file.
+std::optional<fs::path> tasks_TextFile(const std::string& word)
+{
+    DosNamespace& dos = DosNamespace::Instance();
+    if (!dos.FileExists(word))
+        return std::nullopt;
+    return dos.ToHost(word);
+}
+
+ExecPlan tasks_TextViewerPlan(const fs::path& file)
+{
+    ExecPlan plan;
+    TextViewerPlan viewer = PlanTextViewer(file);
+    if (viewer.argv.empty()) {
+        plan.error = kExecFileNotFound;
+        return plan;
+    }
+    plan.kind = ProgramKind::Native;
+    plan.argv = std::move(viewer.argv);
+    plan.input = std::move(viewer.input);
+    return plan;
+}
+
 } // namespace
 
 ProgramKind ProgramKindOf(const fs::path& host)
@@ -229,6 +278,17 @@ FoundProgram FindProgram(const std::string& programWord)
     return { kExecFileNotFound, {}, ProgramKind::Other };
 }
 
+std::optional<fs::path> FindOnSearchPath(const std::string& name)
+{
+    for (const fs::path& folder : tasks_SearchPath()) {
+        const fs::path candidate = folder / name;
+        std::error_code ec;
+        if (fs::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return std::nullopt;
+}
+
 std::optional<fs::path> WineProgram()
 {
     if (const char* wine = std::getenv("VELMORA_WINE")) {
@@ -236,12 +296,7 @@ std::optional<fs::path> WineProgram()
             return std::nullopt;
         return fs::path(wine);
     }
-    for (const fs::path& folder : tasks_SearchPath()) {
-        const fs::path candidate = folder / "wine";
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return std::nullopt;
+    return FindOnSearchPath("wine");
 }
 
 ExecPlan PlanExec(const std::string& commandLine)
@@ -253,15 +308,20 @@ ExecPlan PlanExec(const std::string& commandLine)
         return plan;
     }
     const FoundProgram program = FindProgram(words.front());
+    std::optional<fs::path> wine;
+    if (program.error == 0 && program.kind == ProgramKind::Windows)
+        wine = WineProgram();
+    const bool runnable = program.error == 0
+        && (program.kind == ProgramKind::Native || (program.kind == ProgramKind::Windows && wine));
+    if (!runnable && IsOldTextViewer(words.front()) && words.size() == 2)
+        if (const auto file = tasks_TextFile(words[1]))
+            return tasks_TextViewerPlan(*file);
     if (program.error != 0) {
         plan.error = program.error;
         return plan;
     }
     plan.kind = program.kind;
-    std::optional<fs::path> wine;
-    if (program.kind == ProgramKind::Windows)
-        wine = WineProgram();
-    if (program.kind == ProgramKind::Other || (program.kind == ProgramKind::Windows && !wine)) {
+    if (!runnable) {
         plan.error = kExecNotAProgram;
         return plan;
     }
@@ -312,6 +372,16 @@ unsigned WinExec(const std::string& commandLine, int show)
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    // What the task reads on its standard input, from memory: nothing lands on a disk.
+    int input = -1;
+    if (plan.input) {
+        input = tasks_InputFile(*plan.input);
+        if (input < 0) {
+            posix_spawn_file_actions_destroy(&actions);
+            return kExecOutOfMemory;
+        }
+        posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+    }
     // The task starts in the current DOS directory, as it did on the old platform. A disk
     // image has no host folder to start in: the task then starts where setup was started.
     const std::string current = DosNamespace::Instance().CurrentDir();
@@ -337,6 +407,8 @@ unsigned WinExec(const std::string& commandLine, int show)
     const int err = ::posix_spawn(&pid, argv.front(), &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
+    if (input >= 0)
+        ::close(input);
     if (err != 0) {
         qCDebug(lcTasks) << "WinExec" << commandLine.c_str() << "failed:" << std::strerror(err);
         return tasks_SpawnError(err);
@@ -375,24 +447,44 @@ bool TaskNext(TASKENTRY* entry)
     return true;
 }
 
-void WaitForTaskEnd(std::uint16_t instance)
+namespace {
+// The loop of the wait in progress, and whether it was told to stop.
+QEventLoop* tasks_WaitLoop = nullptr;
+bool tasks_WaitCancelled = false;
+}
+
+void CancelTaskWait()
+{
+    tasks_WaitCancelled = true;
+    if (tasks_WaitLoop)
+        tasks_WaitLoop->quit();
+}
+
+bool WaitForTaskEnd(std::uint16_t instance)
 {
     auto& table = tasks_Table();
     auto it = table.find(instance);
     if (it == table.end())
-        return;
+        return true;
     Task& task = it->second;
     if (!QCoreApplication::instance()) {
         int status = 0;
         while (::waitpid(task.pid, &status, 0) < 0 && errno == EINTR) { }
         tasks_Forget(it);
-        return;
+        return true;
     }
     if (!tasks_StillRunning(task)) {
         tasks_Forget(it);
-        return;
+        return true;
     }
     QEventLoop loop;
+    tasks_WaitCancelled = false;
+    QEventLoop* const outer = tasks_WaitLoop;
+    tasks_WaitLoop = &loop;
+    struct Restore {
+        QEventLoop* outer;
+        ~Restore() { tasks_WaitLoop = outer; }
+    } restore { outer };
     if (task.pidfd >= 0) {
         // A pidfd turns readable when the process ends: the loop sleeps in poll until then.
         QSocketNotifier notifier(task.pidfd, QSocketNotifier::Read);
@@ -412,9 +504,14 @@ void WaitForTaskEnd(std::uint16_t instance)
         poll.start(50);
         loop.exec();
     }
+    if (tasks_WaitCancelled) {
+        tasks_WaitCancelled = false;
+        return false;
+    }
     it = table.find(instance);
     if (it != table.end() && !tasks_StillRunning(it->second))
         tasks_Forget(it);
+    return true;
 }
 
 std::optional<int> TaskProcessId(std::uint16_t instance)

@@ -34,6 +34,9 @@ struct FoundProgram {
 FoundProgram FindProgram(const std::string& programWord);
 ProgramKind ProgramKindOf(const std::filesystem::path& host);
 
+// A host program of that name in the folders of the search path (PATH).
+std::optional<std::filesystem::path> FindOnSearchPath(const std::string& name);
+
 // The host program that runs Windows programs (wine on the search path), if any. Tests set
 // VELMORA_WINE to stand in another program, or to an empty text for "not installed".
 std::optional<std::filesystem::path> WineProgram();
@@ -45,7 +48,11 @@ struct ExecPlan {
     unsigned error = 0;
     std::vector<std::string> argv;
     ProgramKind kind = ProgramKind::Other;
+    std::optional<std::string> input; // fed to the task's standard input
 };
+// A task that opens a file with the old text viewer (NOTEPAD) where it cannot run here shows
+// it in the text viewer of text_viewer.h; `input` is then what the viewer reads on its
+// standard input.
 ExecPlan PlanExec(const std::string& commandLine);
 
 // What started tasks get in place of this process's environment entry `name`: `value`, or
@@ -80,7 +87,10 @@ bool TaskNext(TASKENTRY* entry);
 
 // Runs the event loop (windows keep painting, input is handled) until the task of `instance`
 // has ended, sleeping in the loop meanwhile; returns at once when there is no such task.
-void WaitForTaskEnd(std::uint16_t instance);
+// False when CancelTaskWait ended the wait first (the task runs on).
+bool WaitForTaskEnd(std::uint16_t instance);
+// Ends a WaitForTaskEnd running in the event loop (called from an event handler).
+void CancelTaskWait();
 
 // The host process id of a task (tests); none when it has ended.
 std::optional<int> TaskProcessId(std::uint16_t instance);

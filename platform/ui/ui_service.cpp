@@ -1,13 +1,12 @@
 #include "platform/ui/ui_service.h"
 
-#include "platform/dos/dos_namespace.h"
 #include "platform/ui/application.h"
+#include "platform/ui/disk_chooser.h"
 
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
-#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <vector>
@@ -76,37 +75,6 @@ ChooseFileFn& ui_ChooseFileHook()
     return fn;
 }
 
-// Lets the user pick which disk of the set is in `drive`.
-void ui_ChangeDisk(QWidget* parent, char drive)
-{
-    DosNamespace& dos = DosNamespace::Instance();
-    const auto disks = dos.DiskSet(drive);
-    const ButtonCaptions& captions = ui_Captions();
-    const auto text = [](const std::string& s) { return QString::fromStdString(s); };
-    QStringList items;
-    for (std::size_t i = 0; i < disks.size(); ++i)
-        items << text(captions.DiskItem)
-                     .arg(i + 1)
-                     .arg(QString::fromStdString(disks[i].filename().string()));
-    items << text(captions.NoDisk);
-    const int inserted = dos.InsertedDisk(drive);
-    QInputDialog dialog(parent);
-    dialog.setWindowTitle(text(captions.ChangeDiskTitle));
-    dialog.setLabelText(text(captions.DiskInDrive).arg(QChar(drive)));
-    dialog.setComboBoxItems(items);
-    dialog.setComboBoxEditable(false);
-    dialog.setTextValue(items.value(inserted < 0 ? int(disks.size()) : inserted));
-    dialog.setOkButtonText(text(captions.OK));
-    dialog.setCancelButtonText(text(captions.Cancel));
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const int index = int(items.indexOf(dialog.textValue()));
-    if (index >= 0 && index < int(disks.size()))
-        dos.InsertDisk(drive, index);
-    else
-        dos.EjectDisk(drive);
-}
-
 class QtUiService : public UiService {
 public:
     int MessageBox(const MessageBoxRequest& request) override
@@ -143,7 +111,12 @@ public:
                 break;
             }
         }
-        QAbstractButton* escape = find(TMsgDlgBtn::mbCancel);
+        QPushButton* closeAnswer = request.closeAnswer ? find(*request.closeAnswer) : nullptr;
+        if (closeAnswer != nullptr)
+            box.setDefaultButton(closeAnswer);
+        QAbstractButton* escape = closeAnswer;
+        if (escape == nullptr)
+            escape = find(TMsgDlgBtn::mbCancel);
         if (escape == nullptr)
             escape = find(TMsgDlgBtn::mbNo);
         if (escape == nullptr && faces.size() == 1)
@@ -159,9 +132,9 @@ public:
             grid->addItem(new QSpacerItem(ui_CaptionRoom(box), 0), grid->rowCount(), 0, 1,
                 grid->columnCount());
 
-        // A disk prompt offers the disks of the drive's set, as a person would swap floppies.
+        // A disk prompt lets a person change the disk, as they would swap floppies.
         QPushButton* changeDisk = nullptr;
-        if (request.diskDrive != 0 && !DosNamespace::Instance().DiskSet(request.diskDrive).empty())
+        if (DiskDriveChangeable(request.diskDrive))
             changeDisk = box.addButton(
                 QString::fromStdString(ui_Captions().ChangeDisk), QMessageBox::ActionRole);
 
@@ -171,13 +144,20 @@ public:
             QAbstractButton* clicked = box.clickedButton();
             if (clicked != nullptr && clicked == help)
                 continue;
+            // A disk put in from the chooser is the person's OK.
             if (clicked != nullptr && clicked == changeDisk) {
-                ui_ChangeDisk(&box, request.diskDrive);
+                if (ChooseDisk(&box, request.diskDrive, request.diskNumber))
+                    return mrOk;
                 continue;
             }
-            for (auto& [b, face] : faces)
-                if (b == clicked)
-                    return face->result;
+            for (auto& [b, face] : faces) {
+                if (b != clicked)
+                    continue;
+                // "Insert disk N and click OK": with the set at hand, OK is that insertion.
+                if (face->result == mrOk && changeDisk != nullptr)
+                    InsertAskedDisk(request.diskDrive, request.diskNumber);
+                return face->result;
+            }
             return mrCancel;
         }
     }

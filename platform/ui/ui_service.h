@@ -33,8 +33,13 @@ struct MessageBoxRequest {
     TMsgDlgButtons buttons;
     std::string caption; // the application title unless the caller names one
     // A prompt for another disk: the box also lets the user change the disk in this drive
-    // (0: an ordinary box).
+    // (0: an ordinary box), and OK puts in disk `diskNumber` (1-based) when the drive's set
+    // holds it.
     char diskDrive = 0;
+    int diskNumber = 0;
+    // What closing the box from its frame (or Esc) answers, when not the usual escape button:
+    // the question's safe answer. It is the default button too.
+    std::optional<TMsgDlgBtn> closeAnswer = std::nullopt;
 };
 
 // A file dialog request (open, save).
@@ -86,7 +91,8 @@ struct ButtonCaptions {
                 Retry = "&Retry", Ignore = "&Ignore", All = "&All", Help = "&Help";
     // The disk prompt's own button and the box it opens (%1 the drive, %2 the disk's folder).
     std::string ChangeDisk = "Change &disk...", ChangeDiskTitle = "Change disk",
-                DiskInDrive = "Disk in drive %1:", DiskItem = "Disk %1 (%2)", NoDisk = "No disk";
+                DiskInDrive = "Disk in drive %1:", DiskItem = "Disk %1 (%2)", NoDisk = "No disk",
+                DiskFolder = "&Folder...";
 };
 void SetButtonCaptions(const ButtonCaptions& captions);
 const std::string& ButtonCaption(TMsgDlgBtn button);

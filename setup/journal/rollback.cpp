@@ -1,5 +1,6 @@
 #include "setup/journal/rollback.h"
 
+#include "platform/ui/application.h"
 #include "platform/ui/ui_service.h"
 #include "setup/journal/journal.h"
 #include "setup/run/messages.h"
@@ -16,10 +17,16 @@ constexpr const char* kStage = "install journal";
 
 UndoPolicy policy = UndoPolicy::Ask;
 
+// Closing the question from its frame gives its default, the undo: the safe answer.
 bool personSaysUndo(const std::string& text)
 {
-    return MessageDlg(text, TMsgDlgType::mtConfirmation, { TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo })
-        == mrYes;
+    MessageBoxRequest question;
+    question.text = text;
+    question.kind = TMsgDlgType::mtConfirmation;
+    question.buttons = { TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo };
+    question.caption = Application::Title();
+    question.closeAnswer = TMsgDlgBtn::mbYes;
+    return Ui().MessageBox(question) == mrYes;
 }
 
 bool wantsUndo(const std::string& question)

@@ -237,3 +237,10 @@ int ExitStatus(SetupOutcome outcome)
     }
     return 1;
 }
+
+int ExitStatus(const SetupRun& run)
+{
+    if (run.RunOutcome == SetupOutcome::Success && run.TaskNotStarted)
+        return kExitTaskNotStarted;
+    return ExitStatus(run.RunOutcome);
+}

@@ -32,3 +32,8 @@ char PlaceDistribution(const SetupOptions& options, std::string& error);
 
 // The exit status of a run that ended with `outcome`.
 int ExitStatus(SetupOutcome outcome);
+// Installed, but a task of the task stage could not be started.
+inline constexpr int kExitTaskNotStarted = 7;
+// The exit status of `run`: as its outcome says, or kExitTaskNotStarted for a complete
+// install one of whose tasks did not start.
+int ExitStatus(const SetupRun& run);

@@ -127,6 +127,11 @@ void ReadWinFiles(SetupRun& run)
     appendComponentValues("WinFiles", keys, run.WinFileDirs);
 }
 
+bool InstallsAnything(const SetupRun& run)
+{
+    return !run.FileNames.empty() || !run.WinFileNames.empty();
+}
+
 namespace {
 // Every section in the old reader's order; false when ini.dat could not be used.
 bool readSections(SetupRun& run)

@@ -25,6 +25,10 @@ bool IsTrue(const std::string& Value);
 // characters.
 bool ReadSetupList(SetupRun& run);
 
+// Whether the list read names anything to install: a list without [FileList] and [WinFiles]
+// entries (another installer's list, say) is no usable setup list.
+bool InstallsAnything(const SetupRun& run);
+
 // One section each, appended to the run's list(s). A key name of more than 255 characters
 // throws std::runtime_error naming the section (ReadSetupList then refuses the list).
 void ReadFileList(SetupRun& run);

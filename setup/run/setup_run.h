@@ -116,6 +116,10 @@ struct SetupRun {
     std::string Destination;
 
     SetupOutcome RunOutcome = SetupOutcome::None;
+    // The person ended the run: Cancel at a disk prompt, or abandoning it while a task ran.
+    bool Cancelled = false;
+    // A task of the task stage could not be started (the install itself is complete).
+    bool TaskNotStarted = false;
 
     // The eleven lists emptied, in the order they were created (FormCreate, FormDestroy).
     void CreateLists();

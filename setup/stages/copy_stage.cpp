@@ -223,7 +223,9 @@ TFindResult FindSourceFile(SetupRun& run, SetupView& view, const std::string& Pa
             prompt.kind = TMsgDlgType::mtInformation;
             prompt.buttons = { TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel, TMsgDlgBtn::mbIgnore };
             prompt.caption = Application::Title();
-            prompt.diskDrive = Path.empty() ? char(0) : Path[0];
+            const std::string full = dos.FullPath(Path);
+            prompt.diskDrive = full.empty() ? char(0) : full[0];
+            prompt.diskNumber = run.DiskNumber;
             const int answer = view.ShowBox(prompt);
             if (answer == mrOk) {
                 if (dos.FileExists(Path))
@@ -234,6 +236,9 @@ TFindResult FindSourceFile(SetupRun& run, SetupView& view, const std::string& Pa
                 --run.DiskNumber;
                 return TFindResult::Skip;
             }
+            // A person's Cancel ends the run as cancelled; an unattended run's is a missing disk.
+            if (view.Attended())
+                run.Cancelled = true;
             return TFindResult::Cancel;
         }
     }

@@ -16,19 +16,25 @@ DestinationCheck CheckDestination(SetupRun& run, SetupView& view, const std::str
             { TMsgDlgBtn::mbOK });
         return DestinationCheck::Again;
     }
-    // A destination is on a drive the install may change, and journalled before it is made.
-    if (const GateAnswer allowed = JournalFolder(run, dir); !allowed) {
-        StageLog("destination", allowed.log);
-        ShowBox(view, allowed.box, TMsgDlgType::mtWarning, { TMsgDlgBtn::mbOK });
-        return allowed.journalTrouble ? DestinationCheck::Failed : DestinationCheck::Again;
-    }
-    const int code = DosNamespace::Instance().CreateDirectory(dir);
-    if (code == ERROR_SUCCESS)
-        return DestinationCheck::Accepted;
-    if (code == ERROR_ACCESS_DENIED) {
-        const int answer = ShowBox(view, run.MsgTable[Msg::DirectoryExists],
-            TMsgDlgType::mtConfirmation, { TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo });
-        return answer == mrYes ? DestinationCheck::Accepted : DestinationCheck::Again;
+    DosNamespace& dos = DosNamespace::Instance();
+    // The old make-directory call answered a file of that name as it did a folder ("exists");
+    // a file is no destination, so it is refused as a directory that cannot be made, before
+    // anything is journalled for it.
+    if (!dos.FileExists(dir)) {
+        // A destination is on a drive the install may change, and journalled before it is made.
+        if (const GateAnswer allowed = JournalFolder(run, dir); !allowed) {
+            StageLog("destination", allowed.log);
+            ShowBox(view, allowed.box, TMsgDlgType::mtWarning, { TMsgDlgBtn::mbOK });
+            return allowed.journalTrouble ? DestinationCheck::Failed : DestinationCheck::Again;
+        }
+        const int code = dos.CreateDirectory(dir);
+        if (code == ERROR_SUCCESS)
+            return DestinationCheck::Accepted;
+        if (code == ERROR_ACCESS_DENIED) {
+            const int answer = ShowBox(view, run.MsgTable[Msg::DirectoryExists],
+                TMsgDlgType::mtConfirmation, { TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo });
+            return answer == mrYes ? DestinationCheck::Accepted : DestinationCheck::Again;
+        }
     }
     // The directory stands in the parentheses and once more after the colon.
     ShowBox(view,

@@ -4,6 +4,7 @@
 #include "setup/run/messages.h"
 #include "setup/run/setup_list.h"
 #include "setup/run/setup_run.h"
+#include "setup/run/stage_log.h"
 #include "setup/stages/alias_stage.h"
 #include "setup/stages/copy_stage.h"
 #include "setup/stages/destination_stage.h"
@@ -41,7 +42,8 @@ constexpr ClosingBox kInstalled { Msg::InstallSucceeded, TMsgDlgBtn::mbOK, Setup
 void CloseInstall(SetupRun& run, SetupView& view, const ClosingBox& box)
 {
     ShowBox(view, run.MsgTable[box.text], TMsgDlgType::mtInformation, { box.button });
-    run.RunOutcome = box.outcome;
+    // A run the person ended (Cancel at a disk prompt) is cancelled, whatever box closed it.
+    run.RunOutcome = run.Cancelled ? SetupOutcome::Cancelled : box.outcome;
     view.EndProgress();
 }
 
@@ -57,7 +59,12 @@ bool Confirmed(const SetupRun& run, SetupView& view)
 void StartSetup(SetupRun& run, SetupView& view)
 {
     MinimizeProgMan(run);
-    const bool listRead = ReadSetupList(run);
+    bool listRead = ReadSetupList(run);
+    // A list that names no file would install nothing and still register the application.
+    if (listRead && !InstallsAnything(run)) {
+        StageLog("Setup list", "no [FileList] or [WinFiles] entry: nothing to install");
+        listRead = false;
+    }
     if (listRead)
         RecoverInterruptedRuns(run);
     if (!listRead) {
@@ -86,6 +93,11 @@ void RunInstall(SetupRun& run, SetupView& view)
     for (const InstallStage& stage : kStages) {
         if (stage.run(run, view))
             continue;
+        // Abandoned at the person's word, after their own answer: no closing box.
+        if (run.RunOutcome == SetupOutcome::Cancelled) {
+            view.EndProgress();
+            return;
+        }
         switch (stage.onFailure) {
         case StageFailure::GoOn:
             continue;

@@ -31,7 +31,6 @@ bool RunTasks(SetupRun& run, SetupView& view)
 {
     if (!run.SpawnTasks)
         return true;
-    bool allStarted = true;
     for (const std::string& task : run.TaskList) {
         // A list without [ExtraFiles] has nothing to check before a task.
         if (!run.ExtraFileList.empty()) {
@@ -43,19 +42,26 @@ bool RunTasks(SetupRun& run, SetupView& view)
         }
         const std::string commandLine = ExpandPath(run, task);
         const unsigned result = WinExec(commandLine, SW_SHOWNORMAL);
+        // A task that cannot start is reported and passed over: the install stands.
         if (result < 32) {
             StageLog(kStage, commandLine + ": not started, error " + std::to_string(result));
             ShowBox(view, run.MsgTable[Msg::TaskSpawnFailed] + " " + std::to_string(result),
                 TMsgDlgType::mtInformation, { TMsgDlgBtn::mbOK });
-            allStarted = false;
+            run.TaskNotStarted = true;
             continue;
         }
         StageLog(kStage, commandLine + ": started");
         const auto instance = static_cast<std::uint16_t>(result);
         // The wait sleeps in the event loop until the task ends, so the windows keep painting.
-        while (TaskRunning(instance))
-            WaitForTaskEnd(instance);
+        while (TaskRunning(instance)) {
+            if (!view.WaitForTask(run, instance)) {
+                StageLog(kStage, commandLine + ": install abandoned while it ran");
+                run.Cancelled = true;
+                run.RunOutcome = SetupOutcome::Cancelled;
+                return false;
+            }
+        }
         StageLog(kStage, commandLine + ": ended");
     }
-    return allStarted;
+    return true;
 }

@@ -7,6 +7,8 @@
 #include "setup/run/setup_list.h"
 #include "setup/run/setup_run.h"
 
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QShowEvent>
@@ -169,4 +171,23 @@ void TfrmMain::customEvent(QEvent* event)
     }
     if (OnStart)
         Application::Guard([this] { OnStart(); });
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    if (!OnCloseRequest) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    OnCloseRequest();
+}
+
+void TfrmMain::keyPressEvent(QKeyEvent* event)
+{
+    if (OnCloseRequest && event->key() == Qt::Key_Escape) {
+        OnCloseRequest();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

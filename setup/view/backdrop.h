@@ -48,8 +48,12 @@ public:
     std::function<void()> OnStart;
     // Whether the start message is posted when the window is shown (tests switch it off).
     void SetAutoStart(bool on) { autoStart_ = on; }
+    // While set, closing the window (Alt+F4) or Esc asks this instead of closing it.
+    std::function<void()> OnCloseRequest;
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

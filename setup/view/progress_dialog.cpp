@@ -53,7 +53,25 @@ void TfrmProgress::SetCaption(const std::string& caption)
 
 void TfrmProgress::reject()
 {
-    // Esc must not hide the progress of a running install.
+    // Esc must not hide the progress of a running install; while a task runs it asks to end.
+    if (onClose_)
+        onClose_();
+}
+
+void TfrmProgress::AllowClose(std::function<void()> onClose)
+{
+    const bool closable = static_cast<bool>(onClose);
+    onClose_ = std::move(onClose);
+    if (closable == windowFlags().testFlag(Qt::WindowCloseButtonHint))
+        return;
+    // New flags take a shown window down: it comes back where it was.
+    const bool shown = isVisible();
+    const QPoint at = pos();
+    setWindowFlag(Qt::WindowCloseButtonHint, closable);
+    if (shown) {
+        move(at);
+        show();
+    }
 }
 
 void TfrmProgress::ApplyCaptions(const TMessageTable& table)

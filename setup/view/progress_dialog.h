@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class QGroupBox;
@@ -36,5 +37,12 @@ public:
     void ShowProgress(
         const TMessageTable& table, int disk, const std::string& text, std::int32_t position);
 
+    // While a task runs the dialog gets a close box: closing it (or Alt+F4, Esc) calls
+    // `onClose`. Null takes the close box away again.
+    void AllowClose(std::function<void()> onClose);
+
     void reject() override;
+
+private:
+    std::function<void()> onClose_;
 };

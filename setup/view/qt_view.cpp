@@ -1,5 +1,6 @@
 #include "setup/view/qt_view.h"
 
+#include "platform/tasks/win_exec.h"
 #include "setup/run/setup_run.h"
 #include "setup/view/backdrop.h"
 #include "setup/view/destination_dialog.h"
@@ -88,4 +89,25 @@ void QtView::Finish()
 {
     if (backdrop_)
         backdrop_->close();
+}
+
+bool QtView::WaitForTask(const SetupRun& run, std::uint16_t instance)
+{
+    // While the task runs setup's windows are live: closing either (close box, Alt+F4, Esc)
+    // asks whether to abandon the install.
+    const auto stop = [] { CancelTaskWait(); };
+    if (progress_)
+        progress_->AllowClose(stop);
+    if (backdrop_)
+        backdrop_->OnCloseRequest = stop;
+    const bool ended = WaitForTaskEnd(instance);
+    if (progress_)
+        progress_->AllowClose(nullptr);
+    if (backdrop_)
+        backdrop_->OnCloseRequest = nullptr;
+    if (ended)
+        return true;
+    return ::ShowBox(*this, run.MsgTable[Msg::AbandonInstall], TMsgDlgType::mtConfirmation,
+               { TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo })
+        != mrYes;
 }

@@ -22,6 +22,7 @@ public:
     void Refresh() override;
     void EndProgress() override;
     void Finish() override;
+    bool WaitForTask(const SetupRun& run, std::uint16_t instance) override;
 
 private:
     TfrmMain* backdrop_;

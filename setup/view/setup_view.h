@@ -49,6 +49,11 @@ public:
     virtual void EndProgress() = 0;
     // The run is over: the backdrop closes, and the program ends with it.
     virtual void Finish() = 0;
+    // Waits until the task of `instance` has ended, the windows alive meanwhile; false when
+    // the person abandoned the install instead (the task runs on).
+    virtual bool WaitForTask(const SetupRun& run, std::uint16_t instance) = 0;
+    // Whether a person answers (false: the view answers every request itself).
+    virtual bool Attended() const { return true; }
 };
 
 // A box of the stages, captioned with the application's title.

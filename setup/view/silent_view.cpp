@@ -1,6 +1,7 @@
 #include "setup/view/silent_view.h"
 
 #include "platform/dos/dos_namespace.h"
+#include "platform/tasks/win_exec.h"
 #include "setup/run/install_paths.h"
 #include "setup/run/setup_run.h"
 
@@ -186,4 +187,9 @@ std::optional<std::string> SilentView::ChooseFile(const FileDialogRequest& reque
 void SilentView::ProcessMessages()
 {
     QCoreApplication::processEvents();
+}
+
+bool SilentView::WaitForTask(const SetupRun& /*run*/, std::uint16_t instance)
+{
+    return WaitForTaskEnd(instance);
 }

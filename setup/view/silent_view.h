@@ -34,6 +34,8 @@ public:
     void Refresh() override { }
     void EndProgress() override { }
     void Finish() override;
+    bool WaitForTask(const SetupRun& run, std::uint16_t instance) override;
+    bool Attended() const override { return false; }
 
     int MessageBox(const MessageBoxRequest& request) override;
     int ShowModal(QDialog& form) override;

@@ -1,11 +1,13 @@
 #include "platform/dos/dos_namespace.h"
 #include "platform/ui/application.h"
+#include "platform/ui/disk_chooser.h"
 #include "platform/ui/ui_service.h"
 #include "tests/support/temp_drives.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QFontMetrics>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMessageBox>
@@ -105,36 +107,118 @@ TEST(QtMessageBox, EscapeAnswers)
     }
 }
 
-// A disk prompt lets a person put the next disk of the set in from inside the box, then
-// answer OK as before.
-TEST(QtMessageBox, DiskPromptChangesTheDisk)
+// What a person does at "Insert disk 2 and click OK" in the real box, with the two disks of
+// the set (and a folder of their own) at hand, and what the drive holds afterwards.
+TEST(QtMessageBox, DiskPromptPutsInTheDiskAPersonMeans)
 {
-    TempDrives drives;
-    drives.MapRemovableSet('A', { "DISK1", "DISK2" });
-    ASSERT_EQ(DosNamespace::Instance().InsertedDisk('A'), 0);
-    MessageBoxRequest request;
-    request.text = "File A:X.DA_ not found. Insert disk 2 and click OK.";
-    request.buttons = { TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel, TMsgDlgBtn::mbIgnore };
-    request.diskDrive = 'A';
-    int insertedWhenOk = -1;
-    const int answer = RunRealBox(request, [&](QMessageBox& box) {
-        QTimer::singleShot(0, [&] {
-            auto* chooser = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-            if (chooser == nullptr) {
-                ADD_FAILURE() << "no disk chooser came up";
-                return;
-            }
-            chooser->setTextValue("Disk 2 (DISK2)");
-            chooser->accept();
-            QTimer::singleShot(0, [&box, &insertedWhenOk] {
-                insertedWhenOk = DosNamespace::Instance().InsertedDisk('A');
+    enum class Act { Ok, Cancel, ChooserOk, ChooserCancelThenCancel, ChooserFolder };
+    const struct {
+        const char* what;
+        int askedDisk;
+        Act act;
+        int answer;
+        int insertedAfter; // index into the set, -1: empty
+        bool folderInSet;
+    } cases[] = {
+        { "OK puts the disk asked for in", 2, Act::Ok, mrOk, 1, false },
+        { "OK for a disk the set has not", 3, Act::Ok, mrOk, 0, false },
+        { "Cancel leaves the drive", 2, Act::Cancel, mrCancel, 0, false },
+        { "the chooser offers the disk asked for; its OK goes on", 2, Act::ChooserOk, mrOk, 1,
+            false },
+        { "the chooser's Cancel goes back to the prompt", 2, Act::ChooserCancelThenCancel, mrCancel,
+            0, false },
+        { "a folder picked as the disk", 3, Act::ChooserFolder, mrOk, 2, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDrives drives;
+        drives.MapRemovableSet('A', { "DISK1", "DISK2" });
+        const std::filesystem::path own = drives.Base() / "my disk 3";
+        std::filesystem::create_directories(own);
+        SetDiskFolderPicker([own](QWidget*) { return std::optional(own); });
+        MessageBoxRequest request;
+        request.text = "File A:X.DA_ not found. Insert disk " + std::to_string(c.askedDisk)
+            + " and click OK.";
+        request.buttons = { TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel, TMsgDlgBtn::mbIgnore };
+        request.diskDrive = 'A';
+        request.diskNumber = c.askedDisk;
+        std::string preselected;
+        int shown = 0;
+        const int answer = RunRealBox(request, [&](QMessageBox& box) {
+            ++shown;
+            const auto inChooser = [&](std::function<void(QDialog&)> work) {
+                QTimer::singleShot(0, [&box, work] {
+                    auto* chooser = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                    if (chooser == nullptr || chooser->objectName() != "diskChooser") {
+                        ADD_FAILURE() << "no disk chooser came up";
+                        box.reject();
+                        return;
+                    }
+                    work(*chooser);
+                });
+                ButtonNamed(box, "Change &disk...")->click();
+            };
+            switch (c.act) {
+            case Act::Ok:
                 ButtonNamed(box, "OK")->click();
-            });
+                break;
+            case Act::Cancel:
+                ButtonNamed(box, "Cancel")->click();
+                break;
+            case Act::ChooserOk:
+                inChooser([&](QDialog& chooser) {
+                    preselected = chooser.findChild<QComboBox*>()->currentText().toStdString();
+                    chooser.accept();
+                });
+                break;
+            case Act::ChooserCancelThenCancel:
+                inChooser([&](QDialog& chooser) {
+                    chooser.reject();
+                    QTimer::singleShot(0, [&box] { ButtonNamed(box, "Cancel")->click(); });
+                });
+                break;
+            case Act::ChooserFolder:
+                inChooser([](QDialog& chooser) {
+                    for (QPushButton* b : chooser.findChildren<QPushButton*>())
+                        if (b->text() == "&Folder...")
+                            b->click();
+                });
+                break;
+            }
         });
-        ButtonNamed(box, "Change &disk...")->click();
-    });
-    EXPECT_EQ(insertedWhenOk, 1);
-    EXPECT_EQ(answer, mrOk);
+        SetDiskFolderPicker(nullptr);
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(shown, 1) << "the box came up once";
+        DosNamespace& dos = DosNamespace::Instance();
+        EXPECT_EQ(dos.InsertedDisk('A'), c.insertedAfter);
+        EXPECT_EQ(dos.DiskSet('A').size(), c.folderInSet ? 3u : 2u);
+        if (c.folderInSet) {
+            EXPECT_TRUE(std::filesystem::equivalent(dos.DiskSet('A').back(), own));
+        }
+        if (c.act == Act::ChooserOk) {
+            EXPECT_EQ(preselected, "Disk 2 (DISK2)");
+        }
+    }
+}
+
+// Closing a question from its frame, or Esc, gives the safe answer it names, its default too.
+TEST(QtMessageBox, CloseAnswerIsTheDefault)
+{
+    MessageBoxRequest request;
+    request.text = "Undo?";
+    request.kind = TMsgDlgType::mtConfirmation;
+    request.buttons = { TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo };
+    request.closeAnswer = TMsgDlgBtn::mbYes;
+    EXPECT_EQ(RunRealBox(request, PressEscape), mrYes);
+    EXPECT_EQ(RunRealBox(request, [](QMessageBox& box) { box.close(); }), mrYes);
+    std::string defaultCaption;
+    EXPECT_EQ(RunRealBox(request,
+                  [&](QMessageBox& box) {
+                      defaultCaption = box.defaultButton()->text().toStdString();
+                      ButtonNamed(box, "&No")->click();
+                  }),
+        mrNo);
+    EXPECT_EQ(defaultCaption, "&Yes");
 }
 
 // A short text still gives a box wide enough for its caption in the title bar.

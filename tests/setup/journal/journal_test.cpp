@@ -48,8 +48,11 @@ public:
     {
         fs::create_directories(bin);
         if (present) {
+            // The set's read-me shown in xmessage: no desktop viewer for text.
             std::ofstream(bin / "xmessage") << "#!/bin/sh\nexit 0\n";
-            fs::permissions(bin / "xmessage", fs::perms::owner_all, fs::perm_options::add);
+            std::ofstream(bin / "xdg-mime") << "#!/bin/sh\nexit 1\n";
+            for (const char* program : { "xmessage", "xdg-mime" })
+                fs::permissions(bin / program, fs::perms::owner_all, fs::perm_options::add);
         }
         // Without the program the task cannot start: nothing else is on the path.
         setenv("PATH", present ? (bin.string() + ":" + saved_).c_str() : bin.c_str(), 1);
@@ -59,6 +62,19 @@ public:
 private:
     std::string saved_;
 };
+
+// Makes the example set's task stage fail (entry 6): the file it checks for before its task is
+// on no disk. A task that cannot start does not fail it.
+void FailTheTaskStage(const fs::path& firstDisk)
+{
+    const fs::path list = firstDisk / "SETUP.LST";
+    std::ifstream in(list, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const std::string extra = "1=A:NOTES.TX_";
+    text.replace(text.find(extra), extra.size(), "1=A:GONE.TX_");
+    std::ofstream(list, std::ios::binary | std::ios::trunc) << text;
+}
 
 TEST(JournalLine, AnyBytesRoundTrip)
 {
@@ -93,7 +109,7 @@ TEST(JournalCommandLine, UninstallListAndKeepPartial)
 // Each way a run can fail after the copy began, undone: nothing of it stays anywhere.
 TEST_F(JournalRun, FailedRunUndoneLeavesEveryFolderAsItWas)
 {
-    enum class Failure { DiskPromptCancelled, DiskFull, IniWriteRefused, TaskNotStarted };
+    enum class Failure { DiskPromptCancelled, DiskFull, IniWriteRefused, TaskStageFailed };
     const struct {
         Failure failure;
         SetupOutcome outcome;
@@ -101,7 +117,7 @@ TEST_F(JournalRun, FailedRunUndoneLeavesEveryFolderAsItWas)
         { Failure::DiskPromptCancelled, SetupOutcome::InstallError },
         { Failure::DiskFull, SetupOutcome::InstallError },
         { Failure::IniWriteRefused, SetupOutcome::InstallError },
-        { Failure::TaskNotStarted, SetupOutcome::TaskError },
+        { Failure::TaskStageFailed, SetupOutcome::TaskError },
     };
     UseExampleDisks();
     // A WIN.INI and an alias store of others, which the undo must give back byte for byte.
@@ -117,8 +133,10 @@ TEST_F(JournalRun, FailedRunUndoneLeavesEveryFolderAsItWas)
             fs::remove(drives.Host('C') / "WINDOWS" / "WIN.INI");
             fs::create_directory(drives.Host('C') / "WINDOWS" / "WIN.INI");
         }
-        const bool taskThere = c.failure != Failure::TaskNotStarted;
-        const TaskProgram task(drives.Base() / (taskThere ? "bin" : "empty-bin"), taskThere);
+        const TaskProgram task(drives.Base() / "bin", true);
+        const std::string list = ReadHost(drives.Disk('A', 0) / "SETUP.LST");
+        if (c.failure == Failure::TaskStageFailed)
+            FailTheTaskStage(drives.Disk('A', 0));
         const auto before = Everything();
         if (c.failure == Failure::DiskFull)
             drives.FailWritesAfter('C', 3000);
@@ -129,6 +147,7 @@ TEST_F(JournalRun, FailedRunUndoneLeavesEveryFolderAsItWas)
         EXPECT_TRUE(FindInstalls().empty());
         if (c.failure == Failure::DiskPromptCancelled)
             fs::rename(drives.Base() / "away", drives.Disk('A', 1));
+        std::ofstream(drives.Disk('A', 0) / "SETUP.LST", std::ios::binary) << list;
         if (c.failure == Failure::IniWriteRefused) {
             fs::remove(drives.Host('C') / "WINDOWS" / "WIN.INI");
             drives.Write(
@@ -137,10 +156,26 @@ TEST_F(JournalRun, FailedRunUndoneLeavesEveryFolderAsItWas)
     }
 }
 
+// A task that cannot start (no viewer for the read-me here) is reported; the install stands,
+// unattended too, and says so in its exit status.
+TEST_F(JournalRun, ATaskThatCannotStartLeavesTheInstallInPlace)
+{
+    UseExampleDisks();
+    const TaskProgram task(drives.Base() / "empty-bin", false);
+    const std::string log = RunSilently();
+    EXPECT_EQ(run.RunOutcome, SetupOutcome::Success) << log;
+    EXPECT_EQ(ExitStatus(run), kExitTaskNotStarted);
+    EXPECT_NE(log.find("] External task spawn failed! Error: 2 -> OK\n"), std::string::npos) << log;
+    EXPECT_TRUE(fs::exists(drives.Host('C') / "VELDEMO" / "README.TXT"));
+    ASSERT_EQ(FindInstalls().size(), 1u);
+    EXPECT_TRUE(FindInstalls().front().finished);
+}
+
 TEST_F(JournalRun, KeptFailureIsListedAndUninstalled)
 {
     UseExampleDisks();
-    const TaskProgram task(drives.Base() / "bin", false);
+    const TaskProgram task(drives.Base() / "bin", true);
+    FailTheTaskStage(drives.Disk('A', 0));
     const auto before = Everything();
     SetUndoPolicy(UndoPolicy::Keep);
     RunSilently();
@@ -253,7 +288,9 @@ TEST_F(JournalRun, LinksStayAndTheFilesTheyLeadToAreRestored)
         // An installed file that is a link: the copy's own writer writes through it.
         fs::create_symlink(real / "readme.txt", c / "VELDEMO" / "README.TXT");
         fs::create_directory_symlink(real / "samples", c / "VELDEMO" / "SAMPLES");
-        const TaskProgram task(drives.Base() / "bin", taskRuns);
+        const TaskProgram task(drives.Base() / "bin", true);
+        if (!taskRuns)
+            FailTheTaskStage(drives.Disk('A', 0));
         NewRun();
         const std::string log = RunSilently();
         ASSERT_EQ(run.RunOutcome, taskRuns ? SetupOutcome::Success : SetupOutcome::TaskError)
@@ -356,7 +393,8 @@ TEST_F(JournalRun, UninstallKeepsAndListsWhatTheUserChanged)
     EXPECT_EQ(Difference(before, after), "") << report.str();
 }
 
-// A one-disk set whose task cannot start: the run ends with entry 6 after the copy.
+// A one-disk set whose task stage fails (its file is on no disk, Ignore at the prompt): the run
+// ends with entry 6 after the copy.
 class AskedRun : public JournalRun {
 protected:
     void MakeFailingSet()
@@ -364,20 +402,24 @@ protected:
         MakeDisks({ { { "SETUP.LST",
                           "[Options]\r\nAppname=Tiny\r\nDefaultDir=C:\\TINY\r\n"
                           "SpawnTasks=True\r\n[FileList]\r\nAPP.TXT=\r\n"
-                          "[Tasks]\r\n1=no-such-program-anywhere\r\n" },
+                          "[Tasks]\r\n1=no-such-program-anywhere\r\n"
+                          "[ExtraFiles]\r\n1=A:GONE.TXT\r\n" },
             { "APP.TXT", "the application" } } });
         SetUndoPolicy(UndoPolicy::Ask);
     }
 
-    // Destination, ready, the task's failure, the closing box, then the undo question.
+    // Destination, ready, the disk prompt, the closing box, then the undo question.
     void ExpectFailedRun(int undoAnswer)
     {
         ExpectDestination("C:\\TINY");
-        for (int i = 0; i < 3; ++i)
-            ui.ExpectBox(mrOk);
+        ui.ExpectBox(mrOk);
+        ui.ExpectBox(mrIgnore);
+        ui.ExpectBox(mrOk);
         ui.ExpectBox(undoAnswer, [this](const MessageBoxRequest& box) {
             EXPECT_EQ(box.text, UndoText(UndoMsg::UndoFailedRun, kEnglishBase));
             EXPECT_EQ(box.buttons, (std::set { TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo }));
+            // Closed from its frame, the question gives its safe default: undo.
+            EXPECT_EQ(box.closeAnswer, TMsgDlgBtn::mbYes);
         });
     }
 };

@@ -50,6 +50,23 @@ TEST_F(DestinationTest, MissingParentNamesTheDirectoryTwice)
     EXPECT_FALSE(fs::exists(drives.Host('C') / "NEW"));
 }
 
+// A file is no destination: refused as a directory that cannot be made, the file untouched.
+TEST_F(DestinationTest, AFileIsRefused)
+{
+    drives.Write('C', "WINDOWS/WIN.INI", "[Intl]\r\nsLanguage=ENG\r\n");
+    const fs::path winIni = drives.Host('C') / "WINDOWS" / "WIN.INI";
+    const std::string before = drives.Read(winIni);
+    ScriptedUi ui;
+    ui.ExpectBox(mrOk, [](const MessageBoxRequest& box) {
+        EXPECT_EQ(
+            box.text, "Error (C:\\WINDOWS\\WIN.INI) creating directory :C:\\WINDOWS\\WIN.INI");
+        EXPECT_EQ(box.kind, TMsgDlgType::mtWarning);
+    });
+    EXPECT_EQ(Try("C:\\WINDOWS\\WIN.INI"), DestinationCheck::Again);
+    EXPECT_TRUE(fs::is_regular_file(winIni));
+    EXPECT_EQ(drives.Read(winIni), before);
+}
+
 TEST_F(DestinationTest, ExistingDirectoryAsksWhetherToUseIt)
 {
     fs::create_directories(drives.Host('C') / "APPS" / "DATA");

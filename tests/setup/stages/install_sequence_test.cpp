@@ -131,7 +131,7 @@ TEST_F(InstallRun, ProgressIsOnScreenWhileTheFilesAreCopied)
     });
     ui.ExpectBox(mrCancel);
     StartSetup(run, View());
-    EXPECT_EQ(run.RunOutcome, SetupOutcome::InstallError);
+    EXPECT_EQ(run.RunOutcome, SetupOutcome::Cancelled);
 }
 
 TEST_F(InstallRun, OkWithoutTheDiskAsksAgain)
@@ -176,19 +176,45 @@ TEST_F(InstallRun, IgnoreSkipsTheFileAndStaysOnTheDisk)
         FilesBelow(drives.Host('C') / "APP"), (std::vector<std::string> { "A.TXT", "C.TXT" }));
 }
 
-TEST_F(InstallRun, CancelAtTheDiskPromptFailsTheInstall)
+// A list in another installer's dialect names no file of ours: no usable setup list (entry 3),
+// before any question, and nothing is installed or registered.
+TEST_F(InstallRun, AListThatInstallsNothingIsNoUsableList)
+{
+    MakeDisks({ { { "SETUP.LST",
+                      "[Bootstrap]\r\nSetupTitle=Install\r\nDefaultDir=C:\\VBAPP\r\n"
+                      "[Files]\r\nFile1=@VBRUN300.DLL,$(WinSysPath),,,1/1/93,398416\r\n"
+                      "File2=@APP.EXE,$(AppPath),,,1/1/93,12345\r\nstray line\r\n"
+                      "[FileList]\r\nnot an entry\r\n" },
+        { "APP.EXE", "MZ" } } });
+    ui.ExpectBox(mrCancel, [this](const MessageBoxRequest& box) {
+        EXPECT_EQ(box.text, run.MsgTable[Msg::NoSetupList]);
+        EXPECT_EQ(box.kind, TMsgDlgType::mtWarning);
+        EXPECT_EQ(box.buttons, TMsgDlgButtons { TMsgDlgBtn::mbCancel });
+    });
+    StartSetup(run, View());
+    EXPECT_EQ(run.RunOutcome, SetupOutcome::InitError);
+    EXPECT_EQ(ExitStatus(run), 3);
+    EXPECT_EQ(FilesBelow(drives.Host('C')), std::vector<std::string> {});
+}
+
+// The person's Cancel at the prompt: entry 5 closes the run, which ends as cancelled (exit 10).
+TEST_F(InstallRun, CancelAtTheDiskPromptEndsTheRunAsCancelled)
 {
     MakeDisks({ { { "SETUP.LST", Lst("[FileList]\r\nA.TXT=\r\nB.TXT=\r\n") },
         { "A.TXT", "file a on disk one" } } });
     ExpectDestination("C:\\APP");
     ui.ExpectBox(mrOk);
-    ui.ExpectBox(mrCancel);
+    ui.ExpectBox(mrCancel, [](const MessageBoxRequest& box) {
+        EXPECT_EQ(box.diskDrive, 'A');
+        EXPECT_EQ(box.diskNumber, 2);
+    });
     ui.ExpectBox(mrCancel, [&](const MessageBoxRequest& box) {
         EXPECT_EQ(box.text, run.MsgTable[Msg::InstallFailed]);
         EXPECT_EQ(box.buttons, TMsgDlgButtons { TMsgDlgBtn::mbCancel });
     });
     StartSetup(run, View());
-    EXPECT_EQ(run.RunOutcome, SetupOutcome::InstallError);
+    EXPECT_EQ(run.RunOutcome, SetupOutcome::Cancelled);
+    EXPECT_EQ(ExitStatus(run), 10);
     EXPECT_EQ(run.DiskNumber, 2);
     EXPECT_EQ(progress->Caption(), "Install Progress - Disk 1");
     EXPECT_FALSE(progress->isVisible());

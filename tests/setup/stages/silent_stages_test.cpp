@@ -14,13 +14,18 @@ namespace {
 TEST_F(InstallRun, SilentRunLogsEveryStageOfTheExampleSet)
 {
     UseExampleDisks();
-    // The set's task shows the read-me with xmessage; a stand-in records what it was given.
+    // The set's task opens the read-me with NOTEPAD.EXE, which is not here: with no desktop
+    // viewer for text, xmessage shows it, reading the text with its CR LF read. A stand-in
+    // records what it was given.
     const fs::path bin = drives.Base() / "bin";
     const fs::path args = drives.Base() / "xmessage-args.txt";
+    const fs::path shown = drives.Base() / "xmessage-text.txt";
     fs::create_directories(bin);
-    std::ofstream(bin / "xmessage")
-        << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << args.string() << "'\n";
-    fs::permissions(bin / "xmessage", fs::perms::owner_all, fs::perm_options::add);
+    std::ofstream(bin / "xmessage") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << args.string()
+                                    << "'\ncat > '" << shown.string() << "'\n";
+    std::ofstream(bin / "xdg-mime") << "#!/bin/sh\nexit 1\n";
+    for (const char* program : { "xmessage", "xdg-mime" })
+        fs::permissions(bin / program, fs::perms::owner_all, fs::perm_options::add);
     const std::string path = std::getenv("PATH");
     setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
 
@@ -43,11 +48,16 @@ TEST_F(InstallRun, SilentRunLogsEveryStageOfTheExampleSet)
              "[INI files] C:\\WINDOWS\\WIN.INI [Velmora Demo] InstallDir=C:\\VELDEMO: written",
              "[aliases] VELDEMO (STANDARD, PATH:C:\\VELDEMO\\SAMPLES): set in "
              "C:\\WINDOWS\\SYSTEM\\IDAPI.INI",
-             "[tasks] xmessage -center -timeout 10 -file C:\\VELDEMO\\README.TXT: started",
-             "[tasks] xmessage -center -timeout 10 -file C:\\VELDEMO\\README.TXT: ended",
+             "[tasks] NOTEPAD.EXE C:\\VELDEMO\\README.TXT: started",
+             "[tasks] NOTEPAD.EXE C:\\VELDEMO\\README.TXT: ended",
          })
         EXPECT_NE(log.str().find(line + "\n"), std::string::npos) << line << "\n" << log.str();
-    EXPECT_EQ(ReadHost(args), "-center\n-timeout\n10\n-file\n" + readme + "\n");
+    EXPECT_EQ(ReadHost(args), "-center\n-title\nREADME.TXT\n-file\n-\n");
+    const std::string dosText = ReadHost(readme);
+    ASSERT_NE(dosText.find("\r\n"), std::string::npos) << "the read-me is DOS text";
+    std::string expected = dosText;
+    std::erase(expected, '\r');
+    EXPECT_EQ(ReadHost(shown), expected);
     EXPECT_EQ(
         GetPrivateProfileString("Velmora Demo", "InstallDir", "", 256, "WIN.INI"), "C:\\VELDEMO");
     EXPECT_EQ(ReadHost(drives.Host('C') / "WINDOWS" / "SYSTEM" / kEngineConfigName),

@@ -1,11 +1,17 @@
 // The external task stage: start, wait, start failures and the disk check before each task.
 
 #include "platform/tasks/win_exec.h"
+#include "setup/run/command_line.h"
 #include "setup/stages/task_stage.h"
 #include "setup/view/silent_view.h"
 #include "tests/setup/stage_fixture.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTimer>
+#include <csignal>
+#include <functional>
 #include <sys/resource.h>
 
 namespace install_test {
@@ -36,7 +42,7 @@ protected:
     }
 };
 
-TEST_F(TaskRun, StartFailureIsReportedTheNextTaskStillRunsAndTheRunEndsWithEntry6)
+TEST_F(TaskRun, StartFailureIsReportedTheNextTaskStillRunsAndTheInstallStands)
 {
     const fs::path out = drives.Base() / "second.txt";
     Script("TOOLS/SECOND", out, "0.3");
@@ -49,13 +55,16 @@ TEST_F(TaskRun, StartFailureIsReportedTheNextTaskStillRunsAndTheRunEndsWithEntry
         EXPECT_EQ(box.text, "External task spawn failed! Error: 2");
         EXPECT_EQ(box.buttons, TMsgDlgButtons { TMsgDlgBtn::mbOK });
     });
-    ui.ExpectBox(mrCancel, [this, out](const MessageBoxRequest& box) {
+    ui.ExpectBox(mrOk, [this, out](const MessageBoxRequest& box) {
         EXPECT_EQ(ReadHost(out), "done\n") << "the second task was waited for";
-        EXPECT_EQ(box.text, Msg6());
-        EXPECT_EQ(box.buttons, TMsgDlgButtons { TMsgDlgBtn::mbCancel });
+        EXPECT_EQ(box.text, Msg7());
+        EXPECT_EQ(box.buttons, TMsgDlgButtons { TMsgDlgBtn::mbOK });
     });
     StartSetup(run, View());
-    EXPECT_EQ(run.RunOutcome, SetupOutcome::TaskError);
+    // Installed, files kept; the status says a task did not start.
+    EXPECT_EQ(run.RunOutcome, SetupOutcome::Success);
+    EXPECT_TRUE(fs::exists(drives.Host('C') / "MYAPP" / "APP.EXE"));
+    EXPECT_EQ(ExitStatus(run), kExitTaskNotStarted);
 }
 
 TEST_F(TaskRun, ExtraFileOnALaterDiskIsAskedForBeforeTheFirstTask)
@@ -138,6 +147,57 @@ TEST_F(TaskRun, WaitForATwoSecondTaskUsesAlmostNoProcessorTime)
     EXPECT_GE(clock.elapsed(), 1900);
     EXPECT_LT(cpu, 0.1);
     EXPECT_FALSE(TaskRunning(32)) << "no task is left behind";
+}
+
+// While a task runs a person can end the install from setup's windows: the progress dialog's
+// close box (or Alt+F4), Alt+F4 on the backdrop, Esc. Each asks first; No waits on.
+TEST_F(TaskRun, APersonCanAbandonTheInstallWhileATaskRuns)
+{
+    MakeSet("SpawnTasks=True", "[Tasks]\r\n1=sleep 30\r\n");
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    const std::vector<std::pair<const char*, std::function<void()>>> closes = {
+        { "the progress dialog's close box", [this] { progress->close(); } },
+        { "Alt+F4 on the backdrop", [this] { mainForm->close(); } },
+        { "Esc in the progress dialog",
+            [this, &esc] { QCoreApplication::sendEvent(progress.get(), &esc); } },
+    };
+    bool closeBox = false;
+    std::size_t next = 0;
+    const auto closeNext = [&] {
+        QTimer::singleShot(100, [&] {
+            closeBox = progress->windowFlags().testFlag(Qt::WindowCloseButtonHint);
+            closes[next++].second();
+        });
+    };
+    ExpectDestination("C:\\MYAPP");
+    ui.ExpectBox(mrOk, [&](const MessageBoxRequest&) { closeNext(); });
+    for (std::size_t i = 0; i < closes.size(); ++i) {
+        const bool last = i + 1 == closes.size();
+        ui.ExpectBox(last ? mrYes : mrNo, [&, i, last](const MessageBoxRequest& box) {
+            SCOPED_TRACE(closes[i].first);
+            EXPECT_EQ(box.text, "Are you sure you want to abandon the install?");
+            EXPECT_EQ(box.buttons, (TMsgDlgButtons { TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo }));
+            EXPECT_TRUE(closeBox);
+            if (!last)
+                closeNext();
+        });
+    }
+    QElapsedTimer clock;
+    clock.start();
+    StartSetup(run, View());
+    EXPECT_LT(clock.elapsed(), 20000) << "the run did not wait for the task";
+    // No closing box after the person's own answer; the run ends as cancelled.
+    EXPECT_EQ(run.RunOutcome, SetupOutcome::Cancelled);
+    EXPECT_EQ(ExitStatus(run), 10);
+    EXPECT_FALSE(progress->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_TRUE(mainForm->isVisible() || !mainForm->OnCloseRequest);
+    // The task is the person's to close: it runs on.
+    TASKENTRY entry;
+    entry.dwSize = kTaskEntrySize;
+    ASSERT_TRUE(TaskFirst(&entry));
+    if (const auto pid = TaskProcessId(entry.hInst))
+        ::kill(*pid, SIGTERM);
+    WaitForTaskEnd(entry.hInst);
 }
 
 TEST_F(TaskRun, NoTasksOrSpawnTasksOffRunsNothing)
