@@ -13,7 +13,8 @@ problem() { echo "FAIL: $*"; fail=1; }
 
 DESTDIR=$dest cmake --install "$build" --prefix /usr >/dev/null
 
-expected=(usr/bin/artvane usr/bin/setup
+expected=(usr/bin/artvane usr/bin/artvane-thumbnailer usr/bin/setup
+  usr/share/man/man1/artvane-thumbnailer.1
   usr/share/thumbnailers/works.velmora.artvane.thumbnailer
   usr/share/mime/packages/works.velmora.artvane.xml)
 for app in artvane setup; do

@@ -34,7 +34,14 @@ done <"$entry"
 value() { sed -n "s/^$1=//p" "$entry"; }
 exec_line=$(value Exec)
 types=$(value MimeType)
-[ "$(value TryExec)" = artvane ] || problem "TryExec is not artvane"
+program=$(value TryExec)
+[ "$program" = artvane-thumbnailer ] || problem "TryExec is not artvane-thumbnailer"
+# A run per file shown: the program loads neither the widget libraries nor the disk image
+# readers'.
+needed=$(readelf -d "$dest/usr/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+for lib in libQt6Widgets libtsk libarchive; do
+  grep -q "^$lib" <<<"$needed" && problem "$program links $lib"
+done
 for code in %s %o; do
   [[ $exec_line == *"$code"* ]] || problem "Exec has no $code: $exec_line"
 done
@@ -115,11 +122,13 @@ done
 count=$(ls "$samples" | wc -l)
 # A file it cannot show fails without leaving a thumbnail.
 echo "not a picture" >"$samples/broken.wmf"
-if env -i PATH="$dest/usr/bin:/usr/bin:/bin" HOME="$work/home" artvane --thumbnail 128 \
-  "$samples/broken.wmf" "$work/broken.png" 2>/dev/null; then
-  problem "a damaged metafile gave success"
-fi
-[ -e "$work/broken.png" ] && problem "a damaged metafile left a thumbnail"
+for cmd in "$program" "artvane --thumbnail"; do
+  if env -i PATH="$dest/usr/bin:/usr/bin:/bin" HOME="$work/home" $cmd 128 \
+    "$samples/broken.wmf" "$work/broken.png" 2>/dev/null; then
+    problem "$cmd: a damaged metafile gave success"
+  fi
+  [ -e "$work/broken.png" ] && problem "$cmd: a damaged metafile left a thumbnail"
+done
 
 [ $fail -eq 0 ] && echo "thumbnailer entry valid; $made thumbnails made ($count samples at 128 and 32)"
 exit $fail

@@ -83,13 +83,7 @@ int artvane_RunForm(const artvane_Form& form, int argc, char** argv, const Args&
 // application at all, a picture's text an offscreen GUI application, never the screen.
 int artvane_Thumbnail(int& argc, char** argv, const Args& args)
 {
-    std::optional<QGuiApplication> app;
-    return RunThumbnailCommand(args, std::cerr, [&] {
-        if (!app) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-            app.emplace(argc, argv);
-        }
-    });
+    return RunThumbnailProcess(argc, argv, args);
 }
 
 // A start-up error: on standard error, and in the standard error box when there is a screen

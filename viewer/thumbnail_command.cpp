@@ -12,6 +12,7 @@
 #include "viewer/output_file.h"
 #include "viewer/picture_export.h"
 
+#include <QGuiApplication>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 
 namespace {
@@ -151,4 +153,15 @@ int RunThumbnailCommand(const std::vector<std::string>& args, std::ostream& err,
         return 1;
     }
     return 0;
+}
+
+int RunThumbnailProcess(int& argc, char** argv, const std::vector<std::string>& args)
+{
+    std::optional<QGuiApplication> app;
+    return RunThumbnailCommand(args, std::cerr, [&] {
+        if (!app) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            app.emplace(argc, argv);
+        }
+    });
 }

@@ -21,3 +21,7 @@ QImage MakeThumbnail(
 // written, 2 for a malformed command.
 int RunThumbnailCommand(const std::vector<std::string>& args, std::ostream& err,
     const std::function<void()>& startPainting = {});
+
+// The whole thumbnail run of a process (`artvane --thumbnail` and artvane-thumbnailer): the
+// command, with an offscreen GUI application made only when a picture's text needs fonts.
+int RunThumbnailProcess(int& argc, char** argv, const std::vector<std::string>& args);
