@@ -2,6 +2,7 @@
 // icon list box does for a load and one screenful of cells (12 x 6 = 72 icons), at the start
 // of the module and at its end; against icoutils' `wrestool -l` listing the 5,000-icon file in
 // a process of its own. Each iteration starts cold: the extractor forgets what it parsed.
+//   bench_extract_icons make N OUT.DLL   writes the module of N groups and ends
 
 #include "platform/dos/dos_namespace.h"
 #include "platform/icons/extract_icon.h"
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <spawn.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +26,19 @@ extern char** environ;
 namespace {
 
 constexpr int kScreen = 72;
+
+// A PE module of `icons` groups, each a 16 x 16 and a 32 x 32 image of 16 colours, as old icon
+// libraries have.
+std::vector<std::uint8_t> ModuleBytes(int icons)
+{
+    std::vector<icon_fixtures::Group> groups;
+    groups.reserve(std::size_t(icons));
+    for (int i = 0; i < icons; ++i) {
+        groups.push_back({ icon_fixtures::Dib(16, 16, 4, std::uint8_t(i)),
+            icon_fixtures::Dib(32, 32, 4, std::uint8_t(i)) });
+    }
+    return icon_fixtures::BuildPe(groups, false);
+}
 
 class Fixture {
 public:
@@ -45,14 +60,7 @@ public:
         auto& name = modules_[icons];
         if (!name.empty())
             return name;
-        // Each group: a 16 x 16 and a 32 x 32 image, 16 colours, as old icon libraries have.
-        std::vector<icon_fixtures::Group> groups;
-        groups.reserve(std::size_t(icons));
-        for (int i = 0; i < icons; ++i) {
-            groups.push_back({ icon_fixtures::Dib(16, 16, 4, std::uint8_t(i)),
-                icon_fixtures::Dib(32, 32, 4, std::uint8_t(i)) });
-        }
-        const auto bytes = icon_fixtures::BuildPe(groups, false);
+        const auto bytes = ModuleBytes(icons);
         const std::string file = "icons" + std::to_string(icons) + ".dll";
         std::ofstream(folder_ / file, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -176,4 +184,20 @@ BENCHMARK(BM_WrestoolList)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
+// `bench_extract_icons make N OUT.DLL` writes the module of N groups, for timing whole
+// programs on it; anything else runs the benchmarks.
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::string(argv[1]) == "make") {
+        const auto bytes = ModuleBytes(std::atoi(argv[2]));
+        std::ofstream(argv[3], std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

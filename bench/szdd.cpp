@@ -6,6 +6,7 @@
 //   bench_szdd make DIR [FILES] [KB] make the set in DIR (mscompress)
 //   bench_szdd ours DIR OUT          expand every DIR/*_ into OUT, ours
 //   bench_szdd reference DIR OUT     the same through libmspack alone
+//   bench_szdd plain DIR OUT         libmspack with a plain buffered write (no 1-byte path)
 
 #include "bench/support/szdd_set.h"
 #include "platform/dos/dos_file.h"
@@ -97,6 +98,15 @@ void BM_ExpandReference(benchmark::State& state)
 }
 BENCHMARK(BM_ExpandReference)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+void BM_ExpandReferencePlain(benchmark::State& state)
+{
+    std::uint64_t bytes = 0;
+    for (auto _ : state)
+        bytes += ExpandReference(Set().base / "set", Set().base / "out", false);
+    state.SetBytesProcessed(std::int64_t(bytes));
+}
+BENCHMARK(BM_ExpandReferencePlain)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -106,11 +116,11 @@ int main(int argc, char** argv)
         MakeSet(argv[2], argc > 3 ? std::atoi(argv[3]) : 200, argc > 4 ? std::stoul(argv[4]) : 500);
         return 0;
     }
-    if ((mode == "ours" || mode == "reference") && argc == 4) {
+    if ((mode == "ours" || mode == "reference" || mode == "plain") && argc == 4) {
         const fs::path out = argv[3];
         fs::create_directories(out);
-        if (mode == "reference") {
-            ExpandReference(argv[2], out);
+        if (mode != "ours") {
+            ExpandReference(argv[2], out, mode == "reference");
             return 0;
         }
         const fs::path scratch = out / ".velmora";

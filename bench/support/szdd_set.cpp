@@ -65,13 +65,8 @@ int RefRead(mspack_file* handle, void* buffer, int bytes)
     return int(::read(reinterpret_cast<RefFile*>(handle)->fd, buffer, std::size_t(bytes)));
 }
 
-int RefWrite(mspack_file* handle, void* buffer, int bytes)
+int RefWriteGathered(RefFile* f, void* buffer, int bytes)
 {
-    auto* f = reinterpret_cast<RefFile*>(handle);
-    if (bytes == 1 && f->used < sizeof f->buffer) { // the decoder's usual call
-        f->buffer[f->used++] = *static_cast<const unsigned char*>(buffer);
-        return 1;
-    }
     if (std::size_t(bytes) > sizeof f->buffer - f->used && !RefFlush(f))
         return -1;
     if (std::size_t(bytes) > sizeof f->buffer)
@@ -79,6 +74,21 @@ int RefWrite(mspack_file* handle, void* buffer, int bytes)
     std::memcpy(f->buffer + f->used, buffer, std::size_t(bytes));
     f->used += std::size_t(bytes);
     return bytes;
+}
+
+int RefWrite(mspack_file* handle, void* buffer, int bytes)
+{
+    auto* f = reinterpret_cast<RefFile*>(handle);
+    if (bytes == 1 && f->used < sizeof f->buffer) { // the decoder's usual call
+        f->buffer[f->used++] = *static_cast<const unsigned char*>(buffer);
+        return 1;
+    }
+    return RefWriteGathered(f, buffer, bytes);
+}
+
+int RefWritePlain(mspack_file* handle, void* buffer, int bytes)
+{
+    return RefWriteGathered(reinterpret_cast<RefFile*>(handle), buffer, bytes);
 }
 
 int RefSeek(mspack_file* handle, off_t offset, int mode)
@@ -127,10 +137,10 @@ std::vector<fs::path> CompressedFiles(const fs::path& dir)
     return files;
 }
 
-std::uint64_t ExpandReference(const fs::path& dir, const fs::path& out)
+std::uint64_t ExpandReference(const fs::path& dir, const fs::path& out, bool byteFastPath)
 {
-    mspack_system sys { RefOpen, RefClose, RefRead, RefWrite, RefSeek, RefTell, RefMessage,
-        RefAlloc, RefFree, RefCopy, nullptr };
+    mspack_system sys { RefOpen, RefClose, RefRead, byteFastPath ? RefWrite : RefWritePlain,
+        RefSeek, RefTell, RefMessage, RefAlloc, RefFree, RefCopy, nullptr };
     msszdd_decompressor* szdd = mspack_create_szdd_decompressor(&sys);
     std::uint64_t total = 0;
     for (const fs::path& file : CompressedFiles(dir)) {
