@@ -1,8 +1,10 @@
 #include "platform/graphics/canvas.h"
 
+#include "platform/graphics/gdi_constants.h"
 #include "platform/graphics/gdi_geometry.h"
 #include "platform/graphics/graphic.h"
 #include "platform/graphics/graphics_log.h"
+#include "platform/graphics/raster_ops.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -22,20 +24,16 @@ QColor canvas_QColor(TColor c)
 
 QPainter::CompositionMode canvas_PenComposition(TPenMode mode)
 {
-    switch (mode) {
-    case TPenMode::pmNot:
-        return QPainter::RasterOp_NotDestination;
-    case TPenMode::pmXor:
-        return QPainter::RasterOp_SourceXorDestination;
-    case TPenMode::pmMask:
-        return QPainter::RasterOp_SourceAndDestination;
-    case TPenMode::pmMerge:
-        return QPainter::RasterOp_SourceOrDestination;
-    case TPenMode::pmNotCopy:
-        return QPainter::RasterOp_NotSource;
-    default:
-        return QPainter::CompositionMode_SourceOver;
-    }
+    static constexpr int kRop2[] = { gdi::R2_COPYPEN, gdi::R2_NOT, gdi::R2_XORPEN, gdi::R2_MASKPEN,
+        gdi::R2_MERGEPEN, gdi::R2_NOTCOPYPEN, gdi::R2_BLACK, gdi::R2_WHITE, gdi::R2_NOP };
+    return gdi::Rop2Composition(kRop2[int(mode)]);
+}
+
+std::uint32_t canvas_CopyRop(TCopyMode mode)
+{
+    static constexpr std::uint32_t kRop[] = { gdi::SRCCOPY, gdi::SRCAND, gdi::SRCINVERT,
+        gdi::SRCPAINT, gdi::NOTSRCCOPY, gdi::BLACKNESS, gdi::WHITENESS };
+    return kRop[int(mode)];
 }
 
 Qt::PenStyle canvas_QtPenStyle(TPenStyle style)
@@ -603,16 +601,10 @@ void TCanvas::CopyImage(const TRect& dest, const QImage& from, const TRect& sour
             dest.ToQRect(), CopyMode == TCopyMode::cmBlackness ? Qt::black : Qt::white);
         break;
     default: {
-        QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
-        if (CopyMode == TCopyMode::cmSrcAnd)
-            mode = QPainter::RasterOp_SourceAndDestination;
-        else if (CopyMode == TCopyMode::cmSrcInvert)
-            mode = QPainter::RasterOp_SourceXorDestination;
-        else if (CopyMode == TCopyMode::cmSrcPaint)
-            mode = QPainter::RasterOp_SourceOrDestination;
-        else if (CopyMode == TCopyMode::cmNotSrcCopy)
-            mode = QPainter::RasterOp_NotSource;
-        painter_->setCompositionMode(mode);
+        // A plain copy composes, so a bitmap's transparent pixels keep what lies below.
+        const QPainter::CompositionMode mode = gdi::SourceBlitMode(canvas_CopyRop(CopyMode)).mode;
+        painter_->setCompositionMode(
+            mode == QPainter::CompositionMode_Source ? QPainter::CompositionMode_SourceOver : mode);
         painter_->drawImage(dest.ToQRect(), from, source.ToQRect());
         break;
     }

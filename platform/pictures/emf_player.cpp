@@ -1,18 +1,10 @@
 #include "platform/pictures/emf_player.h"
 
-#include "platform/pictures/metafile_raster.h"
-
-#include <QPaintEngine>
-#include <algorithm>
-#include <cmath>
-#include <cstring>
+#include "platform/graphics/gdi_constants.h"
 
 namespace emf {
 
 namespace {
-constexpr std::size_t kMaxSaveDepth = 1024;
-constexpr double kCoordLimit = 1.0e6; // far outside any target
-constexpr std::uint32_t kStock = 0x80000000u;
 
 QTransform ReadXform(Reader& r)
 {
@@ -22,38 +14,32 @@ QTransform ReadXform(Reader& r)
     return QTransform(m11, m12, m21, m22, dx, dy);
 }
 
-// The length of a logical unit of the fixed mapping modes, in millimetres.
-double MillimetresPerUnit(int mapMode)
+// The reference device's pixels of the picture's frame onto the target.
+QTransform emf_Fit(const TEnhMetafile& mf, const QRect& target)
 {
-    switch (mapMode) {
-    case 2: // MM_LOMETRIC
-        return 0.1;
-    case 3: // MM_HIMETRIC
-        return 0.01;
-    case 4: // MM_LOENGLISH
-        return 0.254;
-    case 5: // MM_HIENGLISH
-        return 0.0254;
-    case 6: // MM_TWIPS
-        return 25.4 / 1440;
-    default:
-        return 0;
-    }
+    const QRectF frame = mf.DeviceFrame();
+    return QTransform::fromTranslate(-frame.left(), -frame.top())
+        * QTransform::fromScale(target.width() / frame.width(), target.height() / frame.height())
+        * QTransform::fromTranslate(target.left(), target.top());
 }
+
+gdi::DcRules emf_Rules(const TEnhMetafile& mf)
+{
+    gdi::DcRules rules;
+    rules.table = gdi::DcRules::Slots::Named;
+    rules.pages = gdi::DcRules::Pages::MapModes;
+    rules.pixelsPerMillimetreX = mf.PixelsPerMillimetreX();
+    rules.pixelsPerMillimetreY = mf.PixelsPerMillimetreY();
+    return rules;
+}
+
 } // namespace
 
 EnhMetafilePlayer::EnhMetafilePlayer(const TEnhMetafile& mf, QPainter& painter, const TRect& rect)
     : mf_(mf)
-    , p_(painter)
-    , target_(rect.ToQRect())
+    , dc_(painter, rect.ToQRect(), emf_Fit(mf, rect.ToQRect()),
+          std::size_t(std::max(1, mf.HandleCount())), emf_Rules(mf))
 {
-    objects_.resize(std::size_t(std::max(1, mf.HandleCount())));
-    const QRectF frame = mf.DeviceFrame();
-    fit_ = QTransform::fromTranslate(-frame.left(), -frame.top())
-        * QTransform::fromScale(target_.width() / frame.width(), target_.height() / frame.height())
-        * QTransform::fromTranslate(target_.left(), target_.top());
-    base_ = p_.worldTransform();
-    UpdateTransform();
 }
 
 void EnhMetafilePlayer::Play()
@@ -69,288 +55,177 @@ void EnhMetafilePlayer::Play()
     }
 }
 
-void EnhMetafilePlayer::UpdateTransform()
-{
-    double ax = 1, ay = 1;
-    if (const double mm = MillimetresPerUnit(dc_.mapMode); mm > 0) {
-        ax = mm * mf_.PixelsPerMillimetreX();
-        ay = -mm * mf_.PixelsPerMillimetreY(); // these modes count y upwards
-    } else if (dc_.mapMode == 7 || dc_.mapMode == 8) {
-        const double wx = dc_.winExt.width() == 0 ? 1 : dc_.winExt.width();
-        const double wy = dc_.winExt.height() == 0 ? 1 : dc_.winExt.height();
-        ax = dc_.vpExt.width() / wx;
-        ay = dc_.vpExt.height() / wy;
-        if (dc_.mapMode == 7) { // MM_ISOTROPIC: equal scales, the smaller one
-            const double m = std::min(std::abs(ax), std::abs(ay));
-            ax = std::copysign(m, ax);
-            ay = std::copysign(m, ay);
-        }
-    }
-    const QTransform page(
-        ax, 0, 0, ay, dc_.vpOrg.x() - dc_.winOrg.x() * ax, dc_.vpOrg.y() - dc_.winOrg.y() * ay);
-    xf_ = dc_.world * page * fit_;
-}
-
-QPointF EnhMetafilePlayer::Map(QPointF logical) const
-{
-    const QPointF d = xf_.map(logical);
-    return { std::clamp(d.x(), -kCoordLimit, kCoordLimit),
-        std::clamp(d.y(), -kCoordLimit, kCoordLimit) };
-}
-
-QColor EnhMetafilePlayer::Color(std::uint32_t ref) const
-{
-    if ((ref >> 24) == 1) { // PALETTEINDEX
-        const std::size_t i = ref & 0xFFFF;
-        if (dc_.palette && i < dc_.palette->colors.size())
-            return QColor(dc_.palette->colors[i]);
-        return Qt::black;
-    }
-    return QColor(int(ref & 0xFF), int((ref >> 8) & 0xFF), int((ref >> 16) & 0xFF));
-}
-
-double EnhMetafilePlayer::PenWidth() const
-{
-    // A cosmetic pen is one pixel whatever the mapping; a geometric one scales with it.
-    if (!(dc_.pen.style & 0x00010000) && dc_.pen.width <= 1)
-        return 1;
-    // Wider than the target it would only cover it; a hostile width must not reach the stroker.
-    const double scale = std::sqrt(std::abs(xf_.determinant()));
-    const double cap = 4.0 * std::max(target_.width(), target_.height()) + 16;
-    return std::clamp(std::round(dc_.pen.width * scale), 1.0, cap);
-}
-
-QPen EnhMetafilePlayer::MakePen() const
-{
-    if (PenNull())
-        return QPen(Qt::NoPen);
-    QPen pen(Color(dc_.pen.color));
-    const double w = PenWidth();
-    pen.setWidthF(w);
-    pen.setCosmetic(true);
-    static constexpr Qt::PenStyle kStyles[]
-        = { Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine };
-    const std::uint32_t style = dc_.pen.style & 0xF;
-    if (style < 5)
-        pen.setStyle(kStyles[style]);
-    switch (dc_.pen.style & 0xF00) {
-    case 0x100:
-        pen.setCapStyle(Qt::SquareCap);
-        break;
-    case 0x200:
-        pen.setCapStyle(Qt::FlatCap);
-        break;
-    default:
-        pen.setCapStyle(w <= 1 ? Qt::FlatCap : Qt::RoundCap);
-        break;
-    }
-    switch (dc_.pen.style & 0xF000) {
-    case 0x1000:
-        pen.setJoinStyle(Qt::BevelJoin);
-        break;
-    case 0x2000:
-        pen.setJoinStyle(Qt::MiterJoin);
-        break;
-    default:
-        pen.setJoinStyle(Qt::RoundJoin);
-        break;
-    }
-    return pen;
-}
-
-QBrush EnhMetafilePlayer::MakeBrush(const Brush& b) const
-{
-    switch (b.style) {
-    case 1:
-        return Qt::NoBrush;
-    case 2:
-        return QBrush(Color(b.color), wmf::HatchStyle(b.hatch));
-    case 3:
-    case 5:
-    case 6:
-        if (!b.pattern.isNull())
-            return QBrush(b.pattern);
-        return QBrush(Color(b.color));
-    default:
-        return QBrush(Color(b.color));
-    }
-}
-
-void EnhMetafilePlayer::Prepare(bool fill, bool stroke)
-{
-    drew_ = true;
-    p_.setWorldTransform(base_);
-    p_.setRenderHint(QPainter::Antialiasing, false);
-    p_.setPen(stroke ? MakePen() : QPen(Qt::NoPen));
-    p_.setBrush(fill ? MakeBrush(dc_.brush) : QBrush(Qt::NoBrush));
-    p_.setBackgroundMode(dc_.bkMode == 2 ? Qt::OpaqueMode : Qt::TransparentMode);
-    p_.setBackground(Color(dc_.bkColor));
-    static constexpr QPainter::CompositionMode kRop2[] = {
-        QPainter::CompositionMode_SourceOver, // (none)
-        QPainter::RasterOp_ClearDestination, // R2_BLACK
-        QPainter::RasterOp_NotSourceAndNotDestination, // R2_NOTMERGEPEN
-        QPainter::RasterOp_NotSourceAndDestination, // R2_MASKNOTPEN
-        QPainter::RasterOp_NotSource, // R2_NOTCOPYPEN
-        QPainter::RasterOp_SourceAndNotDestination, // R2_MASKPENNOT
-        QPainter::RasterOp_NotDestination, // R2_NOT
-        QPainter::RasterOp_SourceXorDestination, // R2_XORPEN
-        QPainter::RasterOp_NotSourceOrNotDestination, // R2_NOTMASKPEN
-        QPainter::RasterOp_SourceAndDestination, // R2_MASKPEN
-        QPainter::RasterOp_NotSourceXorDestination, // R2_NOTXORPEN
-        QPainter::CompositionMode_Destination, // R2_NOP
-        QPainter::RasterOp_NotSourceOrDestination, // R2_MERGENOTPEN
-        QPainter::CompositionMode_SourceOver, // R2_COPYPEN
-        QPainter::RasterOp_SourceOrNotDestination, // R2_MERGEPENNOT
-        QPainter::RasterOp_SourceOrDestination, // R2_MERGEPEN
-        QPainter::RasterOp_SetDestination, // R2_WHITE
-    };
-    SetComposition(
-        dc_.rop2 >= 1 && dc_.rop2 <= 16 ? kRop2[dc_.rop2] : QPainter::CompositionMode_SourceOver);
-    ApplyClip();
-}
-
-void EnhMetafilePlayer::SetComposition(QPainter::CompositionMode m)
-{
-    // Raster operations exist only on raster devices.
-    if (m >= QPainter::RasterOp_SourceOrDestination
-        && !p_.paintEngine()->hasFeature(QPaintEngine::RasterOpModes))
-        m = QPainter::CompositionMode_SourceOver;
-    p_.setCompositionMode(m);
-}
-
-void EnhMetafilePlayer::ApplyClip()
-{
-    QRegion clip(target_);
-    if (dc_.clip)
-        clip &= *dc_.clip;
-    p_.setClipRegion(clip);
-}
-
-void EnhMetafilePlayer::SetClip(const QRegion& region, int mode)
-{
-    const QRegion current = dc_.clip ? *dc_.clip : QRegion(target_);
-    switch (mode) {
-    case 1: // RGN_AND
-        dc_.clip = current & region;
-        break;
-    case 2: // RGN_OR
-        dc_.clip = current | region;
-        break;
-    case 3: // RGN_XOR
-        dc_.clip = current ^ region;
-        break;
-    case 4: // RGN_DIFF
-        dc_.clip = current - region;
-        break;
-    default: // RGN_COPY
-        dc_.clip = region;
-        break;
-    }
-}
-
-QRegion EnhMetafilePlayer::ReadRegion(Reader& r, std::uint32_t bytes) const
-{
-    // A region's rectangles are in the reference device's pixels.
-    r.Need(bytes, "region");
-    r.Skip(8, "region");
-    const std::uint32_t count = r.U32("region");
-    r.Skip(4 + 16, "region");
-    r.Need(std::uint64_t(count) * 16, "region");
-    std::vector<QRect> rects;
-    rects.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const auto rc = r.Read<RectL>("region");
-        const QRectF d
-            = fit_.mapRect(QRectF(QPointF(rc.left, rc.top), QPointF(rc.right, rc.bottom)));
-        if (!d.isEmpty())
-            rects.push_back(d.toAlignedRect().intersected(target_.adjusted(-1, -1, 1, 1)));
-    }
-    QRegion region;
-    region.setRects(rects.data(), int(rects.size()));
-    return region;
-}
-
-void EnhMetafilePlayer::AddObject(std::uint32_t index, Object obj)
-{
-    // Index 0 is the metafile itself; others beyond the header's table are dropped.
-    if (index == 0 || index >= objects_.size())
-        return;
-    objects_[index] = std::move(obj);
-}
-
-void EnhMetafilePlayer::Select(std::uint32_t index)
-{
-    if (index & kStock) {
-        switch (index & ~kStock) {
-        case 0: // WHITE_BRUSH
-        case 1: // LTGRAY_BRUSH
-        case 2: // GRAY_BRUSH
-        case 3: // DKGRAY_BRUSH
-        case 4: { // BLACK_BRUSH
-            static constexpr std::uint32_t kGrays[] = { 0xFFFFFF, 0xC0C0C0, 0x808080, 0x404040, 0 };
-            dc_.brush = Brush { 0, kGrays[index & ~kStock], 0, {} };
-            break;
-        }
-        case 5: // NULL_BRUSH
-            dc_.brush = Brush { 1, 0, 0, {} };
-            break;
-        case 6: // WHITE_PEN
-            dc_.pen = Pen { 0, 0, 0xFFFFFF };
-            break;
-        case 7: // BLACK_PEN
-            dc_.pen = Pen { 0, 0, 0 };
-            break;
-        case 8: // NULL_PEN
-            dc_.pen = Pen { 5, 0, 0 };
-            break;
-        case 10: // the fixed and system fonts
-        case 11:
-        case 12:
-        case 13:
-        case 14:
-        case 16:
-        case 17:
-            dc_.font = wmf::TextFont {};
-            break;
-        case 15: // DEFAULT_PALETTE
-            dc_.palette.reset();
-            break;
-        default:
-            break;
-        }
-        return;
-    }
-    if (index >= objects_.size())
-        return;
-    const Object& o = objects_[index];
-    if (auto* pen = std::get_if<Pen>(&o))
-        dc_.pen = *pen;
-    else if (auto* brush = std::get_if<Brush>(&o))
-        dc_.brush = *brush;
-    else if (auto* font = std::get_if<wmf::TextFont>(&o))
-        dc_.font = *font;
-}
-
 void EnhMetafilePlayer::Record(std::uint32_t type, Reader& r)
 {
     switch (type) {
     case EMR_SAVEDC:
-        if (saved_.size() < kMaxSaveDepth)
-            saved_.push_back(dc_);
+    case EMR_RESTOREDC:
+    case EMR_SETBKCOLOR:
+    case EMR_SETTEXTCOLOR:
+    case EMR_SETBKMODE:
+    case EMR_SETROP2:
+    case EMR_SETPOLYFILLMODE:
+    case EMR_SETTEXTALIGN:
+    case EMR_SETARCDIRECTION:
+        StateRecord(type, r);
+        break;
+    case EMR_SETMAPMODE:
+    case EMR_SETWINDOWORGEX:
+    case EMR_SETVIEWPORTORGEX:
+    case EMR_SETWINDOWEXTEX:
+    case EMR_SETVIEWPORTEXTEX:
+    case EMR_SCALEVIEWPORTEXTEX:
+    case EMR_SCALEWINDOWEXTEX:
+    case EMR_SETWORLDTRANSFORM:
+    case EMR_MODIFYWORLDTRANSFORM:
+        MappingRecord(type, r);
+        break;
+    case EMR_CREATEPEN:
+    case EMR_EXTCREATEPEN:
+    case EMR_CREATEBRUSHINDIRECT:
+    case EMR_CREATEMONOBRUSH:
+    case EMR_CREATEDIBPATTERNBRUSHPT:
+    case EMR_EXTCREATEFONTINDIRECTW:
+    case EMR_CREATEPALETTE:
+    case EMR_SETPALETTEENTRIES:
+    case EMR_SELECTOBJECT:
+    case EMR_SELECTPALETTE:
+    case EMR_DELETEOBJECT:
+        ObjectRecord(type, r);
+        break;
+    case EMR_EXTSELECTCLIPRGN:
+    case EMR_INTERSECTCLIPRECT:
+    case EMR_EXCLUDECLIPRECT:
+    case EMR_OFFSETCLIPRGN:
+        ClipRecord(type, r);
+        break;
+    case EMR_MOVETOEX:
+    case EMR_LINETO:
+        LineRecord(type, r);
+        break;
+    case EMR_POLYGON:
+    case EMR_POLYLINE:
+    case EMR_POLYBEZIER:
+    case EMR_POLYLINETO:
+    case EMR_POLYBEZIERTO:
+    case EMR_POLYDRAW:
+        PolyRecord(type, r, false);
+        break;
+    case EMR_POLYGON16:
+    case EMR_POLYLINE16:
+    case EMR_POLYBEZIER16:
+    case EMR_POLYLINETO16:
+    case EMR_POLYBEZIERTO16:
+    case EMR_POLYDRAW16:
+        PolyRecord(type, r, true);
+        break;
+    case EMR_POLYPOLYGON:
+    case EMR_POLYPOLYLINE:
+        PolyPolyRecord(type, r, false);
+        break;
+    case EMR_POLYPOLYGON16:
+    case EMR_POLYPOLYLINE16:
+        PolyPolyRecord(type, r, true);
+        break;
+    case EMR_RECTANGLE:
+    case EMR_ROUNDRECT:
+    case EMR_ELLIPSE:
+    case EMR_ARC:
+    case EMR_ARCTO:
+    case EMR_PIE:
+    case EMR_CHORD:
+    case EMR_ANGLEARC:
+    case EMR_SETPIXELV:
+        ShapeRecord(type, r);
+        break;
+    case EMR_BEGINPATH:
+    case EMR_ENDPATH:
+    case EMR_ABORTPATH:
+    case EMR_CLOSEFIGURE:
+    case EMR_FILLPATH:
+    case EMR_STROKEPATH:
+    case EMR_STROKEANDFILLPATH:
+    case EMR_SELECTCLIPPATH:
+        PathRecord(type, r);
+        break;
+    case EMR_FILLRGN:
+    case EMR_FRAMERGN:
+    case EMR_INVERTRGN:
+    case EMR_PAINTRGN:
+        RegionRecord(type, r);
+        break;
+    case EMR_GRADIENTFILL:
+        GradientRecord(r);
+        break;
+    case EMR_EXTTEXTOUTA:
+    case EMR_EXTTEXTOUTW:
+    case EMR_POLYTEXTOUTA:
+    case EMR_POLYTEXTOUTW:
+        TextRecord(type, r);
+        break;
+    case EMR_SMALLTEXTOUT:
+        SmallTextRecord(r);
+        break;
+    case EMR_BITBLT:
+    case EMR_STRETCHBLT:
+    case EMR_MASKBLT:
+    case EMR_PLGBLT:
+    case EMR_SETDIBITSTODEVICE:
+    case EMR_STRETCHDIBITS:
+    case EMR_ALPHABLEND:
+    case EMR_TRANSPARENTBLT:
+        BlitRecord(type, r);
+        break;
+    default:
+        break; // records without a drawing meaning here (flattening and widening change
+               // nothing we draw), and unknown ones
+    }
+}
+
+void EnhMetafilePlayer::StateRecord(std::uint32_t type, Reader& r)
+{
+    switch (type) {
+    case EMR_SAVEDC:
+        dc_.SaveDC();
         break;
     case EMR_RESTOREDC: {
+        // Only steps back: an enhanced metafile counts no saves from the start.
         const std::int32_t n = r.S32("RestoreDC");
-        if (n >= 0 || std::uint64_t(-std::int64_t(n)) > saved_.size())
-            break;
-        const std::size_t level = saved_.size() - std::size_t(-std::int64_t(n));
-        dc_ = saved_[level];
-        saved_.resize(level);
-        UpdateTransform();
+        if (n < 0)
+            dc_.RestoreDC(n);
         break;
     }
+    case EMR_SETBKCOLOR:
+        dc_.SetBkColor(r.U32("SetBkColor"));
+        break;
+    case EMR_SETTEXTCOLOR:
+        dc_.SetTextColor(r.U32("SetTextColor"));
+        break;
+    case EMR_SETBKMODE:
+        dc_.SetBkMode(int(r.U32("SetBkMode")));
+        break;
+    case EMR_SETROP2:
+        dc_.SetROP2(int(r.U32("SetROP2")));
+        break;
+    case EMR_SETPOLYFILLMODE:
+        dc_.SetPolyFillMode(int(r.U32("SetPolyFillMode")));
+        break;
+    case EMR_SETTEXTALIGN:
+        dc_.SetTextAlign(int(r.U32("SetTextAlign")));
+        break;
+    case EMR_SETARCDIRECTION:
+        dc_.SetArcDirection(int(r.U32("SetArcDirection")));
+        break;
+    default:
+        break;
+    }
+}
+
+void EnhMetafilePlayer::MappingRecord(std::uint32_t type, Reader& r)
+{
+    switch (type) {
     case EMR_SETMAPMODE:
-        dc_.mapMode = int(r.U32("SetMapMode"));
-        UpdateTransform();
+        dc_.SetMapMode(int(r.U32("SetMapMode")));
         break;
     case EMR_SETWINDOWORGEX:
     case EMR_SETVIEWPORTORGEX:
@@ -358,115 +233,80 @@ void EnhMetafilePlayer::Record(std::uint32_t type, Reader& r)
     case EMR_SETVIEWPORTEXTEX: {
         const double x = r.S32("extent"), y = r.S32("extent");
         if (type == EMR_SETWINDOWORGEX)
-            dc_.winOrg = QPointF(x, y);
+            dc_.SetWindowOrg({ x, y });
         else if (type == EMR_SETVIEWPORTORGEX)
-            dc_.vpOrg = QPointF(x, y);
-        else if (x != 0 && y != 0)
-            (type == EMR_SETWINDOWEXTEX ? dc_.winExt : dc_.vpExt) = QSizeF(x, y);
-        UpdateTransform();
+            dc_.SetViewportOrg({ x, y });
+        else if (x != 0 && y != 0) // an empty extent is refused
+            (type == EMR_SETWINDOWEXTEX ? dc_.SetWindowExt({ x, y })
+                                        : dc_.SetViewportExt({ x, y }));
         break;
     }
     case EMR_SCALEVIEWPORTEXTEX:
     case EMR_SCALEWINDOWEXTEX: {
         const double xNum = r.S32("ScaleExt"), xDen = r.S32("ScaleExt");
         const double yNum = r.S32("ScaleExt"), yDen = r.S32("ScaleExt");
-        if (xDen == 0 || yDen == 0 || xNum == 0 || yNum == 0)
+        if (xNum == 0 || yNum == 0)
             break;
-        QSizeF& ext = type == EMR_SCALEWINDOWEXTEX ? dc_.winExt : dc_.vpExt;
-        ext = QSizeF(ext.width() * xNum / xDen, ext.height() * yNum / yDen);
-        UpdateTransform();
+        if (type == EMR_SCALEWINDOWEXTEX)
+            dc_.ScaleWindowExt(xNum, xDen, yNum, yDen, false);
+        else
+            dc_.ScaleViewportExt(xNum, xDen, yNum, yDen, false);
         break;
     }
     case EMR_SETWORLDTRANSFORM:
-        dc_.world = ReadXform(r);
-        UpdateTransform();
+        dc_.SetWorldTransform(ReadXform(r));
         break;
     case EMR_MODIFYWORLDTRANSFORM: {
         const QTransform m = ReadXform(r);
-        switch (r.U32("ModifyWorldTransform")) {
-        case 1: // MWT_IDENTITY
-            dc_.world = QTransform();
-            break;
-        case 2: // MWT_LEFTMULTIPLY
-            dc_.world = m * dc_.world;
-            break;
-        case 3: // MWT_RIGHTMULTIPLY
-            dc_.world = dc_.world * m;
-            break;
-        case 4: // MWT_SET
-            dc_.world = m;
-            break;
-        default:
-            break;
-        }
-        UpdateTransform();
+        dc_.ModifyWorldTransform(m, r.U32("ModifyWorldTransform"));
         break;
     }
-    case EMR_SETBKCOLOR:
-        dc_.bkColor = r.U32("SetBkColor");
-        break;
-    case EMR_SETTEXTCOLOR:
-        dc_.textColor = r.U32("SetTextColor");
-        break;
-    case EMR_SETBKMODE:
-        dc_.bkMode = int(r.U32("SetBkMode"));
-        break;
-    case EMR_SETROP2:
-        dc_.rop2 = int(r.U32("SetROP2"));
-        break;
-    case EMR_SETPOLYFILLMODE:
-        dc_.polyFillMode = int(r.U32("SetPolyFillMode"));
-        break;
-    case EMR_SETTEXTALIGN:
-        dc_.textAlign = int(r.U32("SetTextAlign"));
-        break;
-    case EMR_SETARCDIRECTION:
-        dc_.clockwise = r.U32("SetArcDirection") == 2;
-        break;
-    case EMR_MOVETOEX: {
-        const double x = r.S32("MoveTo"), y = r.S32("MoveTo");
-        dc_.pos = QPointF(x, y);
-        if (inPath_)
-            path_.moveTo(Map(dc_.pos));
+    default:
         break;
     }
+}
 
+void EnhMetafilePlayer::ObjectRecord(std::uint32_t type, Reader& r)
+{
+    switch (type) {
     case EMR_CREATEPEN: {
         const std::uint32_t ih = r.U32("CreatePen");
-        Pen pen;
+        gdi::Pen pen;
         pen.style = r.U32("CreatePen");
         pen.width = r.S32("CreatePen");
         r.S32("CreatePen");
         pen.color = r.U32("CreatePen");
-        AddObject(ih, pen);
+        pen.cosmetic = !(pen.style & gdi::PS_GEOMETRIC) && pen.width <= 1;
+        dc_.CreateObject(ih, pen);
         break;
     }
     case EMR_EXTCREATEPEN: {
         const std::uint32_t ih = r.U32("ExtCreatePen");
         r.Skip(16, "ExtCreatePen");
-        Pen pen;
+        gdi::Pen pen;
         pen.style = r.U32("ExtCreatePen");
         pen.width = r.U32("ExtCreatePen");
         const std::uint32_t brushStyle = r.U32("ExtCreatePen");
         pen.color = r.U32("ExtCreatePen");
-        if (brushStyle == 1) // a hollow brush draws nothing
-            pen.style = (pen.style & ~0xFu) | 5;
-        AddObject(ih, pen);
+        if (brushStyle == gdi::BS_NULL) // a hollow brush draws nothing
+            pen.style = (pen.style & ~gdi::PS_STYLE_MASK) | gdi::PS_NULL;
+        pen.cosmetic = !(pen.style & gdi::PS_GEOMETRIC) && pen.width <= 1;
+        dc_.CreateObject(ih, pen);
         break;
     }
     case EMR_CREATEBRUSHINDIRECT: {
         const std::uint32_t ih = r.U32("CreateBrush");
-        Brush brush;
+        gdi::Brush brush;
         brush.style = r.U32("CreateBrush");
         brush.color = r.U32("CreateBrush");
         brush.hatch = r.U32("CreateBrush");
-        AddObject(ih, brush);
+        dc_.CreateObject(ih, brush);
         break;
     }
     case EMR_CREATEMONOBRUSH:
     case EMR_CREATEDIBPATTERNBRUSHPT: {
         const std::uint32_t ih = r.U32("pattern brush");
-        AddObject(ih, PatternBrush(type, r));
+        dc_.CreateObject(ih, PatternBrush(type, r));
         break;
     }
     case EMR_EXTCREATEFONTINDIRECTW: {
@@ -489,7 +329,7 @@ void EnhMetafilePlayer::Record(std::uint32_t type, Reader& r)
                 break;
             f.face.append(QChar(c));
         }
-        AddObject(ih, f);
+        dc_.CreateObject(ih, f);
         break;
     }
     case EMR_CREATEPALETTE: {
@@ -497,12 +337,12 @@ void EnhMetafilePlayer::Record(std::uint32_t type, Reader& r)
         r.U16("CreatePalette");
         const std::size_t n = r.U16("CreatePalette");
         r.Need(n * 4, "CreatePalette");
-        Palette pal;
+        gdi::Palette pal;
         for (std::size_t i = 0; i < n; ++i) {
             const auto e = r.Bytes(4, "CreatePalette");
             pal.colors.push_back(qRgb(e[0], e[1], e[2]));
         }
-        AddObject(ih, pal);
+        dc_.CreateObject(ih, pal);
         break;
     }
     case EMR_SETPALETTEENTRIES: {
@@ -510,7 +350,8 @@ void EnhMetafilePlayer::Record(std::uint32_t type, Reader& r)
         const std::uint32_t start = r.U32("SetPaletteEntries");
         const std::uint32_t n = r.U32("SetPaletteEntries");
         r.Need(std::uint64_t(n) * 4, "SetPaletteEntries");
-        auto* pal = ih < objects_.size() ? std::get_if<Palette>(&objects_[ih]) : nullptr;
+        gdi::Object* o = dc_.ObjectAt(ih);
+        auto* pal = o ? std::get_if<gdi::Palette>(o) : nullptr;
         if (!pal || start > pal->colors.size() || n > pal->colors.size() - start)
             break;
         for (std::uint32_t i = 0; i < n; ++i) {
@@ -520,59 +361,66 @@ void EnhMetafilePlayer::Record(std::uint32_t type, Reader& r)
         break;
     }
     case EMR_SELECTOBJECT:
-        Select(r.U32("SelectObject"));
+        dc_.SelectObject(r.U32("SelectObject"));
         break;
-    case EMR_SELECTPALETTE: {
-        const std::uint32_t i = r.U32("SelectPalette");
-        if (i < objects_.size())
-            if (auto* pal = std::get_if<Palette>(&objects_[i]))
-                dc_.palette = std::make_shared<const Palette>(*pal);
+    case EMR_SELECTPALETTE:
+        dc_.SelectPalette(r.U32("SelectPalette"));
         break;
-    }
-    case EMR_DELETEOBJECT: {
-        const std::uint32_t i = r.U32("DeleteObject");
-        if (i > 0 && i < objects_.size())
-            objects_[i] = std::monostate {};
+    case EMR_DELETEOBJECT:
+        dc_.DeleteObject(r.U32("DeleteObject"));
+        break;
+    default:
         break;
     }
+}
 
+void EnhMetafilePlayer::ClipRecord(std::uint32_t type, Reader& r)
+{
+    switch (type) {
     case EMR_EXTSELECTCLIPRGN: {
         const std::uint32_t bytes = r.U32("ExtSelectClipRgn");
         const int mode = int(r.U32("ExtSelectClipRgn"));
-        if (bytes == 0 || mode == 5) {
-            if (bytes == 0) // no region: back to no clipping
-                dc_.clip.reset();
-            else
-                dc_.clip = ReadRegion(r, bytes);
-            break;
-        }
-        SetClip(ReadRegion(r, bytes), mode);
+        if (bytes == 0) // no region: back to no clipping
+            dc_.SelectClipRgn(std::nullopt);
+        else
+            dc_.ExtSelectClipRgn(ReadRegion(r, bytes), mode);
         break;
     }
     case EMR_INTERSECTCLIPRECT:
     case EMR_EXCLUDECLIPRECT: {
         const auto rc = r.Read<RectL>("clip rect");
-        const QRegion box(
-            xf_.mapRect(QRectF(QPointF(rc.left, rc.top), QPointF(rc.right, rc.bottom)))
-                .toAlignedRect()
-                .intersected(target_.adjusted(-1, -1, 1, 1)));
-        SetClip(box, type == EMR_INTERSECTCLIPRECT ? 1 : 4);
+        const QRectF box(QPointF(rc.left, rc.top), QPointF(rc.right, rc.bottom));
+        if (type == EMR_INTERSECTCLIPRECT)
+            dc_.IntersectClipRect(box);
+        else
+            dc_.ExcludeClipRect(box);
         break;
     }
     case EMR_OFFSETCLIPRGN: {
         const double x = r.S32("OffsetClipRgn"), y = r.S32("OffsetClipRgn");
-        const QPointF d = xf_.map(QPointF(x, y)) - xf_.map(QPointF(0, 0));
-        if (dc_.clip)
-            dc_.clip->translate(int(std::lround(d.x())), int(std::lround(d.y())));
+        dc_.OffsetClipRgn({ x, y });
         break;
     }
-    case EMR_SETMETARGN:
-        break;
-
     default:
-        Draw(type, r);
         break;
     }
+}
+
+QRegion EnhMetafilePlayer::ReadRegion(Reader& r, std::uint32_t bytes) const
+{
+    // A region's rectangles are in the reference device's pixels.
+    r.Need(bytes, "region");
+    r.Skip(8, "region");
+    const std::uint32_t count = r.U32("region");
+    r.Skip(4 + 16, "region");
+    r.Need(std::uint64_t(count) * 16, "region");
+    std::vector<QRectF> boxes;
+    boxes.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const auto rc = r.Read<RectL>("region");
+        boxes.emplace_back(QPointF(rc.left, rc.top), QPointF(rc.right, rc.bottom));
+    }
+    return dc_.FittedRegion(boxes);
 }
 
 bool PlayEnhMetafile(const TEnhMetafile& mf, QPainter& painter, const TRect& rect)

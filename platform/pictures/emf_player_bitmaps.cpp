@@ -1,22 +1,16 @@
 // Bitmaps in enhanced metafiles: DIBs with their raster operations, blends and pattern brushes.
+#include "platform/graphics/gdi_constants.h"
+#include "platform/graphics/raster_ops.h"
 #include "platform/pictures/bmp_format.h"
 #include "platform/pictures/emf_player.h"
-#include "platform/pictures/metafile_raster.h"
 
 namespace emf {
 
 namespace {
 
-// Operations that use no source: they paint with the brush (or black, white, inversion).
-bool UsesSource(std::uint32_t rop)
-{
-    const std::uint32_t code = (rop >> 16) & 0xFF;
-    return ((code >> 2) & 0x33) != (code & 0x33);
-}
-
 struct BlitFields {
     double dx = 0, dy = 0, dw = 0, dh = 0, sx = 0, sy = 0, sw = 0, sh = 0;
-    std::uint32_t rop = 0x00CC0020, usage = 0, offBmi = 0, cbBmi = 0, offBits = 0, cbBits = 0;
+    std::uint32_t rop = gdi::SRCCOPY, usage = 0, offBmi = 0, cbBmi = 0, offBits = 0, cbBits = 0;
 };
 
 } // namespace
@@ -32,67 +26,29 @@ QImage EnhMetafilePlayer::ReadDib(Reader& r, std::uint32_t usage, std::uint32_t 
     dib.insert(dib.end(), r.Data().begin() + offBits, r.Data().begin() + offBits + cbBits);
     DibOptions options;
     options.useAlpha = alpha;
-    std::vector<QRgb> none;
-    if (usage == 1) // DIB_PAL_COLORS
-        options.paletteIndices = dc_.palette ? &dc_.palette->colors : &none;
+    static const std::vector<QRgb> none;
+    if (usage == gdi::DIB_PAL_COLORS)
+        options.paletteIndices = dc_.PaletteColors() ? dc_.PaletteColors() : &none;
     return DecodeDib(dib, "metafile bitmap", options, cbBmi).image;
 }
 
-Brush EnhMetafilePlayer::PatternBrush(std::uint32_t type, Reader& r) const
+gdi::Brush EnhMetafilePlayer::PatternBrush(std::uint32_t type, Reader& r) const
 {
     const std::uint32_t usage = r.U32("pattern brush");
     const std::uint32_t offBmi = r.U32("pattern brush"), cbBmi = r.U32("pattern brush");
     const std::uint32_t offBits = r.U32("pattern brush"), cbBits = r.U32("pattern brush");
-    Brush brush;
-    brush.style = type == EMR_CREATEMONOBRUSH ? 3 : 6;
+    gdi::Brush brush;
+    brush.style = type == EMR_CREATEMONOBRUSH ? gdi::BS_PATTERN : gdi::BS_DIBPATTERNPT;
     try {
         brush.pattern = ReadDib(r, usage, offBmi, cbBmi, offBits, cbBits, false);
     } catch (const EInvalidGraphic&) {
     }
     if (brush.pattern.isNull())
-        brush.style = 0; // still takes its slot, drawn solid
+        brush.style = gdi::BS_SOLID; // still takes its slot, drawn solid
     return brush;
 }
 
-void EnhMetafilePlayer::PatternBlit(const QRectF& logical, std::uint32_t rop)
-{
-    const wmf::PatternPaint blit = wmf::PatternBlitMode(rop);
-    if (blit.skip)
-        return;
-    Prepare(false, false);
-    if (blit.mode)
-        SetComposition(*blit.mode);
-    const QBrush brush = blit.color ? QBrush(*blit.color) : MakeBrush(dc_.brush);
-    if (brush.style() == Qt::NoBrush)
-        return;
-    p_.fillRect(QRectF(Map(logical.topLeft()), Map(logical.bottomRight())).normalized(), brush);
-}
-
-void EnhMetafilePlayer::DrawImage(
-    const QImage& img, QRectF src, const QRectF& logicalDest, std::uint32_t rop, double opacity)
-{
-    if (img.isNull())
-        return;
-    const wmf::SourceBlit blit = wmf::SourceBlitMode(rop);
-    if (blit.skip)
-        return;
-    const QPainter::CompositionMode mode = blit.mode;
-    const QPointF a = Map(logicalDest.topLeft()), b = Map(logicalDest.bottomRight());
-    const bool flipX = (b.x() < a.x()) != (src.width() < 0);
-    const bool flipY = (b.y() < a.y()) != (src.height() < 0);
-    const auto clipped
-        = wmf::ClipBlit(img, src.normalized(), QRectF(a, b).normalized(), flipX, flipY);
-    if (!clipped)
-        return;
-    Prepare(false, false);
-    SetComposition(
-        opacity < 1 || img.hasAlphaChannel() ? QPainter::CompositionMode_SourceOver : mode);
-    p_.setOpacity(opacity);
-    p_.drawImage(clipped->target, clipped->image, clipped->source);
-    p_.setOpacity(1);
-}
-
-void EnhMetafilePlayer::Blit(std::uint32_t type, Reader& r)
+void EnhMetafilePlayer::BlitRecord(std::uint32_t type, Reader& r)
 {
     r.Skip(16, "bounds");
     BlitFields f;
@@ -169,8 +125,8 @@ void EnhMetafilePlayer::Blit(std::uint32_t type, Reader& r)
     const QRectF dest(f.dx, f.dy, f.dw, f.dh);
     const bool blend = type == EMR_ALPHABLEND;
     if (f.cbBmi == 0) {
-        if (type == EMR_BITBLT || type == EMR_STRETCHBLT || !UsesSource(f.rop))
-            PatternBlit(dest, f.rop);
+        if (type == EMR_BITBLT || type == EMR_STRETCHBLT || !gdi::UsesSource(f.rop))
+            dc_.PatBlt(dest, f.rop);
         return;
     }
     // AlphaBlend's bitmap has premultiplied alpha when its format says so.
@@ -189,17 +145,18 @@ void EnhMetafilePlayer::Blit(std::uint32_t type, Reader& r)
     }
     if (type == EMR_TRANSPARENTBLT) {
         img = img.convertToFormat(QImage::Format_ARGB32);
-        const QRgb key = Color(f.rop).rgb() | 0xFF000000u;
+        const QRgb key = dc_.Color(f.rop).rgb() | 0xFF000000u;
         for (int y = 0; y < img.height(); ++y) {
             QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
             for (int x = 0; x < img.width(); ++x)
                 if ((line[x] | 0xFF000000u) == key)
                     line[x] = 0;
         }
-        f.rop = 0x00CC0020;
+        f.rop = gdi::SRCCOPY;
     }
     const double opacity = blend ? ((f.rop >> 16) & 0xFF) / 255.0 : 1.0;
-    DrawImage(img, QRectF(f.sx, f.sy, f.sw, f.sh), dest, blend ? 0x00CC0020 : f.rop, opacity);
+    dc_.StretchBlt(
+        img, QRectF(f.sx, f.sy, f.sw, f.sh), dest, blend ? gdi::SRCCOPY : f.rop, opacity);
 }
 
 } // namespace emf

@@ -1,13 +1,11 @@
-// Bitmaps in metafiles: the old device-dependent ones, DIBs and the raster operations.
+// Bitmaps in metafiles: the old device-dependent ones and DIBs, copied by the blit records.
+#include "platform/graphics/gdi_constants.h"
 #include "platform/pictures/bmp_format.h"
 #include "platform/pictures/metafile_player.h"
-#include "platform/pictures/metafile_raster.h"
-
-#include <utility>
 
 namespace wmf {
 
-QImage MetafilePlayer::ReadBitmap16(Reader& r, bool patternBrush)
+QImage MetafilePlayer::ReadBitmap16(Reader& r, bool patternBrush) const
 {
     r.S16("bitmap");
     const int w = r.S16("bitmap"), h = r.S16("bitmap");
@@ -23,7 +21,9 @@ QImage MetafilePlayer::ReadBitmap16(Reader& r, bool patternBrush)
         r.Fail("bitmap row width is too small");
     const auto data = r.Bytes(std::size_t(widthBytes) * std::size_t(h), "bitmap");
     QImage img(w, h, QImage::Format_RGB32);
-    const QRgb fg = Color(dc_.textColor).rgb(), bg = Color(dc_.bkColor).rgb();
+    // A monochrome bitmap takes the text and background colours of when it is read.
+    const QRgb fg = dc_.Color(dc_.State().textColor).rgb();
+    const QRgb bg = dc_.Color(dc_.State().bkColor).rgb();
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* s = data.data() + std::size_t(widthBytes) * std::size_t(y);
         QRgb* d = reinterpret_cast<QRgb*>(img.scanLine(y));
@@ -37,52 +37,84 @@ QImage MetafilePlayer::ReadBitmap16(Reader& r, bool patternBrush)
     return img;
 }
 
-void MetafilePlayer::PatternBlit(const QRectF& box, std::uint32_t rop)
-{
-    const wmf::PatternPaint blit = PatternBlitMode(rop);
-    if (blit.skip)
-        return;
-    Prepare(false, false);
-    if (blit.mode)
-        SetComposition(*blit.mode);
-    const QBrush brush = blit.color ? QBrush(*blit.color) : MakeBrush(dc_.brush);
-    if (brush.style() == Qt::NoBrush)
-        return;
-    p_.fillRect(box, brush);
-}
-
-void MetafilePlayer::Blit(Reader& r, std::uint16_t usage, bool bottomUpSource, double sx, double sy,
-    double sw, double sh, double dx, double dy, double dw, double dh, std::uint32_t rop)
+QImage MetafilePlayer::ReadDib(Reader& r, std::uint16_t usage) const
 {
     DibOptions options;
-    std::vector<QRgb> none;
-    if (usage == 1)
-        options.paletteIndices = dc_.palette ? &dc_.palette->colors : &none;
-    const QImage img = DecodeDib(r.Rest(), "metafile bitmap", options).image;
-    // StretchDIBits counts source rows from the bottom of the picture.
-    if (bottomUpSource)
-        sy = img.height() - sy - sh;
-    BlitImage(img, sx, sy, sw, sh, dx, dy, dw, dh, rop);
+    static const std::vector<QRgb> none;
+    if (usage == gdi::DIB_PAL_COLORS)
+        options.paletteIndices = dc_.PaletteColors() ? dc_.PaletteColors() : &none;
+    return DecodeDib(r.Rest(), "metafile bitmap", options).image;
 }
 
-void MetafilePlayer::BlitImage(const QImage& img, double sx, double sy, double sw, double sh,
-    double dx, double dy, double dw, double dh, std::uint32_t rop)
+void MetafilePlayer::BlitRecord(std::uint16_t fn, Reader& r)
 {
-    if (img.isNull())
-        return;
-    const SourceBlit mode = SourceBlitMode(rop);
-    if (mode.skip)
-        return;
-    const QPointF a = Map(dx, dy), b = Map(dx + dw, dy + dh);
-    const bool flipX = (b.x() < a.x()) != (sw < 0);
-    const bool flipY = (b.y() < a.y()) != (sh < 0);
-    const auto blit = ClipBlit(
-        img, QRectF(sx, sy, sw, sh).normalized(), QRectF(a, b).normalized(), flipX, flipY);
-    if (!blit)
-        return;
-    Prepare(false, false);
-    SetComposition(mode.mode);
-    p_.drawImage(blit->target, blit->image, blit->source);
+    // The blit records without a bitmap are as long as their fields with one word fewer
+    // than their function's high byte says.
+    const bool noSource = r.Size() == std::size_t(fn >> 8) * 2;
+    switch (fn) {
+    case META_PATBLT: {
+        const std::uint32_t rop = r.U32("PatBlt");
+        const double h = r.S16("PatBlt"), w = r.S16("PatBlt"), y = r.S16("PatBlt"),
+                     x = r.S16("PatBlt");
+        dc_.PatBlt(QRectF(QPointF(x, y), QPointF(x + w, y + h)), rop);
+        break;
+    }
+    case META_STRETCHDIB: {
+        const std::uint32_t rop = r.U32("StretchDIB");
+        const std::uint16_t usage = r.U16("StretchDIB");
+        const double sh = r.S16("StretchDIB"), sw = r.S16("StretchDIB"), sy = r.S16("StretchDIB"),
+                     sx = r.S16("StretchDIB");
+        const double dh = r.S16("StretchDIB"), dw = r.S16("StretchDIB"), dy = r.S16("StretchDIB"),
+                     dx = r.S16("StretchDIB");
+        const QImage img = ReadDib(r, usage);
+        // StretchDIBits counts source rows from the bottom of the picture.
+        dc_.StretchBlt(img, QRectF(sx, img.height() - sy - sh, sw, sh),
+            QRectF(QPointF(dx, dy), QPointF(dx + dw, dy + dh)), rop);
+        break;
+    }
+    case META_SETDIBTODEV: {
+        const std::uint16_t usage = r.U16("SetDIBitsToDevice");
+        r.U16("SetDIBitsToDevice");
+        r.U16("SetDIBitsToDevice");
+        const double sy = r.S16("SetDIBitsToDevice"), sx = r.S16("SetDIBitsToDevice");
+        const double h = r.S16("SetDIBitsToDevice"), w = r.S16("SetDIBitsToDevice");
+        const double dy = r.S16("SetDIBitsToDevice"), dx = r.S16("SetDIBitsToDevice");
+        const QImage img = ReadDib(r, usage);
+        dc_.StretchBlt(img, QRectF(sx, img.height() - sy - h, w, h),
+            QRectF(QPointF(dx, dy), QPointF(dx + w, dy + h)), gdi::SRCCOPY);
+        break;
+    }
+    case META_DIBSTRETCHBLT:
+    case META_STRETCHBLT:
+    case META_DIBBITBLT:
+    case META_BITBLT: {
+        const bool stretch = fn == META_DIBSTRETCHBLT || fn == META_STRETCHBLT;
+        const std::uint32_t rop = r.U32("blit");
+        double sh = 0, sw = 0;
+        if (stretch) {
+            sh = r.S16("blit");
+            sw = r.S16("blit");
+        }
+        const double sy = r.S16("blit"), sx = r.S16("blit");
+        if (noSource)
+            r.U16("blit");
+        const double dh = r.S16("blit"), dw = r.S16("blit"), dy = r.S16("blit"), dx = r.S16("blit");
+        if (!stretch) {
+            sw = dw;
+            sh = dh;
+        }
+        const QRectF dest(QPointF(dx, dy), QPointF(dx + dw, dy + dh));
+        if (noSource)
+            dc_.PatBlt(dest, rop);
+        else if (fn == META_DIBSTRETCHBLT || fn == META_DIBBITBLT)
+            dc_.StretchBlt(ReadDib(r, gdi::DIB_RGB_COLORS), QRectF(sx, sy, sw, sh), dest, rop);
+        else
+            dc_.StretchBlt(ReadBitmap16(r, false), QRectF(sx, sy, sw, sh), dest, rop);
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 } // namespace wmf
