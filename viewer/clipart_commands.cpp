@@ -1,6 +1,7 @@
 // The Clipart page's copy and conversion commands.
 
 #include "dialogs/copy_box.h"
+#include "platform/dos/dos_namespace.h"
 #include "platform/text/text.h"
 #include "platform/ui/ui_service.h"
 #include "platform/widgets/directory_list_box.h"
@@ -11,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -119,6 +121,31 @@ void ClipartPage::Convert()
         != mrYes)
         return;
     window_->repaint();
+    // Nothing can be written beside a picture on a disk image: the bitmaps go to a folder
+    // the person chooses, as a copy's target is chosen.
+    const std::string folder = direct1->Directory();
+    if (!folder.empty() && DosNamespace::Instance().IsImageDrive(folder[0])) {
+        std::vector<std::string> names;
+        for (int i = 0; i < file1->Count(); ++i)
+            if (file1->Selected(i))
+                names.push_back(file1->Item(i));
+        savedir = folder;
+        std::optional<std::string> chosen;
+        try {
+            chosen = Ui().SelectDirectory("c:\\");
+            // Full names: the dialog may have moved the current directory.
+            for (std::size_t i = 0; chosen && i < names.size(); ++i) {
+                ConvertToBitmap(
+                    folder + (folder.back() == '\\' ? "" : "\\") + names[i], false, *chosen);
+                ShowMessage("File(s) converted");
+            }
+        } catch (...) {
+            ReturnToPage();
+            throw;
+        }
+        ReturnToPage();
+        return;
+    }
     for (int i = 0; i < file1->Count(); ++i) {
         if (!file1->Selected(i))
             continue;

@@ -7,6 +7,7 @@
 #include "platform/pictures/picture.h"
 #include "platform/text/text.h"
 #include "viewer/command_messages.h"
+#include "viewer/image_argument.h"
 #include "viewer/output_file.h"
 #include "viewer/picture_export.h"
 
@@ -19,7 +20,17 @@ std::string BitmapNameFor(const std::string& name)
     return name.substr(0, name.size() - DosExtension(name).size()) + ".bmp";
 }
 
-std::string ConvertToBitmap(const std::string& dosName, bool refuseNothingDrawn)
+std::string OutputInFolder(const std::string& output, const std::string& folder)
+{
+    if (folder.empty())
+        return output;
+    const auto cut = output.find_last_of(":\\");
+    const std::string bare = cut == std::string::npos ? output : output.substr(cut + 1);
+    return folder + (folder.back() == '\\' ? "" : "\\") + bare;
+}
+
+std::string ConvertToBitmap(
+    const std::string& dosName, bool refuseNothingDrawn, const std::string& intoFolder)
 {
     // A bitmap's own name is its output name: converting it would rewrite the source.
     if (EqualsIgnoreAsciiCase(BitmapNameFor(dosName), dosName))
@@ -37,7 +48,8 @@ std::string ConvertToBitmap(const std::string& dosName, bool refuseNothingDrawn)
         throw ENothingDrawn();
     // Beside the source under the name made from it, never over a file that differs from
     // that name only in letter case.
-    return WriteOutputFile(BitmapNameFor(dosName), EncodeBmp24(bitmap.Image()));
+    return WriteOutputFile(
+        OutputInFolder(BitmapNameFor(dosName), intoFolder), EncodeBmp24(bitmap.Image()));
 }
 
 int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
@@ -52,18 +64,27 @@ int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, s
     for (const std::string& host : parsed.files) {
         std::string dosName;
         try {
-            if (const std::string problem = ReadProblem(host); !problem.empty()) {
+            const bool inImage = NamesFileInImage(host);
+            if (const std::string problem = inImage ? std::string() : ReadProblem(host);
+                !problem.empty()) {
                 err << host << ": " << problem << '\n';
                 status = 1;
                 continue;
             }
-            dosName = DosNamespace::Instance().ToDos(std::filesystem::absolute(host));
+            std::string error;
+            dosName = DosNameOfArgument(host, error);
             if (dosName.empty()) {
-                err << host << ": no drive holds this file\n";
+                err << host << ": " << error << '\n';
                 status = 1;
                 continue;
             }
-            const std::string written = ExportPictureFile(dosName, parsed.format, parsed.size);
+            // Nothing can be written beside a picture on a disk image: into the current
+            // folder instead.
+            std::string intoFolder;
+            if (DosNamespace::Instance().IsImageDrive(dosName[0]))
+                intoFolder = DosNamespace::Instance().ToDos(std::filesystem::current_path());
+            const std::string written
+                = ExportPictureFile(dosName, parsed.format, parsed.size, intoFolder);
             const auto hostOut = DosNamespace::Instance().ToHost(written);
             out << (hostOut ? hostOut->string() : written) << '\n';
         } catch (const std::exception& e) {

@@ -14,7 +14,13 @@ std::string BitmapNameFor(const std::string& name);
 // Returns the bitmap's name; throws the loader's or the writer's error. With
 // `refuseNothingDrawn` a metafile none of whose records could be drawn throws
 // ENothingDrawn and writes nothing.
-std::string ConvertToBitmap(const std::string& dosName, bool refuseNothingDrawn = false);
+// With `intoFolder` the bitmap goes into that DOS folder instead (a picture on a read-only
+// drive such as a CD image cannot have one beside it).
+std::string ConvertToBitmap(const std::string& dosName, bool refuseNothingDrawn = false,
+    const std::string& intoFolder = std::string());
+
+// `output` (a name beside its source) moved into `folder`; unchanged when `folder` is empty.
+std::string OutputInFolder(const std::string& output, const std::string& folder);
 
 // `artvane --convert [--to bmp|png|svg|pdf] [--size WxH] FILE...`: converts each host file
 // beside it, one line per file written, one error line per file that failed; 0 when all were

@@ -9,6 +9,7 @@
 #include "platform/text/text.h"
 #include "platform/widgets/file_dialogs.h"
 #include "viewer/command_messages.h"
+#include "viewer/image_argument.h"
 #include "viewer/output_file.h"
 #include "viewer/picture_export.h"
 
@@ -22,9 +23,8 @@ namespace {
 // The DOS name of a host file named on the command line; empty when no drive holds it.
 std::string icons_DosName(const std::string& host)
 {
-    std::error_code ec;
-    const std::filesystem::path path = std::filesystem::absolute(host, ec);
-    return ec ? std::string() : DosNamespace::Instance().ToDos(path);
+    std::string error;
+    return DosNameOfArgument(host, error);
 }
 
 std::string icons_HostName(const std::string& dosName)
@@ -78,7 +78,8 @@ int RunIconsCommand(const std::vector<std::string>& args, std::ostream& out, std
         return 2;
     }
     const std::string& file = args[0];
-    if (const std::string problem = ReadProblem(file); !problem.empty()) {
+    if (const std::string problem = NamesFileInImage(file) ? std::string() : ReadProblem(file);
+        !problem.empty()) {
         err << file << ": " << problem << '\n';
         return 1;
     }

@@ -292,12 +292,12 @@ std::vector<std::uint8_t> RenderPicture(
     return {};
 }
 
-std::string ExportPictureFile(
-    const std::string& dosName, OutputFormat format, std::optional<QSize> size)
+std::string ExportPictureFile(const std::string& dosName, OutputFormat format,
+    std::optional<QSize> size, const std::string& intoFolder)
 {
     if (format == OutputFormat::Bmp && !size)
-        return ConvertToBitmap(dosName, true);
-    const std::string output = OutputNameFor(dosName, format);
+        return ConvertToBitmap(dosName, true, intoFolder);
+    const std::string output = OutputInFolder(OutputNameFor(dosName, format), intoFolder);
     // A picture already of the format would be written over itself.
     if (EqualsIgnoreAsciiCase(output, dosName))
         throw EInvalidGraphic(dosName + ": the picture is already a "

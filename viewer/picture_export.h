@@ -78,8 +78,9 @@ std::vector<std::uint8_t> RenderPicture(
 // own; returns the name written. BMP at the picture's own size is the bitmap conversion
 // itself. Throws the loader's or the writer's error, and ENothingDrawn (writing nothing)
 // for a metafile none of whose records could be drawn.
-std::string ExportPictureFile(
-    const std::string& dosName, OutputFormat format, std::optional<QSize> size = std::nullopt);
+// With `intoFolder` the file goes into that DOS folder instead.
+std::string ExportPictureFile(const std::string& dosName, OutputFormat format,
+    std::optional<QSize> size = std::nullopt, const std::string& intoFolder = std::string());
 
 // Writes `icon` as a PNG with its transparency when `fileName` ends in .PNG (any case): at
 // the icon size, or with `ownSize` at the size of the image it was made from. False, with

@@ -6,6 +6,7 @@
 #include "platform/ui/application.h"
 #include "viewer/clipart_page.h"
 #include "viewer/icons_page.h"
+#include "viewer/image_argument.h"
 #include "viewer/main_window.h"
 
 #include <QTabWidget>
@@ -45,6 +46,18 @@ std::optional<StartTarget> ResolveStartPath(const fs::path& host, std::string& e
     if (ec || !fs::exists(status)) {
         error = host.string() + ": No such file or folder";
         return std::nullopt;
+    }
+    // A disk or CD image is browsed as a drive of its own.
+    if (IsImageFile(full)) {
+        const char letter = PlaceImageDrive(full, error);
+        if (!letter) {
+            error = host.string() + ": " + error;
+            return std::nullopt;
+        }
+        StartTarget target;
+        target.dosPath = std::string(1, letter) + ":\\";
+        target.dosFolder = target.dosPath;
+        return target;
     }
     const bool folder = fs::is_directory(status);
     // Refused here rather than met as an empty folder or an unreadable picture later.

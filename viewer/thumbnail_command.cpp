@@ -9,6 +9,7 @@
 #include "platform/pictures/icon.h"
 #include "platform/pictures/png_format.h"
 #include "viewer/command_messages.h"
+#include "viewer/image_argument.h"
 #include "viewer/output_file.h"
 #include "viewer/picture_export.h"
 
@@ -31,9 +32,8 @@ constexpr int kMaxThumbnailSide = 4096;
 
 std::string thumbnail_DosName(const std::string& host)
 {
-    std::error_code ec;
-    const std::filesystem::path path = std::filesystem::absolute(host, ec);
-    return ec ? std::string() : DosNamespace::Instance().ToDos(path);
+    std::string error;
+    return DosNameOfArgument(host, error);
 }
 
 // Icon files and modules are read by the icon extractor; every other file by the picture

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -22,6 +23,32 @@ constexpr std::size_t kMaxMembers = 100000;
 constexpr std::size_t kMaxDepth = 64;
 constexpr std::size_t kMaxPathBytes = 4096;
 
+// libarchive allocates a 7z archive's header at the size the archive claims for it, however
+// large, before it reads a byte of it; a header claimed past the end of the file is refused
+// here first (the start header: signature, version, CRC, then offset and size of the header).
+std::string archive_SevenZipFault(int fd)
+{
+    unsigned char start[32] = {};
+    if (::pread(fd, start, sizeof start, 0) != static_cast<ssize_t>(sizeof start)
+        || std::memcmp(start, "7z\xBC\xAF\x27\x1C", 6) != 0)
+        return {};
+    const auto u64 = [&](std::size_t at) {
+        std::uint64_t v = 0;
+        for (int i = 7; i >= 0; --i)
+            v = v << 8 | start[at + std::size_t(i)];
+        return v;
+    };
+    struct stat st { };
+    if (::fstat(fd, &st) != 0)
+        return {};
+    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    const std::uint64_t offset = u64(12);
+    const std::uint64_t length = u64(20);
+    if (offset > size || length > size || 32 + offset + length > size)
+        return "a damaged 7z archive (its header lies past the end of the file)";
+    return {};
+}
+
 // One libarchive reader over the host file, with its own descriptor.
 class ArchiveReader {
 public:
@@ -31,19 +58,32 @@ public:
         fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd_ < 0)
             throw ImageError(name_ + ": " + std::strerror(errno));
+        if (const std::string fault = archive_SevenZipFault(fd_); !fault.empty()) {
+            Release();
+            throw ImageError(name_ + ": " + fault);
+        }
         a_ = archive_read_new();
         archive_read_support_filter_none(a_);
         archive_read_support_format_zip_seekable(a_);
         archive_read_support_format_7zip(a_);
-        if (archive_read_open_fd(a_, fd_, 64 * 1024) != ARCHIVE_OK)
-            Fail("not a ZIP or 7z archive");
+        if (archive_read_open_fd(a_, fd_, 64 * 1024) != ARCHIVE_OK) {
+            // No destructor runs for a constructor that throws.
+            const char* why = archive_error_string(a_);
+            const std::string message = name_ + ": not a ZIP or 7z archive"
+                + (why ? std::string(" (") + why + ")" : std::string());
+            Release();
+            throw ImageError(message);
+        }
     }
-    ~ArchiveReader()
+    ~ArchiveReader() { Release(); }
+    void Release()
     {
         if (a_)
             archive_read_free(a_);
+        a_ = nullptr;
         if (fd_ >= 0)
             ::close(fd_);
+        fd_ = -1;
     }
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;

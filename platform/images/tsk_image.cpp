@@ -96,6 +96,12 @@ public:
             throw ImageError(
                 name_ + ": not a FAT disk image or an ISO 9660 CD image (" + why + ")");
         }
+        // A file system whose root would be TSK's orphan folder (an ISO image of which
+        // nothing could be loaded) makes TSK wait on its own lock when the root is listed.
+        if (fs_->root_inum >= fs_->last_inum) {
+            Close();
+            throw ImageError(name_ + ": the disk has no root folder");
+        }
         kind_ = iso ? Kind::Iso9660 : Kind::Fat;
         qCDebug(lcImages) << "opened" << name_.c_str() << (iso ? "as ISO 9660" : "as FAT") << size
                           << "bytes";
@@ -130,6 +136,7 @@ public:
     std::uint64_t FreeBytes() override;
 
     TSK_FS_INFO* Fs() const { return fs_; }
+    bool IsTskOwnId(std::uint64_t id) const { return IsTskOwn(id); }
     std::uint64_t ImageSize() const { return bytes_->Size(); }
 
     void ReadLabel()
@@ -159,8 +166,19 @@ public:
     }
 
 private:
+    // TSK's own files live at the top of its addresses: the orphan folder (last) and, on FAT,
+    // the boot sector and the two FATs below it. A damaged entry may name one of them, and
+    // opening the orphan folder from inside a walk makes TSK wait on its own lock for ever.
+    bool IsTskOwn(std::uint64_t id) const
+    {
+        const std::uint64_t last = fs_->last_inum;
+        return id >= (kind_ == Kind::Fat && last >= 3 ? last - 3 : last);
+    }
+
     std::vector<ImageEntry> ReadFolder(std::uint64_t folderId)
     {
+        if (IsTskOwn(folderId) && folderId != RootId())
+            throw ImageError(name_ + ": a folder names no folder of the disk");
         tsk_error_reset();
         TSK_FS_DIR* dir = tsk_fs_dir_open_meta(fs_, static_cast<TSK_INUM_T>(folderId));
         if (!dir)
@@ -195,7 +213,8 @@ private:
         if (name.empty() || name == "." || name == "..")
             return std::nullopt;
         const TSK_FS_META* m = f->meta;
-        if (m->type == TSK_FS_META_TYPE_VIRT || m->type == TSK_FS_META_TYPE_VIRT_DIR)
+        if (m->type == TSK_FS_META_TYPE_VIRT || m->type == TSK_FS_META_TYPE_VIRT_DIR
+            || IsTskOwn(n->meta_addr))
             return std::nullopt; // TSK's own $MBR, $FAT1, $OrphanFiles ...
         if (kind_ == Kind::Fat && name.size() > std::strlen(kLabelSuffix)
             && name.ends_with(kLabelSuffix)) {
@@ -260,6 +279,8 @@ public:
         if (size_ > image_->ImageSize())
             throw ImageError(name_ + " claims " + std::to_string(size_)
                 + " bytes, more than the whole image holds");
+        if (image_->IsTskOwnId(entry.id))
+            throw ImageError(name_ + " names no file of the disk");
         tsk_error_reset();
         file_ = tsk_fs_file_open_meta(image_->Fs(), nullptr, static_cast<TSK_INUM_T>(entry.id));
         if (!file_)

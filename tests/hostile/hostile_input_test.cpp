@@ -15,6 +15,7 @@
 #include "setup/run/setup_run.h"
 #include "tests/fixtures/emf_fixtures.h"
 #include "tests/fixtures/icon_fixtures.h"
+#include "tests/support/sanitizer_build.h"
 #include "tests/support/temp_drives.h"
 #include "viewer/conversion.h"
 
@@ -32,18 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 using icon_fixtures::Bytes;
 using icon_fixtures::Writer;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // Generous bounds. A sanitized build is slower, and its peak memory counts every byte
 // allocated (freed memory waits in quarantine), so only the plain build bounds memory.
