@@ -84,7 +84,7 @@ if [ -n "$deb" ]; then
   (cd "$dest" && find . -type f -o -type l) | sed 's|^\./||' | sort >"$work/tree.txt"
   diff -u "$work/tree.txt" "$work/deb.txt" || problem "package file list differs from the install tree"
   depends=$(dpkg-deb -f "$deb" Depends)
-  for lib in libqt6widgets6 libmspack0 libc6; do
+  for lib in libqt6widgets6 libmspack0 libc6 libarchive; do
     echo "$depends" | grep -q "$lib" || problem "package does not depend on $lib: $depends"
   done
 else

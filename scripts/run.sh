@@ -2,6 +2,8 @@
 # The run command: install what is missing, build, and start a program on our examples.
 #   scripts/run.sh            artvane on examples/clipart
 #   scripts/run.sh setup      setup on the two-disk example set (examples/disks/DISK1)
+#   scripts/run.sh setup-images    the same set as floppy images (DISK1.IMG, DISK2.IMG)
+#   scripts/run.sh artvane-image   artvane browsing examples/clipart as a CD image
 # Without a display the program runs under Xvfb on a free display (and says which).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,7 +15,23 @@ BUILD_DIR=$build BUILD_TARGETS="artvane setup" "$root/scripts/build.sh"
 case "$program" in
   artvane) cmd=("$build/viewer/artvane"); workdir="$root/examples/clipart" ;;
   setup)   cmd=("$build/setup/setup" "$root/examples/disks/DISK1"); workdir="$root/examples/disks/DISK1" ;;
-  *) echo "usage: scripts/run.sh [artvane|setup]" >&2; exit 2 ;;
+  setup-images)
+    # Made afresh each time beside the build, with the tools made for it (mtools).
+    workdir="$build/run-images"
+    mkdir -p "$workdir"
+    for n in 1 2; do
+      rm -f "$workdir/DISK$n.IMG"
+      mformat -C -f 1440 -v "DISK$n" -i "$workdir/DISK$n.IMG" ::
+      mcopy -m -i "$workdir/DISK$n.IMG" "$root/examples/disks/DISK$n"/* ::
+    done
+    cmd=("$build/setup/setup" "$workdir/DISK1.IMG") ;;
+  artvane-image)
+    workdir="$build/run-images"
+    mkdir -p "$workdir"
+    rm -f "$workdir/clipart.iso"
+    xorriso -as mkisofs -quiet -J -V CLIPART -o "$workdir/clipart.iso" "$root/examples/clipart"
+    cmd=("$build/viewer/artvane" "$workdir/clipart.iso") ;;
+  *) echo "usage: scripts/run.sh [artvane|setup|setup-images|artvane-image]" >&2; exit 2 ;;
 esac
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -27,6 +27,7 @@ struct Drive {
     std::vector<std::string> currentDir; // components below the root, host case
     // The inserted disk when it is an image, opened on first use and dropped with the disk.
     mutable bool probed = false;
+    mutable bool isImage = false; // the inserted disk is a file, or a path below one
     mutable std::optional<ImageDisk> image;
     mutable std::string imageFault; // why the inserted image cannot be read
     bool hostRoot = false; // added by the default map for browsing
@@ -119,9 +120,14 @@ struct DosNamespace::Impl {
     const ImageDisk* Image(char letter) const;
     bool IsImage(char letter) const
     {
-        const auto root = Root(letter);
-        return root && !ImageFileOf(*root).empty();
+        const Drive* d = Find(letter);
+        if (!d || !Root(letter))
+            return false;
+        Probe(*d);
+        return d->isImage;
     }
+    // What the inserted disk is, looked at once per insertion.
+    void Probe(const Drive& d) const;
 
     std::string Full(const std::string& dosName) const
     {
@@ -224,25 +230,31 @@ std::optional<DosNamespace::Impl::Resolved> DosNamespace::Impl::Resolve(
     return r;
 }
 
+void DosNamespace::Impl::Probe(const Drive& d) const
+{
+    if (d.probed)
+        return;
+    d.probed = true;
+    d.image.reset();
+    d.imageFault.clear();
+    const fs::path& root = d.disks[static_cast<std::size_t>(d.inserted)];
+    d.isImage = !ImageFileOf(root).empty();
+    if (!d.isImage)
+        return;
+    try {
+        d.image = OpenImageDisk(root);
+    } catch (const ImageError& e) {
+        d.imageFault = e.what();
+        qCDebug(lcDos) << "disk" << root.c_str() << "cannot be read:" << e.what();
+    }
+}
+
 const ImageDisk* DosNamespace::Impl::Image(char letter) const
 {
     const Drive* d = Find(letter);
-    const auto root = Root(letter);
-    if (!d || !root)
+    if (!d || !Root(letter))
         return nullptr;
-    if (!d->probed) {
-        d->probed = true;
-        d->image.reset();
-        d->imageFault.clear();
-        if (!ImageFileOf(*root).empty()) {
-            try {
-                d->image = OpenImageDisk(*root);
-            } catch (const ImageError& e) {
-                d->imageFault = e.what();
-                qCDebug(lcDos) << "drive" << letter << "cannot be read:" << e.what();
-            }
-        }
-    }
+    Probe(*d);
     return d->image ? &*d->image : nullptr;
 }
 

@@ -3,11 +3,10 @@
 
 #include "platform/images/disk_image.h"
 #include "platform/images/image_bytes.h"
+#include "platform/images/image_libraries.h"
 #include "platform/images/images_log.h"
 
 #include <algorithm>
-#include <archive.h>
-#include <archive_entry.h>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -62,13 +61,13 @@ public:
             Release();
             throw ImageError(name_ + ": " + fault);
         }
-        a_ = archive_read_new();
-        archive_read_support_filter_none(a_);
-        archive_read_support_format_zip_seekable(a_);
-        archive_read_support_format_7zip(a_);
-        if (archive_read_open_fd(a_, fd_, 64 * 1024) != ARCHIVE_OK) {
+        a_ = Archive().read_new();
+        Archive().read_support_filter_none(a_);
+        Archive().read_support_format_zip_seekable(a_);
+        Archive().read_support_format_7zip(a_);
+        if (Archive().read_open_fd(a_, fd_, 64 * 1024) != ARCHIVE_OK) {
             // No destructor runs for a constructor that throws.
-            const char* why = archive_error_string(a_);
+            const char* why = Archive().error_string(a_);
             const std::string message = name_ + ": not a ZIP or 7z archive"
                 + (why ? std::string(" (") + why + ")" : std::string());
             Release();
@@ -79,7 +78,7 @@ public:
     void Release()
     {
         if (a_)
-            archive_read_free(a_);
+            Archive().read_free(a_);
         a_ = nullptr;
         if (fd_ >= 0)
             ::close(fd_);
@@ -92,7 +91,7 @@ public:
     archive_entry* Next()
     {
         archive_entry* entry = nullptr;
-        const int r = archive_read_next_header(a_, &entry);
+        const int r = Archive().read_next_header(a_, &entry);
         if (r == ARCHIVE_EOF)
             return nullptr;
         if (r < ARCHIVE_WARN)
@@ -102,7 +101,7 @@ public:
     // Bytes of the current member; 0 at its end.
     std::size_t Data(std::span<std::byte> buffer)
     {
-        const la_ssize_t n = archive_read_data(a_, buffer.data(), buffer.size());
+        const la_ssize_t n = Archive().read_data(a_, buffer.data(), buffer.size());
         if (n < 0)
             Fail("a member's data is damaged");
         return static_cast<std::size_t>(n);
@@ -110,7 +109,7 @@ public:
 
     [[noreturn]] void Fail(const char* what)
     {
-        const char* why = a_ ? archive_error_string(a_) : nullptr;
+        const char* why = a_ ? Archive().error_string(a_) : nullptr;
         throw ImageError(
             name_ + ": " + what + (why ? std::string(" (") + why + ")" : std::string()));
     }
@@ -123,9 +122,9 @@ private:
 
 std::string archive_PathOf(archive_entry* entry)
 {
-    if (const char* utf8 = archive_entry_pathname_utf8(entry))
+    if (const char* utf8 = Archive().entry_pathname_utf8(entry))
         return utf8;
-    const char* raw = archive_entry_pathname(entry);
+    const char* raw = Archive().entry_pathname(entry);
     return raw ? raw : std::string();
 }
 
@@ -202,7 +201,7 @@ private:
         }
         if (parts.empty() || parts.size() > kMaxDepth)
             return;
-        const auto type = archive_entry_filetype(entry);
+        const auto type = Archive().entry_filetype(entry);
         const bool isDir = type == AE_IFDIR;
         if (!isDir && type != AE_IFREG)
             return;
@@ -217,12 +216,12 @@ private:
             return;
         Node& node = nodes_[id];
         if (!isDir && node.ordinal == ordinal) {
-            node.entry.size = archive_entry_size_is_set(entry)
-                ? static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0))
+            node.entry.size = Archive().entry_size_is_set(entry)
+                ? static_cast<std::uint64_t>(std::max<la_int64_t>(Archive().entry_size(entry), 0))
                 : 0;
         }
-        if (archive_entry_mtime_is_set(entry))
-            node.entry.mtime = archive_entry_mtime(entry);
+        if (Archive().entry_mtime_is_set(entry))
+            node.entry.mtime = Archive().entry_mtime(entry);
     }
 
     // The child `name` of `folder`, made when new; 0 when a file and a folder would share it.

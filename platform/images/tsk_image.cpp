@@ -7,10 +7,18 @@
 #include "platform/images/images_log.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <optional>
 #include <tsk/libtsk.h>
 #include <unordered_map>
+
+// TSK's own lock set-up for the image's read cache (exported by libtsk, not in its public
+// header).
+extern "C" {
+void tsk_init_lock(tsk_lock_t* lock);
+void tsk_deinit_lock(tsk_lock_t* lock);
+}
 
 namespace {
 
@@ -36,7 +44,49 @@ ssize_t tsk_Read(TSK_IMG_INFO* img, TSK_OFF_T off, char* buf, size_t len)
     return static_cast<ssize_t>(n);
 }
 
+// TSK's 2 MB read cache is used only where its slot lengths say so: left untouched, its pages
+// are never faulted in for a floppy that needs a few of them.
+TskImage* tsk_NewImage()
+{
+    auto* image = new TskImage; // no value-initialisation: see above
+    auto* bytes = reinterpret_cast<unsigned char*>(&image->info);
+    constexpr std::size_t cacheAt = offsetof(TSK_IMG_INFO, cache);
+    constexpr std::size_t cacheEnd = cacheAt + sizeof(TSK_IMG_INFO::cache);
+    std::memset(bytes, 0, cacheAt);
+    std::memset(bytes + cacheEnd, 0, sizeof(TSK_IMG_INFO) - cacheEnd);
+    image->bytes = nullptr;
+    return image;
+}
+
 void tsk_Close(TSK_IMG_INFO*) { }
+
+// An image of TSK's "external" type, whose reads are ours, as its header describes one. libtsk
+// is linked statically, file-system code only: its image openers would bring in libewf,
+// afflib, libvmdk, libvhdi and sqlite, which cost every start of artvane, setup and each
+// thumbnail some 15 ms of the dynamic loader whether an image is read or not.
+void tsk_OpenExternal(TSK_IMG_INFO& info, TSK_OFF_T size,
+    ssize_t (*read)(TSK_IMG_INFO*, TSK_OFF_T, char*, size_t), void (*close)(TSK_IMG_INFO*),
+    void (*imgstat)(TSK_IMG_INFO*, FILE*))
+{
+    info.tag = TSK_IMG_INFO_TAG;
+    info.itype = TSK_IMG_TYPE_EXTERNAL;
+    info.size = size;
+    info.num_img = 0;
+    info.sector_size = 512;
+    info.page_size = 2048;
+    info.spare_size = 64;
+    info.images = nullptr;
+    info.read = read;
+    info.close = close;
+    info.imgstat = imgstat;
+    tsk_init_lock(&info.cache_lock);
+}
+
+void tsk_CloseExternal(TSK_IMG_INFO& info)
+{
+    tsk_deinit_lock(&info.cache_lock);
+    info.tag = 0;
+}
 void tsk_Stat(TSK_IMG_INFO*, FILE*) { }
 
 std::string tsk_LastError()
@@ -75,13 +125,11 @@ public:
     TskDiskImage(std::unique_ptr<ImageBytes> bytes, std::string name)
         : bytes_(std::move(bytes))
         , name_(std::move(name))
-        , img_(new TskImage {})
+        , img_(tsk_NewImage())
     {
         img_->bytes = bytes_.get();
         const std::uint64_t size = bytes_->Size();
-        if (!tsk_img_open_external(
-                img_.get(), static_cast<TSK_OFF_T>(size), 512, tsk_Read, tsk_Close, tsk_Stat))
-            throw ImageError(name_ + ": cannot be read as an image (" + tsk_LastError() + ")");
+        tsk_OpenExternal(img_->info, static_cast<TSK_OFF_T>(size), tsk_Read, tsk_Close, tsk_Stat);
         imgOpen_ = true;
         char cd[5] = {};
         const bool iso
@@ -249,7 +297,7 @@ private:
             fs_ = nullptr;
         }
         if (imgOpen_) {
-            tsk_img_close(&img_->info);
+            tsk_CloseExternal(img_->info);
             imgOpen_ = false;
         }
     }

@@ -140,6 +140,14 @@ char chooseLetter(const fs::path& firstDisk)
 
 namespace {
 
+// The images checked here stay open for the run: the drive then reads them as they are,
+// without opening them again.
+std::vector<ImageDisk>& keptImages()
+{
+    static std::vector<ImageDisk> kept;
+    return kept;
+}
+
 // A disk given on the command line: a folder, or an image (or archive) that can be read.
 // Empty `error` when it is one.
 fs::path diskArgument(const fs::path& given, const char* what, bool& isImage, std::string& error)
@@ -154,7 +162,7 @@ fs::path diskArgument(const fs::path& given, const char* what, bool& isImage, st
         return {};
     }
     try {
-        (void)OpenImageDisk(disk);
+        keptImages().push_back(OpenImageDisk(disk));
     } catch (const ImageError& e) {
         error = std::string(what) + given.string() + " cannot be read: " + e.what();
         return {};
