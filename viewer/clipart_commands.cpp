@@ -129,6 +129,8 @@ void ClipartPage::Convert()
         for (int i = 0; i < file1->Count(); ++i)
             if (file1->Selected(i))
                 names.push_back(file1->Item(i));
+        if (names.empty())
+            return;
         savedir = folder;
         std::optional<std::string> chosen;
         try {

@@ -62,14 +62,14 @@ TEST_F(ImageDriveTest, CdImageOpensAsADriveThatCopiesAndConverts)
     std::string error;
     ASSERT_TRUE(OpenStartPath(*form, iso, error)) << error;
     ClipartPage& page = *form->clipartpage;
-    EXPECT_EQ(page.direct1->Directory(), "D:\\");
+    EXPECT_EQ(page.Control<TDirectoryListBox>("direct1")->Directory(), "D:\\");
     EXPECT_EQ(ns().GetDriveType(3), DRIVE_CDROM);
     EXPECT_EQ(ns().VolumeLabel('D'), "CLIPART");
-    page.direct1->SetDirectory("D:\\CLIPART\\ANIMALS");
-    page.savedir = page.direct1->Directory();
-    ASSERT_EQ(page.file1->Count(), 2);
-    EXPECT_EQ(page.file1->Item(0), "Ant On A Leaf.wmf");
-    EXPECT_EQ(page.file1->Item(1), "ARROW01.WMF");
+    page.Control<TDirectoryListBox>("direct1")->SetDirectory("D:\\CLIPART\\ANIMALS");
+    page.savedir = page.Control<TDirectoryListBox>("direct1")->Directory();
+    ASSERT_EQ(page.Control<TFileListBox>("file1")->Count(), 2);
+    EXPECT_EQ(page.Control<TFileListBox>("file1")->Item(0), "Ant On A Leaf.wmf");
+    EXPECT_EQ(page.Control<TFileListBox>("file1")->Item(1), "ARROW01.WMF");
 
     // Copying all from the image.
     ui.ExpectDirectory("C:\\OUT");
@@ -78,11 +78,11 @@ TEST_F(ImageDriveTest, CdImageOpensAsADriveThatCopiesAndConverts)
     page.copyallClick();
     EXPECT_EQ(fs::file_size(drives.Host('C') / "OUT" / "Ant On A Leaf.wmf"),
         fs::file_size(TestDataPath("wmf/ant.wmf")));
-    EXPECT_EQ(page.direct1->Directory(), "D:\\CLIPART\\Animals");
+    EXPECT_EQ(page.Control<TDirectoryListBox>("direct1")->Directory(), "D:\\CLIPART\\Animals");
 
     // Converting asks where the bitmaps go.
-    for (int i = 0; i < page.file1->Count(); ++i)
-        page.file1->SetSelected(i, i == 0);
+    for (int i = 0; i < page.Control<TFileListBox>("file1")->Count(); ++i)
+        page.Control<TFileListBox>("file1")->SetSelected(i, i == 0);
     ui.ExpectBox(mrYes, [](const MessageBoxRequest& box) {
         EXPECT_EQ(box.text, "Click on yes to confirm creation of BMP copies?");
     });
@@ -91,8 +91,10 @@ TEST_F(ImageDriveTest, CdImageOpensAsADriveThatCopiesAndConverts)
         mrOk, [](const MessageBoxRequest& box) { EXPECT_EQ(box.text, "File(s) converted"); });
     page.wmftobmpClick();
     EXPECT_TRUE(fs::exists(drives.Host('C') / "OUT" / "Ant On A Leaf.bmp"));
-    EXPECT_EQ(page.direct1->Directory(), "D:\\CLIPART\\Animals");
+    EXPECT_EQ(page.Control<TDirectoryListBox>("direct1")->Directory(), "D:\\CLIPART\\Animals");
     // A chooser cancelled converts nothing.
+    for (int i = 0; i < page.Control<TFileListBox>("file1")->Count(); ++i)
+        page.Control<TFileListBox>("file1")->SetSelected(i, i == 1);
     ui.ExpectBox(mrYes, [](const MessageBoxRequest&) {});
     ui.ExpectDirectory(std::nullopt);
     page.wmftobmpClick();
