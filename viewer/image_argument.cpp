@@ -13,12 +13,6 @@ constexpr char kInsideImage[] = "::";
 
 } // namespace
 
-bool IsImageFile(const fs::path& host)
-{
-    std::error_code ec;
-    return fs::is_regular_file(host, ec) && (HasImageExtension(host) || HasArchiveExtension(host));
-}
-
 char PlaceImageDrive(const fs::path& image, std::string& error)
 {
     std::error_code ec;

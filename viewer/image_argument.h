@@ -12,10 +12,6 @@
 // CD-ROM drive, others removable). 0, with `error` saying why, when it cannot be read.
 char PlaceImageDrive(const std::filesystem::path& image, std::string& error);
 
-// Whether a host path names a disk or CD image (by its extension, or by being a file that
-// an image reader takes).
-bool IsImageFile(const std::filesystem::path& host);
-
 // Whether a command-line name is IMAGE::\PATH (IMAGE an existing host file).
 bool NamesFileInImage(const std::string& typed);
 

@@ -1,6 +1,7 @@
 #include "viewer/start_path.h"
 
 #include "platform/dos/dos_namespace.h"
+#include "platform/images/disk_image.h"
 #include "platform/pictures/picture_formats.h"
 #include "platform/text/text.h"
 #include "platform/ui/application.h"
@@ -31,6 +32,13 @@ int start_FilterIndex(const std::string& fileName)
     return PictureFormatIndex(format);
 }
 
+// A disk or CD image (or an archive), by its name.
+bool start_IsImageFile(const fs::path& host)
+{
+    std::error_code ec;
+    return fs::is_regular_file(host, ec) && (HasImageExtension(host) || HasArchiveExtension(host));
+}
+
 } // namespace
 
 StartPage StartPageFor(const std::string& fileName)
@@ -48,7 +56,7 @@ std::optional<StartTarget> ResolveStartPath(const fs::path& host, std::string& e
         return std::nullopt;
     }
     // A disk or CD image is browsed as a drive of its own.
-    if (IsImageFile(full)) {
+    if (start_IsImageFile(full)) {
         const char letter = PlaceImageDrive(full, error);
         if (!letter) {
             error = host.string() + ": " + error;
