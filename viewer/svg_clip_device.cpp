@@ -1,6 +1,7 @@
 #include "viewer/svg_clip_device.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -12,6 +13,34 @@
 #include <vector>
 
 namespace {
+
+// A clip as the rectangles it is made of, rows of equal spans joined into one rectangle: a
+// region made row by row from a path becomes the few boxes it is, not a staircase of steps.
+QString svgclip_RegionData(const QRegion& region)
+{
+    struct Band {
+        int top, bottom;
+        std::vector<std::pair<int, int>> spans; // left, right (exclusive)
+    };
+    std::vector<Band> bands;
+    for (const QRect& r : region) {
+        if (bands.empty() || bands.back().top != r.top() || bands.back().bottom != r.bottom() + 1)
+            bands.push_back({ r.top(), r.bottom() + 1, {} });
+        bands.back().spans.emplace_back(r.left(), r.right() + 1);
+    }
+    std::vector<Band> joined;
+    for (Band& b : bands) {
+        if (!joined.empty() && joined.back().bottom == b.top && joined.back().spans == b.spans)
+            joined.back().bottom = b.bottom;
+        else
+            joined.push_back(std::move(b));
+    }
+    QString d;
+    for (const Band& b : joined)
+        for (const auto& [left, right] : b.spans)
+            d += QStringLiteral("M%1 %2H%3V%4H%1Z").arg(left).arg(b.top).arg(right).arg(b.bottom);
+    return d;
+}
 
 // "M x y L x y C ..." of a path, in the document's own units.
 QString svgclip_PathData(const QPainterPath& path)
@@ -68,14 +97,43 @@ public:
         return true;
     }
 
-    void updateState(const QPaintEngineState&) override { }
+    // The painter hands each clip over with the transform it was given under, and on a
+    // restore hands the kept ones over again after a NoClip.
+    void updateState(const QPaintEngineState& state) override
+    {
+        const QPaintEngine::DirtyFlags dirty = state.state();
+        if (dirty & (QPaintEngine::DirtyClipRegion | QPaintEngine::DirtyClipPath)) {
+            const Qt::ClipOperation op = state.clipOperation();
+            if (op == Qt::NoClip) {
+                clipState_.clear();
+            } else {
+                ClipPart part = (dirty & QPaintEngine::DirtyClipRegion)
+                    ? MapClip(state.clipRegion(), state.transform())
+                    : ClipPart { std::nullopt, state.transform().map(state.clipPath()) };
+                if (op == Qt::ReplaceClip)
+                    clipState_.clear();
+                if (clipState_.empty() || !(clipState_.back() == part))
+                    clipState_.push_back(std::move(part));
+            }
+        }
+        if (dirty & QPaintEngine::DirtyClipEnabled)
+            clipEnabled_ = state.isClipEnabled();
+    }
 
     void drawPath(const QPainterPath& path) override
     {
+        TextureFill(path);
         Outlined(Inner(), [&](QPainter& p) { p.drawPath(path); });
     }
     void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override
     {
+        if (mode != PolylineMode) {
+            QPainterPath shape;
+            shape.addPolygon(QPolygonF(QList<QPointF>(points, points + count)));
+            shape.closeSubpath();
+            shape.setFillRule(mode == WindingMode ? Qt::WindingFill : Qt::OddEvenFill);
+            TextureFill(shape);
+        }
         Outlined(Inner(), [&](QPainter& p) {
             if (mode == PolylineMode)
                 p.drawPolyline(points, count);
@@ -104,7 +162,23 @@ public:
     }
     void drawTextItem(const QPointF& p, const QTextItem& ti) override
     {
-        Inner().drawTextItem(p, ti);
+        QPainter& inner = Inner();
+        const int stretch = ti.font().stretch();
+        if (stretch == 0 || stretch == 100) {
+            inner.drawTextItem(p, ti);
+            return;
+        }
+        // The generator writes no width: a narrowed or widened face is the plain one scaled
+        // across, as the bitmap draws it.
+        QFont plain = ti.font();
+        plain.setStretch(100);
+        const QTransform t = inner.transform();
+        inner.setTransform(QTransform::fromTranslate(-p.x(), -p.y())
+            * QTransform::fromScale(stretch / 100.0, 1) * QTransform::fromTranslate(p.x(), p.y())
+            * t);
+        inner.setFont(plain);
+        inner.drawText(p, ti.text());
+        inner.setTransform(t);
     }
 
     Type type() const override { return QPaintEngine::User; }
@@ -140,18 +214,97 @@ private:
         p.setBrush(brush);
     }
 
-    struct Stretch {
-        std::optional<QPainterPath> clip; // in the document's units; none: unclipped
-        QByteArray svg;
+    // One clip the painter was given, in the document's units: the players clip by regions of
+    // whole pixels, which stay regions; a clip made otherwise, or turned by the transform, is a
+    // path.
+    struct ClipPart {
+        std::optional<QRegion> region;
+        QPainterPath path;
+        bool operator==(const ClipPart& o) const
+        {
+            return region ? o.region && *region == *o.region : !o.region && path == o.path;
+        }
+        QString Data() const
+        {
+            return region ? svgclip_RegionData(*region) : svgclip_PathData(path);
+        }
+        Qt::FillRule Rule() const { return region ? Qt::WindingFill : path.fillRule(); }
     };
+    // The clip in force: what is inside all its parts, each written once as a clip path and
+    // nested, so a page's clip is shared by the text boxes clipped inside it.
+    using Clip = std::vector<ClipPart>;
+
+    struct Stretch {
+        std::optional<Clip> clip; // none: unclipped
+        QByteArray svg;
+        bool own = false; // written here, not by a generator: kept as it is
+    };
+
+    // The generator fills with a texture brush's colour alone: the texture becomes a pattern
+    // of its image here, placed as the painter tiles it, and the shape is filled with that;
+    // the painter's brush is then left out of the generator's drawing of the shape.
+    void TextureFill(const QPainterPath& path)
+    {
+        const QPainter* outer = painter();
+        const QBrush brush = outer->brush();
+        if (brush.style() != Qt::TexturePattern)
+            return;
+        const QImage tile = brush.textureImage();
+        if (tile.isNull())
+            return;
+        QString id = textures_.value(tile.cacheKey());
+        QString defs;
+        if (id.isEmpty()) {
+            id = QStringLiteral("texture%1").arg(textures_.size());
+            textures_.insert(tile.cacheKey(), id);
+            QBuffer png;
+            png.open(QIODevice::WriteOnly);
+            tile.save(&png, "PNG");
+            defs = QStringLiteral("<defs><pattern id=\"%1\" width=\"%2\" height=\"%3\" "
+                                  "patternUnits=\"userSpaceOnUse\"><image width=\"%2\" "
+                                  "height=\"%3\" xlink:href=\"data:image/png;base64,%4\"/>"
+                                  "</pattern></defs>\n")
+                       .arg(id)
+                       .arg(tile.width())
+                       .arg(tile.height())
+                       .arg(QString::fromLatin1(png.data().toBase64()));
+        }
+        // The painter tiles from the brush origin, in the document's units.
+        const QTransform m = outer->combinedTransform();
+        const QPointF origin = m.map(outer->brushOrigin());
+        const QString fill
+            = QStringLiteral("<path d=\"%1\" fill=\"url(#%2)\" fill-rule=\"%3\" stroke=\"none\" "
+                             "transform=\"translate(%4 %5)\"/>\n")
+                  .arg(svgclip_PathData(m.map(path).translated(-origin)), id,
+                      path.fillRule() == Qt::WindingFill ? QStringLiteral("nonzero")
+                                                         : QStringLiteral("evenodd"))
+                  .arg(origin.x())
+                  .arg(origin.y());
+        std::optional<Clip> clip;
+        if (outer->hasClipping() && clipEnabled_ && !clipState_.empty())
+            clip = clipState_;
+        Finish();
+        stretches_.push_back({ clip, (defs + fill).toUtf8(), true });
+        Inner().setBrush(Qt::NoBrush);
+    }
+
+    static ClipPart MapClip(const QRegion& region, const QTransform& t)
+    {
+        if (t.type() <= QTransform::TxTranslate && t.dx() == std::trunc(t.dx())
+            && t.dy() == std::trunc(t.dy()))
+            return { region.translated(int(t.dx()), int(t.dy())), {} };
+        QPainterPath path;
+        path.addRegion(region);
+        return { std::nullopt, t.map(path) };
+    }
 
     // The generator's painter for the clip now in force, with the outer painter's state.
     QPainter& Inner()
     {
         const QPainter* outer = painter();
-        std::optional<QPainterPath> clip;
-        if (outer->hasClipping())
-            clip = outer->combinedTransform().map(outer->clipPath());
+        std::optional<Clip> clip;
+        if (outer->hasClipping() && clipEnabled_ && !clipState_.empty())
+            clip = clipState_;
         if (!inner_ || clip != clip_) {
             Finish();
             Start(clip);
@@ -180,7 +333,7 @@ private:
         return p;
     }
 
-    void Start(const std::optional<QPainterPath>& clip)
+    void Start(const std::optional<Clip>& clip)
     {
         buffer_ = std::make_unique<QBuffer>();
         buffer_->open(QIODevice::WriteOnly);
@@ -205,40 +358,70 @@ private:
         buffer_.reset();
     }
 
+    // The nested groups of a clip's parts, and the clip paths of the parts not written yet.
+    struct ClipGroups {
+        QString defs, open, close;
+    };
+    static ClipGroups Groups(const std::optional<Clip>& clip, QHash<QString, QString>& ids)
+    {
+        ClipGroups groups;
+        if (!clip)
+            return groups;
+        for (const ClipPart& part : *clip) {
+            const QString data = part.Data();
+            QString id = ids.value(data);
+            if (id.isEmpty()) {
+                id = QStringLiteral("clip%1").arg(ids.size());
+                ids.insert(data, id);
+                groups.defs += QStringLiteral(
+                    "<clipPath id=\"%1\"><path d=\"%2\" clip-rule=\"%3\"/></clipPath>")
+                                   .arg(id, data,
+                                       part.Rule() == Qt::WindingFill ? QStringLiteral("nonzero")
+                                                                      : QStringLiteral("evenodd"));
+            }
+            groups.open += QStringLiteral("<g clip-path=\"url(#%1)\">").arg(id);
+            groups.close += QStringLiteral("</g>");
+        }
+        return groups;
+    }
+
     // The first stretch's head (the <svg> element, title, description), then each stretch's
-    // drawing, a clipped one in a group under its clip path. Ids the generator gives (to
-    // gradients) start again in every stretch, so each stretch's get a prefix of its own.
+    // drawing, a clipped one in a group under its clip path. What the generator defines for a
+    // stretch (gradients, hatch and texture patterns) goes before its drawing. Ids the
+    // generator gives start again in every stretch, so each stretch's get a prefix of its own.
+    // Stretches under the same clip share one clip path.
     QByteArray Assemble() const
     {
         const QByteArray& first = stretches_.front().svg;
-        const qsizetype headEnd = first.indexOf("</defs>");
-        QByteArray out = first.left(headEnd < 0 ? 0 : headEnd + 7) + '\n';
+        const qsizetype headEnd = first.indexOf("<defs>");
+        QByteArray out = first.left(headEnd < 0 ? 0 : headEnd);
         // Clip paths are SVG 1.1, not of the tiny profile the generator names.
         out.replace(R"(version="1.2" baseProfile="tiny")", R"(version="1.1")");
+        const QRegularExpression ids(QStringLiteral(R"((\bid="|url\(#|href="#))"));
+        QHash<QString, QString> clipIds;
         for (std::size_t i = 0; i < stretches_.size(); ++i) {
             const QByteArray& svg = stretches_[i].svg;
-            const qsizetype from = svg.indexOf("</defs>");
-            const qsizetype to = svg.lastIndexOf("</svg>");
-            if (from < 0 || to < from)
-                continue;
-            QString body = QString::fromUtf8(svg.mid(from + 7, to - from - 7));
-            const QString prefix = QStringLiteral("s%1_").arg(i);
-            body.replace(QRegularExpression(QStringLiteral(R"((\bid="|url\(#|href="#))")),
-                QStringLiteral("\\1") + prefix);
-            const auto& clip = stretches_[i].clip;
-            if (!clip) {
-                out += body.toUtf8();
+            if (stretches_[i].own) {
+                const ClipGroups groups = Groups(stretches_[i].clip, clipIds);
+                if (!groups.defs.isEmpty())
+                    out += ("<defs>" + groups.defs + "</defs>\n").toUtf8();
+                out += groups.open.toUtf8() + svg + groups.close.toUtf8();
                 continue;
             }
-            const QString id = QStringLiteral("clip%1").arg(i);
-            out += QStringLiteral("<defs><clipPath id=\"%1\"><path d=\"%2\" clip-rule=\"%3\"/>"
-                                  "</clipPath></defs>\n<g clip-path=\"url(#%1)\">")
-                       .arg(id, svgclip_PathData(*clip),
-                           clip->fillRule() == Qt::WindingFill ? QStringLiteral("nonzero")
-                                                               : QStringLiteral("evenodd"))
-                       .toUtf8();
-            out += body.toUtf8();
-            out += "</g>\n";
+            const qsizetype defsFrom = svg.indexOf("<defs>");
+            const qsizetype from = svg.indexOf("</defs>");
+            const qsizetype to = svg.lastIndexOf("</svg>");
+            if (defsFrom < 0 || from < defsFrom || to < from)
+                continue;
+            const QString prefix = QStringLiteral("\\1s%1_").arg(i);
+            QString defs = QString::fromUtf8(svg.mid(defsFrom + 6, from - defsFrom - 6)).trimmed();
+            defs.replace(ids, prefix);
+            QString body = QString::fromUtf8(svg.mid(from + 7, to - from - 7));
+            body.replace(ids, prefix);
+            const ClipGroups groups = Groups(stretches_[i].clip, clipIds);
+            if (!defs.isEmpty() || !groups.defs.isEmpty())
+                out += ("<defs>" + defs + groups.defs + "</defs>\n").toUtf8();
+            out += (groups.open + body + groups.close + '\n').toUtf8();
         }
         out += "</svg>\n";
         return out;
@@ -249,7 +432,10 @@ private:
     std::unique_ptr<QBuffer> buffer_;
     std::unique_ptr<QSvgGenerator> generator_;
     std::unique_ptr<QPainter> inner_;
-    std::optional<QPainterPath> clip_;
+    std::optional<Clip> clip_;
+    Clip clipState_;
+    bool clipEnabled_ = true;
+    QHash<qint64, QString> textures_; // the pattern made of each texture
 };
 
 SvgClipDevice::SvgClipDevice(QSize size, QString title)

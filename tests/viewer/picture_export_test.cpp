@@ -265,8 +265,7 @@ TEST(PictureExport, SvgAndPdfKeepShapesAndTextAsVectors)
     drives.Write('T', "CLIP.WMF", AsString(ClippedWmf()));
     ExportPictureFile("T:\\CLIP.WMF", OutputFormat::Svg);
     const std::string clipped = Slurp(root / "CLIP.svg");
-    EXPECT_NE(clipped.find(R"(<clipPath id="clip0"><path d="M0 0 L32 0 L32 32 L0 32 L0 0")"),
-        std::string::npos)
+    EXPECT_NE(clipped.find(R"(<clipPath id="clip0"><path d="M0 0H32V32H0Z")"), std::string::npos)
         << clipped;
     EXPECT_LT(clipped.find(R"x(<g clip-path="url(#clip0)">)x"), clipped.find("L64,64"));
 
@@ -352,6 +351,18 @@ TEST(PictureExport, OtherReadersSeeWhatTheBitmapShows)
     }
     drives.Write('T', "clipped.wmf", AsString(ClippedWmf()));
     names.push_back("clipped.wmf");
+    // Hatched and bitmap-patterned fills.
+    drives.Write('T', "fulltest.wmf", Slurp(TestDataPath("wmf/fulltest.wmf")));
+    names.push_back("fulltest.wmf");
+    // A Times New Roman narrowed to half its width.
+    testemf::Emf narrow;
+    narrow.width = 200;
+    narrow.height = 60;
+    narrow.Font(1, -40, u"Times New Roman", 0, 0, 400, 8).Select(1).Rec(18, { 1 });
+    narrow.TextW(4, 4, u"MMMMMMMMMM");
+    const auto narrowBytes = narrow.Build();
+    drives.Write('T', "narrow.emf", std::string(narrowBytes.begin(), narrowBytes.end()));
+    names.push_back("narrow.emf");
 
     const auto run = [](const QString& program, const QStringList& args) {
         QProcess p;
@@ -400,7 +411,10 @@ TEST(PictureExport, OtherReadersSeeWhatTheBitmapShows)
             // pixels (about 13 and 9 % on the house); the SVG puts them on the pixels the
             // bitmap lights (under 3). A shape left out or misplaced, or a clip lost, is far
             // more.
-            EXPECT_LT(d.mean, std::string_view(format) == "svg" ? 6.0 : 15.0) << format;
+            // Where text is most of the picture, the other rasteriser's glyph edges differ by
+            // about 8; the narrowed run drawn at the face's own width differs by 43.
+            const double svgLimit = name == "narrow.emf" ? 12.0 : 6.0;
+            EXPECT_LT(d.mean, std::string_view(format) == "svg" ? svgLimit : 15.0) << format;
             EXPECT_LT(d.farShare, 0.12) << format;
         }
     }
@@ -432,4 +446,32 @@ TEST(PictureExport, NothingDrawableIsRefusedByEveryOutput)
     EXPECT_EQ(RunThumbnailCommand({ "128", file, (root / "blank.png").string() }, err), 1);
     EXPECT_NE(err.str().find("nothing in the picture can be drawn"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(root / "blank.png"));
+}
+
+// A real file whose text is clipped to its page, a clip made from a path: the SVG writes
+// each clip once, as the rectangles it is, and stays a small multiple of the source (before,
+// 841 clip paths of one-pixel steps made 31 MB of it).
+TEST(PictureExport, SvgClipsAreSharedAndWrittenAsTheirRectangles)
+{
+    TempDrives drives;
+    const auto root = drives.Map('T', DRIVE_FIXED, std::nullopt, false);
+    const std::string source = Slurp(TestDataPath("emf/poi_SimpleEMF_mac.emf"));
+    drives.Write('T', "MAC.EMF", source);
+    ExportPictureFile("T:\\MAC.EMF", OutputFormat::Svg);
+    const std::string svg = Slurp(root / "MAC.svg");
+    EXPECT_LT(svg.size(), 5 * source.size());
+    std::size_t clips = 0;
+    for (std::size_t at = svg.find("<clipPath"); at != std::string::npos;
+         at = svg.find("<clipPath", at + 1)) {
+        ++clips;
+        const std::string clip = svg.substr(at, svg.find("</clipPath>", at) - at);
+        EXPECT_EQ(clip.find('L'), std::string::npos) << "a staircase of steps: " << clip;
+    }
+    EXPECT_LE(clips, 4u);
+    // Every fill and clip the drawing refers to is defined.
+    for (std::size_t at = svg.find("url(#"); at != std::string::npos;
+         at = svg.find("url(#", at + 1)) {
+        const std::string id = svg.substr(at + 5, svg.find(')', at) - at - 5);
+        EXPECT_NE(svg.find("id=\"" + id + "\""), std::string::npos) << id;
+    }
 }
