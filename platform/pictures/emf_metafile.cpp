@@ -4,6 +4,7 @@
 #include "platform/pictures/bmp_format.h"
 #include "platform/pictures/emf_player.h"
 #include "platform/pictures/emf_records.h"
+#include "platform/pictures/emfplus_player.h"
 #include "platform/pictures/pictures_log.h"
 
 #include <QPainter>
@@ -119,8 +120,7 @@ void TEnhMetafile::Load(std::span<const std::uint8_t> data, const std::string& n
         if (rh.type == EMR_GDICOMMENT && rh.size >= 16
             && binary::LoadLe<std::uint32_t>(data.data() + at + 12) == kEmfPlusComment)
             emfPlus = true;
-        else
-            records.push_back({ rh.type, std::uint32_t(at), rh.size });
+        records.push_back({ rh.type, std::uint32_t(at), rh.size });
         r.Seek(at + rh.size, "enhanced metafile record");
     }
     qCDebug(lcPictures) << name.c_str() << "enhanced metafile, frame" << deviceFrame << "sized"
@@ -173,11 +173,31 @@ void TEnhMetafile::Draw(TCanvas& canvas, const TRect& rect) const
 
 bool TEnhMetafile::DrawReporting(TCanvas& canvas, const TRect& rect) const
 {
+    return PlayOn(canvas.Painter(), rect);
+}
+
+bool TEnhMetafile::PlayOn(QPainter& p, const TRect& rect) const
+{
     if (records_.empty() || rect.IsEmpty())
         return false;
-    QPainter& p = canvas.Painter();
     p.save();
-    const bool drew = emf::PlayEnhMetafile(*this, p, rect);
+    bool drew = false;
+    if (emfplus::PlanOf(*this).Draws()) {
+        // The EMF+ records draw on the reference device's pixels, as the EMF records do.
+        const QRect target = rect.ToQRect();
+        const QRectF frame = deviceFrame_;
+        const emfplus::Surface surface { p, p.worldTransform(),
+            QTransform::fromTranslate(-frame.left(), -frame.top())
+                * QTransform::fromScale(
+                    target.width() / frame.width(), target.height() / frame.height())
+                * QTransform::fromTranslate(target.left(), target.top()),
+            target };
+        emfplus::Player plus(surface);
+        drew = emf::PlayEnhMetafile(*this, p, rect, &plus);
+        drew = plus.Drew() || drew;
+    } else {
+        drew = emf::PlayEnhMetafile(*this, p, rect);
+    }
     p.restore();
     return drew;
 }

@@ -4,6 +4,8 @@
 #include "platform/graphics/graphic.h"
 
 #include <QRect>
+
+class QPainter;
 #include <cstdint>
 #include <span>
 #include <string>
@@ -29,6 +31,9 @@ public:
     // Plays the records scaled into rect; never throws on damaged records (they are skipped).
     void Draw(TCanvas& canvas, const TRect& rect) const override;
     bool DrawReporting(TCanvas& canvas, const TRect& rect) const override;
+    // Draws on a painter (whose transform and clip are kept); returns whether anything was
+    // drawn. A file with EMF+ records is drawn from them when they draw the picture.
+    bool PlayOn(QPainter& painter, const TRect& rect) const;
 
     void LoadFromFile(const std::string& dosName) override;
     // Parses the header and the record list once; throws EInvalidGraphic naming the file.
@@ -44,7 +49,7 @@ public:
     double PixelsPerMillimetreX() const { return pxPerMmX_; }
     double PixelsPerMillimetreY() const { return pxPerMmY_; }
     int HandleCount() const { return handles_; }
-    // Whether the file carries EMF+ records in its comments (drawn from their EMF fallback).
+    // Whether the file carries EMF+ records in its comments.
     bool HasEmfPlus() const { return emfPlus_; }
     const std::vector<Record>& Records() const { return records_; }
     std::span<const std::uint8_t> Data() const { return data_; }

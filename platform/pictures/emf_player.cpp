@@ -1,6 +1,7 @@
 #include "platform/pictures/emf_player.h"
 
 #include "platform/graphics/gdi_constants.h"
+#include "platform/pictures/emfplus_player.h"
 
 namespace emf {
 
@@ -45,6 +46,12 @@ EnhMetafilePlayer::EnhMetafilePlayer(const TEnhMetafile& mf, QPainter& painter, 
 void EnhMetafilePlayer::Play()
 {
     for (const auto& rec : mf_.Records()) {
+        if (plus_ && rec.type == EMR_GDICOMMENT) {
+            plus_->PlayComment(mf_.Data().subspan(rec.offset + 8, rec.size - 8));
+            continue;
+        }
+        if (plus_ && !plus_->GdiDraws())
+            continue;
         Reader r(mf_.Data().subspan(rec.offset, rec.size), "enhanced metafile record");
         try {
             r.Skip(8, "record");
@@ -423,9 +430,11 @@ QRegion EnhMetafilePlayer::ReadRegion(Reader& r, std::uint32_t bytes) const
     return dc_.FittedRegion(boxes);
 }
 
-bool PlayEnhMetafile(const TEnhMetafile& mf, QPainter& painter, const TRect& rect)
+bool PlayEnhMetafile(
+    const TEnhMetafile& mf, QPainter& painter, const TRect& rect, emfplus::Player* plus)
 {
     EnhMetafilePlayer player(mf, painter, rect);
+    player.SetEmfPlus(plus);
     player.Play();
     return player.Drew();
 }

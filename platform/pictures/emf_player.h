@@ -12,17 +12,24 @@
 #include <cstdint>
 #include <vector>
 
+namespace emfplus {
+class Player;
+}
+
 namespace emf {
 
 // Draws the records scaled into rect; damaged records are skipped, nothing throws. Returns
-// whether any record drew.
-bool PlayEnhMetafile(const TEnhMetafile& mf, QPainter& painter, const TRect& rect);
+// whether any record drew. With `plus`, each EMF+ comment goes to it and the EMF records
+// play only where it hands drawing to them (after a GetDC record), as GDI+ plays a file.
+bool PlayEnhMetafile(
+    const TEnhMetafile& mf, QPainter& painter, const TRect& rect, emfplus::Player* plus = nullptr);
 
 class EnhMetafilePlayer {
 public:
     EnhMetafilePlayer(const TEnhMetafile& mf, QPainter& painter, const TRect& rect);
     void Play();
     bool Drew() const { return dc_.Drew(); }
+    void SetEmfPlus(emfplus::Player* plus) { plus_ = plus; }
 
 private:
     void Record(std::uint32_t type, Reader& r);
@@ -53,6 +60,7 @@ private:
 
     const TEnhMetafile& mf_;
     gdi::DeviceContext dc_;
+    emfplus::Player* plus_ = nullptr;
 };
 
 } // namespace emf

@@ -150,6 +150,12 @@ std::vector<QString> DecodeRun(const TextRun& run, SymbolFace symbol, bool symbo
 }
 } // namespace
 
+QStringList FaceFamilies(const QString& face, int pitchAndFamily)
+{
+    const QString standIn = StandInFace(face, pitchAndFamily);
+    return standIn.isEmpty() ? QStringList { face } : QStringList { face, standIn };
+}
+
 double DrawMetafileText(
     QPainter& p, const TextFont& f, const TextRun& run, const TextState& state, TextFaces& faces)
 {
@@ -180,10 +186,8 @@ double DrawMetafileText(
         symbolFace = *faces.symbolFace;
         if (!symbolFace)
             font.setFamilies({ "DejaVu Serif", "DejaVu Sans" });
-    } else if (const QString standIn = StandInFace(f.face, f.pitchAndFamily); !standIn.isEmpty()) {
-        font.setFamilies({ f.face, standIn });
     } else {
-        font.setFamily(f.face);
+        font.setFamilies(FaceFamilies(f.face, f.pitchAndFamily));
     }
     const std::vector<QString> pieces = DecodeRun(run, symbolKind, symbolFace);
     QString text;

@@ -51,6 +51,11 @@ struct TextFaces {
     std::optional<bool> symbolFace; // whether a Symbol-encoded face is installed
 };
 
+// The families a Windows face is drawn in here: the face itself, then the installed face
+// that stands in for it when it is missing (none for a name we do not know, which fontconfig
+// then matches with the style hint).
+QStringList FaceFamilies(const QString& face, int pitchAndFamily);
+
 // Draws the run. The painter's transform is the device's, its clip and composition set by the
 // caller; the clip may be narrowed for ETO_CLIPPED. Returns the run's advance in logical units
 // along the x axis, for TA_UPDATECP.

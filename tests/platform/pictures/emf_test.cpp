@@ -286,8 +286,8 @@ TEST(EnhMetafile, TextDrawsAtItsReferencePoint)
     EXPECT_EQ(DarkPixels(Play(glyphs), QRect(0, 0, 96, 96)), 0);
 }
 
-// Dual files carry EMF+ records in comments and the same picture as plain records: the plain
-// ones are drawn.
+// Dual files carry EMF+ records in comments and the same picture as plain records: when their
+// EMF+ records draw nothing (a header alone), the plain ones are drawn.
 TEST(EnhMetafile, EmfPlusCommentsAreSkippedForTheirFallback)
 {
     Emf e = RedFill();
