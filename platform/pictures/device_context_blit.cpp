@@ -57,6 +57,26 @@ void DeviceContext::StretchBlt(
     const SourceBlit blit = SourceBlitMode(rop);
     if (blit.skip)
         return;
+    if (xf_.type() > QTransform::TxScale) {
+        // A turned or sheared page turns the bitmap with the shapes: it is copied in logical
+        // units through the same transform.
+        const bool flipX = (logical.width() < 0) != (source.width() < 0);
+        const bool flipY = (logical.height() < 0) != (source.height() < 0);
+        const auto turned
+            = ClipBlit(image, source.normalized(), logical.normalized(), flipX, flipY);
+        if (!turned)
+            return;
+        Prepare(false, false);
+        SetComposition(p_,
+            opacity < 1 || image.hasAlphaChannel() ? QPainter::CompositionMode_SourceOver
+                                                   : blit.mode);
+        p_.setOpacity(opacity);
+        p_.setWorldTransform(xf_ * base_);
+        p_.drawImage(turned->target, turned->image, turned->source);
+        p_.setWorldTransform(base_);
+        p_.setOpacity(1);
+        return;
+    }
     const QPointF a = Map(logical.topLeft()), b = Map(logical.bottomRight());
     // A box turned over on the page or in the source mirrors the copy; both turn it back.
     const bool flipX = (b.x() < a.x()) != (source.width() < 0);

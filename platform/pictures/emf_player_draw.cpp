@@ -255,9 +255,9 @@ void EnhMetafilePlayer::TextRecord(std::uint32_t type, Reader& r)
                     at.S32("text");
             }
         }
-        // Glyph numbers belong to the writer's own font: with another face they would draw
-        // other letters, so such runs are left out.
-        if (chars > 0 && !(run.options & gdi::ETO_GLYPH_INDEX))
+        // A run without characters still fills its box when it is opaque: programs fill
+        // rectangles so. Glyph numbers are drawn by number in the named face (metafile_text).
+        if (chars > 0 || (run.options & gdi::ETO_OPAQUE))
             dc_.TextOut(std::move(run));
     }
 }
@@ -276,7 +276,7 @@ void EnhMetafilePlayer::SmallTextRecord(Reader& r)
     r.Need(std::uint64_t(chars) * (run.wide ? 2 : 1), "SmallTextOut");
     for (std::uint32_t i = 0; i < chars; ++i)
         run.codes.push_back(run.wide ? char16_t(r.U16("")) : char16_t(r.U8("")));
-    if (chars > 0 && !(run.options & gdi::ETO_GLYPH_INDEX))
+    if (chars > 0 || (run.options & gdi::ETO_OPAQUE))
         dc_.TextOut(std::move(run));
 }
 

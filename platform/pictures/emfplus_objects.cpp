@@ -1,8 +1,8 @@
 #include "platform/pictures/emfplus_objects.h"
 
+#include "platform/graphics/raster_ops.h"
 #include "platform/pictures/emf_metafile.h"
 #include "platform/pictures/metafile.h"
-#include "platform/graphics/raster_ops.h"
 
 #include <QBuffer>
 #include <algorithm>

@@ -5,6 +5,7 @@
 
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QRawFont>
 #include <algorithm>
 #include <cmath>
@@ -189,7 +190,9 @@ double DrawMetafileText(
     } else {
         font.setFamilies(FaceFamilies(f.face, f.pitchAndFamily));
     }
-    const std::vector<QString> pieces = DecodeRun(run, symbolKind, symbolFace);
+    const bool glyphNumbers = run.options & 0x10; // ETO_GLYPH_INDEX
+    const std::vector<QString> pieces = glyphNumbers ? std::vector<QString>(run.codes.size())
+                                                     : DecodeRun(run, symbolKind, symbolFace);
     QString text;
     for (const QString& piece : pieces)
         text += piece;
@@ -220,15 +223,30 @@ double DrawMetafileText(
             font.setStretch(std::clamp(int(std::lround(100 * wanted / natural)), 1, 4000));
     }
     const QFontMetricsF fm(font);
+    // Glyph numbers index the named face itself: they are drawn by number when it is
+    // installed. In any other face they would be other letters, so the run then keeps only
+    // its box and its advance.
+    std::optional<QRawFont> glyphFace;
+    QList<quint32> glyphs;
+    QList<QPointF> glyphAdvances;
+    if (glyphNumbers && !f.face.trimmed().isEmpty()) {
+        QFont named = font;
+        named.setFamily(f.face.trimmed());
+        if (QFontInfo(named).family().compare(f.face.trimmed(), Qt::CaseInsensitive) == 0) {
+            glyphFace = QRawFont::fromFont(named);
+            glyphs = QList<quint32>(run.codes.begin(), run.codes.end());
+            glyphAdvances = glyphFace->advancesForGlyphIndexes(glyphs);
+        }
+    }
 
     std::vector<double> advances;
     double width = 0;
     const double extra = std::abs(state.charExtra * sx);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const double a = std::min(kCoordLimit,
-            i < run.dx.size()
-                ? std::abs(run.dx[i] * sx)
-                : (pieces[i].isEmpty() ? 0 : fm.horizontalAdvance(pieces[i]) + extra));
+        const double own = glyphFace && qsizetype(i) < glyphAdvances.size()
+            ? glyphAdvances[qsizetype(i)].x() + extra
+            : (pieces[i].isEmpty() ? 0 : fm.horizontalAdvance(pieces[i]) + extra);
+        const double a = std::min(kCoordLimit, i < run.dx.size() ? std::abs(run.dx[i] * sx) : own);
         advances.push_back(a);
         width += a;
     }
@@ -271,7 +289,21 @@ double DrawMetafileText(
         p.fillRect(QRectF(left, baseline - fm.ascent(), width, fm.height()), state.background);
     p.setFont(font);
     p.setPen(state.color);
-    if (run.dx.empty() && extra == 0) {
+    if (glyphFace) {
+        QList<QPointF> positions;
+        double at = left;
+        for (double a : advances) {
+            positions.append(QPointF(at, baseline));
+            at += a;
+        }
+        QGlyphRun glyphRun;
+        glyphRun.setRawFont(*glyphFace);
+        glyphRun.setGlyphIndexes(glyphs);
+        glyphRun.setPositions(positions);
+        glyphRun.setUnderline(f.underline);
+        glyphRun.setStrikeOut(f.strikeOut);
+        p.drawGlyphRun(QPointF(0, 0), glyphRun);
+    } else if (run.dx.empty() && extra == 0) {
         p.drawText(QPointF(left, baseline), text);
     } else {
         double at = left;

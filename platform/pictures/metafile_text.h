@@ -33,7 +33,8 @@ struct TextRun {
     bool wide = false;
     std::vector<double> dx; // logical advance of each character; empty for the face's own
     QPointF ref; // logical reference point
-    std::uint32_t options = 0; // ETO_OPAQUE 2, ETO_CLIPPED 4
+    std::uint32_t options = 0; // ETO_OPAQUE 2, ETO_CLIPPED 4, ETO_GLYPH_INDEX 0x10 (codes are
+                               // glyph numbers of the named face)
     QRectF box; // device rectangle for ETO_OPAQUE and ETO_CLIPPED
 };
 

@@ -7,6 +7,7 @@
 #include "tests/support/test_data.h"
 
 #include <QImage>
+#include <QRawFont>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -278,12 +279,59 @@ TEST(EnhMetafile, TextDrawsAtItsReferencePoint)
     EXPECT_GT(DarkPixels(img, QRect(10, 10, 50, 20)), 40);
     EXPECT_EQ(DarkPixels(img, QRect(0, 35, 96, 20)), 0);
     EXPECT_GT(DarkPixels(img, QRect(10, 60, 50, 20)), 20);
+}
 
-    // Glyph numbers of the writer's font would be other letters in ours: left out.
-    Emf glyphs;
-    glyphs.Font(1, -20, u"Liberation Sans").Select(1).Rec(18, { 1 });
-    glyphs.TextW(10, 10, u"\x0024\x0025", {}, 0x10);
-    EXPECT_EQ(DarkPixels(Play(glyphs), QRect(0, 0, 96, 96)), 0);
+// Text given as glyph numbers (ETO_GLYPH_INDEX) is drawn by number in the named face when it
+// is installed, as its letters would be; in a face that is not, the numbers would be other
+// letters, and nothing is drawn.
+TEST(EnhMetafile, GlyphNumbersDrawInTheNamedFace)
+{
+    QFont face("Liberation Sans");
+    face.setPixelSize(20);
+    const QRawFont raw = QRawFont::fromFont(face);
+    const QList<quint32> numbers = raw.glyphIndexesForString("HxH");
+    ASSERT_EQ(numbers.size(), 3);
+    const std::u16string glyphs(numbers.begin(), numbers.end());
+    const auto text
+        = [](const char16_t* faceName, const std::u16string& codes, std::uint32_t options) {
+              Emf e;
+              e.Font(1, -20, faceName).Select(1).Rec(18, { 1 });
+              e.TextW(10, 10, codes, { 14, 14, 14 }, options);
+              return Play(e);
+          };
+    const QImage letters = text(u"Liberation Sans", u"HxH", 0);
+    const QImage numbered = text(u"Liberation Sans", glyphs, 0x10);
+    EXPECT_GT(DarkPixels(numbered, QRect(0, 0, 96, 96)), 40);
+    int differ = 0;
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 96; ++x)
+            differ += std::abs(qGray(letters.pixel(x, y)) - qGray(numbered.pixel(x, y))) > 64;
+    EXPECT_LT(differ, 6);
+    EXPECT_EQ(DarkPixels(text(u"No Such Face Here", glyphs, 0x10), QRect(0, 0, 96, 96)), 0);
+}
+
+// A text record without characters fills its box with the background colour when it is
+// opaque: programs fill rectangles so.
+TEST(EnhMetafile, OpaqueTextWithoutCharactersFillsItsBox)
+{
+    Emf e;
+    e.Rec(25, { kRed }); // SetBkColor
+    e.TextW(0, 0, u"", {}, 0x2, { 10, 10, 50, 50 });
+    const QImage img = Play(e);
+    EXPECT_EQ(At(img, 30, 30), kRed);
+    EXPECT_EQ(At(img, 60, 60), 0xFFFFFFu);
+}
+
+// A page turned by the world transform turns its bitmaps with its shapes.
+TEST(EnhMetafile, BitmapsGoThroughTheWorldTransform)
+{
+    Emf e;
+    e.World(0, 1, -1, 0, 96, 0); // a quarter turn: x, y to 96 - y, x
+    e.StretchDib(0, 0, 48, 24, 2, 1, { 0xFF0000, 0x0000FF }); // red, then blue
+    const QImage img = Play(e);
+    EXPECT_EQ(At(img, 90, 12), kRed);
+    EXPECT_EQ(At(img, 78, 36), kBlue);
+    EXPECT_EQ(At(img, 40, 40), 0xFFFFFFu);
 }
 
 // Dual files carry EMF+ records in comments and the same picture as plain records: when their

@@ -168,14 +168,14 @@ TEST(EmfPlus, DualFilesDrawTheirEmfPlusRecordsAndGetDcSections)
 {
     const auto dual = [](Plus body, bool getDc) {
         Emf e;
-        e.Brush(1, 0, testemf::Rgb(0, 0, 255)).Select(1).Stock(8);
         Plus all;
         all.Header(true);
         all.records.insert(all.records.end(), body.records.begin(), body.records.end());
         if (getDc)
             all.GetDC();
         AddTo(e, all);
-        e.Rectangle(50, 50, 90, 90); // the fallback, or the GDI drawing after GetDC
+        // The fallback, or the GDI drawing after GetDC.
+        e.Brush(1, 0, testemf::Rgb(0, 0, 255)).Select(1).Stock(8).Rectangle(50, 50, 90, 90);
         Plus end;
         end.EndOfFile();
         AddTo(e, end);
