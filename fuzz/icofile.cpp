@@ -1,4 +1,5 @@
 // .ICO files through the icon extractor: one icon, the entry for the system icon size.
+#include "fuzz/icon_group_check.h"
 #include "platform/icons/extract_icon.h"
 
 #include <cstdlib>
@@ -16,5 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // So is the largest image, which a thumbnail shows.
     if (ReadIconImage(source, 0, nullptr, IconImagePick::Largest).has_value() != image.has_value())
         std::abort();
+    CheckIconGroupFile(source, 0, image.has_value(), false);
     return 0;
 }

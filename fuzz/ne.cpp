@@ -1,4 +1,5 @@
 // NE modules (.EXE, .DLL, .ICL) through the icon extractor: counting, then every icon.
+#include "fuzz/icon_group_check.h"
 #include "platform/icons/extract_icon.h"
 
 #include <cstdlib>
@@ -20,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto largest = ReadIconImage(source, i, nullptr, IconImagePick::Largest);
         if (largest.has_value() != image.has_value() || (largest && largest->size() > size))
             std::abort();
+        CheckIconGroupFile(source, i, image.has_value(), true);
     }
     return 0;
 }

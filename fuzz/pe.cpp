@@ -1,4 +1,5 @@
 // PE32 and PE32+ modules through the icon extractor: the resource tree, groups and images.
+#include "fuzz/icon_group_check.h"
 #include "platform/icons/extract_icon.h"
 
 #include <cstdlib>
@@ -18,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (ReadIconImage(source, i, nullptr, IconImagePick::Largest).has_value()
             != image.has_value())
             std::abort();
+        CheckIconGroupFile(source, i, image.has_value(), true);
     }
     // One past the last icon is never delivered.
     if (ReadIconImage(source, result.count))

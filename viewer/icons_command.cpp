@@ -1,6 +1,7 @@
 #include "viewer/icons_command.h"
 
 #include "platform/dos/dos_namespace.h"
+#include "platform/graphics/graphic.h"
 #include "platform/icons/extract_icon.h"
 #include "platform/pictures/bitmap.h"
 #include "platform/pictures/bmp_format.h"
@@ -48,6 +49,18 @@ bool SaveIconAsIco(const TIcon& icon, const std::string& fileName)
     return true;
 }
 
+bool SaveIconGroupAsIco(const std::string& sourceDos, int index, const std::string& fileName)
+{
+    if (!HasExtension(fileName, ".ICO"))
+        return false;
+    std::string problem;
+    const auto bytes = ExtractIconGroupFile(sourceDos, index, &problem);
+    if (!bytes)
+        throw EInvalidGraphic(problem.empty() ? sourceDos + ": the icon cannot be read" : problem);
+    WriteOutputFile(fileName, *bytes);
+    return true;
+}
+
 bool SaveIconAsBmp(const TIcon& icon, const std::string& fileName)
 {
     if (!HasExtension(fileName, ".BMP"))
@@ -72,9 +85,11 @@ std::string IconsStatusText(int count, const std::string& fileName)
 
 int RunIconsCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
-    const bool save = args.size() == 4 && args[1] == "--save";
+    const bool all = args.size() == 5 && args[4] == "--all";
+    const bool save = (args.size() == 4 || all) && args[1] == "--save";
     if (args.size() != 1 && !save) {
-        err << "usage: artvane --icons FILE [--save N OUT.ICO|OUT.BMP|OUT.PNG]\n";
+        err << "usage: artvane --icons FILE [--save N OUT.ICO|OUT.BMP|OUT.PNG]\n"
+               "       artvane --icons FILE --save N OUT.ICO --all\n";
         return 2;
     }
     const std::string& file = args[0];
@@ -120,12 +135,21 @@ int RunIconsCommand(const std::vector<std::string>& args, std::ostream& out, std
         err << output << ": the name must end in .ICO, .BMP or .PNG\n";
         return 2;
     }
+    if (all && !HasExtension(output, ".ICO")) {
+        err << output << ": --all writes an icon file; the name must end in .ICO\n";
+        return 2;
+    }
     const std::string target = icons_DosName(output);
     if (target.empty()) {
         err << output << ": no drive holds this folder\n";
         return 1;
     }
     try {
+        if (all) {
+            SaveIconGroupAsIco(dosName, index, target);
+            out << icons_HostName(target) << '\n';
+            return 0;
+        }
         const std::unique_ptr<TIcon> icon = ExtractIcon(dosName, index);
         if (!icon) {
             err << file << ": icon " << index << " cannot be read\n";
@@ -135,7 +159,8 @@ int RunIconsCommand(const std::vector<std::string>& args, std::ostream& out, std
         if (!SaveIconAsIco(*icon, target) && !SaveIconAsPng(*icon, target, true))
             SaveIconAsBmp(*icon, target);
     } catch (const std::exception& e) {
-        err << output << ": " << AsTyped(e.what(), target, output) << '\n';
+        err << output << ": " << AsTyped(e.what(), { { target, output }, { dosName, file } })
+            << '\n';
         return 1;
     }
     out << icons_HostName(target) << '\n';

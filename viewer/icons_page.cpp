@@ -12,6 +12,7 @@
 #include "viewer/picture_export.h"
 
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 
@@ -91,13 +92,16 @@ void IconsPage::ShowIconCount()
         iconlistbox->setFocus();
 }
 
-const TIcon* IconsPage::ChooseIconSaveName(const char* mask, const char* defaultExt)
+const TIcon* IconsPage::ChooseIconSaveName(
+    const char* mask, const char* defaultExt, const std::string& moreTypes)
 {
     SaveDialog1->FileName = mask;
     SaveDialog1->DefaultExt = defaultExt;
-    // Each command's own format comes first; PNG is the one today's programs read with the
-    // icon's transparency.
-    SaveDialog1->Filter = std::string(defaultExt) + " files|" + mask + "|PNG files|*.PNG";
+    // Each command's own format comes first; PNG, last, is the one today's programs read with
+    // the icon's transparency.
+    SaveDialog1->Filter
+        = std::string(defaultExt) + " files|" + mask + moreTypes + "|PNG files|*.PNG";
+    pngIndex_ = 2 + int(std::count(moreTypes.begin(), moreTypes.end(), '|')) / 2;
     SaveDialog1->FilterIndex = 1;
     if (!SaveDialog1->Execute())
         return nullptr;
@@ -106,7 +110,7 @@ const TIcon* IconsPage::ChooseIconSaveName(const char* mask, const char* default
 
 bool IconsPage::ChosePng() const
 {
-    return SaveDialog1->FilterIndex == 2;
+    return SaveDialog1->FilterIndex == pngIndex_;
 }
 
 void IconsPage::SaveChosenPng(const TIcon& icon)
@@ -118,11 +122,18 @@ void IconsPage::SaveChosenPng(const TIcon& icon)
 
 void IconsPage::saveicoClick()
 {
-    const TIcon* icon = ChooseIconSaveName("*.ICO", "ICO");
+    // Beside the old 32 x 32, 16-colour icon: the icon as the file holds it, every image kept.
+    const TIcon* icon = ChooseIconSaveName("*.ICO", "ICO", "|Icon file, all images (ico)|*.ICO");
     if (icon == nullptr)
         return;
     if (ChosePng()) {
         SaveChosenPng(*icon);
+        return;
+    }
+    if (SaveDialog1->FilterIndex == 2) {
+        if (SaveIconGroupAsIco(
+                iconlistbox->FileName(), iconlistbox->ItemIndex(), SaveDialog1->FileName))
+            ShowMessage("This icon has been saved as " + ExtractFileName(SaveDialog1->FileName));
         return;
     }
     TPicture picture;

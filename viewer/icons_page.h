@@ -35,9 +35,11 @@ public:
 private:
     // The icon count of the file just opened, and the save buttons that follow it.
     void ShowIconCount();
-    // The save dialog for one of the save commands, offering its own format and PNG; the
-    // selected icon, or null when the user cancelled or nothing is selected.
-    const TIcon* ChooseIconSaveName(const char* mask, const char* defaultExt);
+    // The save dialog for one of the save commands, offering its own format, `moreTypes`
+    // ("|label|mask" rows) and PNG; the selected icon, or null when the user cancelled or
+    // nothing is selected.
+    const TIcon* ChooseIconSaveName(
+        const char* mask, const char* defaultExt, const std::string& moreTypes = {});
     // Whether the user chose the PNG file type in the save dialog just shown.
     bool ChosePng() const;
     // Saves `icon` as a 32 x 32 PNG with its transparency under the chosen name, and says so.
@@ -56,6 +58,7 @@ private:
     QPushButton* helpicon = nullptr;
     QPushButton* exiticon = nullptr;
 
+    int pngIndex_ = 2; // the PNG row of the save dialog's type list
     QWidget* window_;
     THelpWindows& help_;
 };

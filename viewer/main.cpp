@@ -2,8 +2,9 @@
 //   artvane [FILE | FOLDER]     the main window, on FILE's folder with FILE shown, or on FOLDER
 //   artvane --convert [--to bmp|png|svg|pdf] [--size WxH] FILE...
 //                               convert pictures beside them (to bitmaps by default), no window
-//   artvane --icons FILE [--save N OUT.ICO|OUT.BMP|OUT.PNG]
-//                               count the icons of a file, or save icon N (0-based)
+//   artvane --icons FILE [--save N OUT.ICO|OUT.BMP|OUT.PNG [--all]]
+//                               count the icons of a file, or save icon N (0-based); --all
+//                               keeps every image of the icon in OUT.ICO
 //   artvane --thumbnail SIZE IN OUT
 //                               a PNG thumbnail for a file manager, no window, no screen
 //   artvane --help
@@ -35,7 +36,7 @@ namespace {
 constexpr const char* kUsage
     = "usage: artvane [--help] [FILE | FOLDER]\n"
       "               [--convert [--to bmp|png|svg|pdf] [--size WxH] FILE...]\n"
-      "               [--icons FILE [--save N OUT.ICO|OUT.BMP|OUT.PNG]]\n"
+      "               [--icons FILE [--save N OUT.ICO|OUT.BMP|OUT.PNG [--all]]]\n"
       "               [--thumbnail SIZE IN OUT]";
 
 using Args = std::vector<std::string>;

@@ -1,5 +1,6 @@
 #include "platform/icons/extract_icon.h"
 
+#include "platform/binary/writer.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_namespace.h"
 #include "platform/icons/icon_file.h"
@@ -44,6 +45,9 @@ struct GroupIconEntry {
 static_assert(binary::kRecordSize<GroupIconEntry> == 14);
 
 constexpr std::uint64_t kGroupHeader = binary::kRecordSize<IconDirHeader>;
+// Largest icon file written from one group (a group of a dozen 256 x 256 images at 32 bits is
+// about 3 MB).
+constexpr std::uint64_t kMaxIconGroupBytes = 64u << 20;
 constexpr std::uint64_t kGroupEntry = binary::kRecordSize<GroupIconEntry>;
 
 const char* NotIconsText()
@@ -133,8 +137,8 @@ std::optional<ResourceSpan> FindIcon(const ParsedModule& parsed, long id)
     return std::nullopt;
 }
 
-std::vector<std::uint8_t> ReadGroupImage(
-    binary::Source& src, ParsedModule& parsed, int index, IconImagePick pick)
+// The entries of group `index`, with the module's icons indexed when there are any.
+std::vector<GroupIconEntry> GroupEntries(binary::Source& src, ParsedModule& parsed, int index)
 {
     if (std::size_t(index) >= parsed.groups.size()) {
         if (!parsed.groupDamage.empty())
@@ -154,20 +158,34 @@ std::vector<std::uint8_t> ReadGroupImage(
                 "the icon group cannot be read"));
     if (!entries.empty())
         IndexIcons(src, parsed);
+    return entries;
+}
 
+// Where an entry's image lies: its icon resource, cut to the entry's exact size (the resource
+// may be padded to the alignment); none when the module has no usable image for it.
+std::optional<ResourceSpan> EntryImage(const ParsedModule& parsed, const GroupIconEntry& e)
+{
+    const auto found = FindIcon(parsed, e.id);
+    if (!found || found->size == 0)
+        return std::nullopt;
+    ResourceSpan image = *found;
+    if (e.bytesInRes > 0 && e.bytesInRes <= image.size)
+        image.size = e.bytesInRes;
+    if (image.size > kMaxIconImageBytes)
+        return std::nullopt;
+    return image;
+}
+
+std::vector<std::uint8_t> ReadGroupImage(
+    binary::Source& src, ParsedModule& parsed, int index, IconImagePick pick)
+{
     std::vector<IconImageEntry> images;
-    for (const auto& e : entries) {
-        const auto found = FindIcon(parsed, e.id);
-        if (!found || found->size == 0)
+    for (const auto& e : GroupEntries(src, parsed, index)) {
+        const auto image = EntryImage(parsed, e);
+        if (!image)
             continue;
-        ResourceSpan image = *found;
-        // The entry's size is exact; the resource may be padded to the alignment.
-        if (e.bytesInRes > 0 && e.bytesInRes <= image.size)
-            image.size = e.bytesInRes;
-        if (image.size > kMaxIconImageBytes)
-            continue;
-        const int bits = IconEntryBits(src, e.bitCount, e.colours, image.offset, image.size);
-        images.push_back({ { e.width, e.height, bits }, image.offset, image.size });
+        const int bits = IconEntryBits(src, e.bitCount, e.colours, image->offset, image->size);
+        images.push_back({ { e.width, e.height, bits }, image->offset, image->size });
     }
     const int chosen = ChooseIconEntry(images, pick);
     if (chosen < 0)
@@ -177,6 +195,78 @@ std::vector<std::uint8_t> ReadGroupImage(
     if (!src.Read(e.offset, bytes))
         IconFail("the icon image cannot be read");
     return bytes;
+}
+
+// An icon file of the images given: the directory (each entry as it came, with the offset of
+// its bytes here), then the images in order, byte for byte.
+class IconFileWriter {
+public:
+    // `entry.bytesInRes` bytes from `offset` of the source.
+    void Add(IconDirEntry entry, std::uint64_t offset)
+    {
+        total_ += entry.bytesInRes;
+        if (parts_.size() >= 0xFFFF || total_ > kMaxIconGroupBytes)
+            IconFail("the icon group is too large to write");
+        parts_.push_back({ entry, offset });
+    }
+    std::vector<std::uint8_t> Write(binary::Source& src) const
+    {
+        if (parts_.empty())
+            IconFail("the icon has no image inside the file");
+        binary::Writer out;
+        out.Write(IconDirHeader { 0, 1, std::uint16_t(parts_.size()) });
+        std::uint64_t at = binary::kRecordSize<
+                               IconDirHeader> + parts_.size() * binary::kRecordSize<IconDirEntry>;
+        for (const auto& [entry, offset] : parts_) {
+            IconDirEntry placed = entry;
+            placed.imageOffset = std::uint32_t(at);
+            out.Write(placed);
+            at += entry.bytesInRes;
+        }
+        std::vector<std::uint8_t> bytes = out.Take();
+        bytes.resize(std::size_t(at));
+        std::size_t next = std::size_t(
+            binary::kRecordSize<IconDirHeader> + parts_.size() * binary::kRecordSize<IconDirEntry>);
+        for (const auto& [entry, offset] : parts_) {
+            if (!src.Read(offset, std::span(bytes).subspan(next, entry.bytesInRes)))
+                IconFail("the icon image cannot be read");
+            next += entry.bytesInRes;
+        }
+        return bytes;
+    }
+
+private:
+    std::vector<std::pair<IconDirEntry, std::uint64_t>> parts_;
+    std::uint64_t total_ = 0;
+};
+
+std::vector<std::uint8_t> ReadGroupFile(binary::Source& src, ParsedModule& parsed, int index)
+{
+    IconFileWriter writer;
+    for (const auto& e : GroupEntries(src, parsed, index))
+        if (const auto image = EntryImage(parsed, e))
+            writer.Add({ e.width, e.height, e.colours, e.reserved, e.planes, e.bitCount,
+                           std::uint32_t(image->size), 0 },
+                image->offset);
+    return writer.Write(src);
+}
+
+// An icon file's own images, as its directory lists them, each lying inside the file.
+std::vector<std::uint8_t> ReadIconFileGroup(binary::Source& src)
+{
+    const auto header = IconNeed(src.Get<IconDirHeader>(0), "the icon directory cannot be read");
+    IconFileWriter writer;
+    for (std::uint64_t i = 0; i < header.count; ++i) {
+        const auto e = src.Get<IconDirEntry>(
+            binary::kRecordSize<IconDirHeader> + i * binary::kRecordSize<IconDirEntry>);
+        if (!e)
+            break; // a directory cut short keeps the entries before the cut
+        if (e->bytesInRes == 0 || e->bytesInRes > kMaxIconImageBytes
+            || std::uint64_t(e->imageOffset) + e->bytesInRes > src.Size())
+            continue;
+        writer.Add(*e, e->imageOffset);
+    }
+    return writer.Write(src);
 }
 
 // --- Parsed modules by file ------------------------------------------------------------------
@@ -313,15 +403,20 @@ IconCountResult Count(IconSource& source, const std::function<int(IconFileKind)>
     return result;
 }
 
-std::optional<std::vector<std::uint8_t>> Read(IconSource& source, int index, IconImagePick pick,
-    std::string* problem, const std::function<std::vector<std::uint8_t>(IconFileKind)>& readModule)
+using Bytes = std::vector<std::uint8_t>;
+// What is read of an icon file, and of a parsed module's icon `index`.
+using IconFileRead = std::function<Bytes(IconSource& source, int index)>;
+using ModuleRead = std::function<Bytes(IconSource& source, ParsedModule& parsed, int index)>;
+
+std::optional<Bytes> Read(IconSource& source, int index, std::string* problem,
+    const IconFileRead& readIconFile, const std::function<Bytes(IconFileKind)>& readModule)
 {
     try {
         if (index < 0)
             IconFail("there is no icon of that index");
         const IconFileKind kind = DetectIconFileKind(source);
         if (kind == IconFileKind::IconFile)
-            return ReadIconFileImage(source, index, pick);
+            return readIconFile(source, index);
         if (kind == IconFileKind::Unknown)
             IconFail(NotIconsText());
         return readModule(kind);
@@ -345,13 +440,49 @@ IconCountResult CountIcons(IconSource& source)
     return Count(source, [&](IconFileKind kind) { return GroupCount(ParseModule(source, kind)); });
 }
 
+namespace {
+
+// One icon's image (by pick) or the whole group, from bytes.
+std::optional<Bytes> ReadFromSource(IconSource& source, int index, std::string* problem,
+    const IconFileRead& readIconFile, const ModuleRead& readModule)
+{
+    return Read(source, index, problem, readIconFile, [&](IconFileKind kind) {
+        ParsedModule parsed = ParseModule(source, kind);
+        return readModule(source, parsed, index);
+    });
+}
+
+IconFileRead ImageOfIconFile(IconImagePick pick)
+{
+    return [pick](IconSource& source, int index) { return ReadIconFileImage(source, index, pick); };
+}
+
+ModuleRead ImageOfGroup(IconImagePick pick)
+{
+    return [pick](IconSource& source, ParsedModule& parsed, int index) {
+        return ReadGroupImage(source, parsed, index, pick);
+    };
+}
+
+Bytes IconFileOfIconFile(IconSource& source, int index)
+{
+    if (index != 0)
+        IconFail("an icon file holds one icon");
+    return ReadIconFileGroup(source);
+}
+
+} // namespace
+
 std::optional<std::vector<std::uint8_t>> ReadIconImage(
     IconSource& source, int index, std::string* problem, IconImagePick pick)
 {
-    return Read(source, index, pick, problem, [&](IconFileKind kind) {
-        ParsedModule parsed = ParseModule(source, kind);
-        return ReadGroupImage(source, parsed, index, pick);
-    });
+    return ReadFromSource(source, index, problem, ImageOfIconFile(pick), ImageOfGroup(pick));
+}
+
+std::optional<std::vector<std::uint8_t>> ReadIconGroupFile(
+    IconSource& source, int index, std::string* problem)
+{
+    return ReadFromSource(source, index, problem, IconFileOfIconFile, ReadGroupFile);
 }
 
 // --- By DOS name ---------------------------------------------------------------------------
@@ -390,30 +521,55 @@ int ExtractIconCount(const std::string& dosName)
     return CountIconsInFile(dosName).count;
 }
 
-std::optional<std::vector<std::uint8_t>> ExtractIconImage(
-    const std::string& dosName, int index, IconImagePick pick)
+namespace {
+
+// The same by DOS name, modules parsed once per version of their file.
+std::optional<Bytes> ExtractFromFile(const std::string& dosName, int index, std::string* problem,
+    const IconFileRead& readIconFile, const ModuleRead& readModule)
 {
     if (index < 0)
         return std::nullopt;
     const auto version = KeyOf(dosName);
     DosFile file;
-    if (!file.Open(dosName, DosFile::Mode::Read))
+    if (!file.Open(dosName, DosFile::Mode::Read)) {
+        if (problem)
+            *problem = dosName + ": the file cannot be opened";
         return std::nullopt;
+    }
     try {
         IconSource source(file);
         const auto key = Sized(version, source);
-        return Read(source, index, pick, nullptr, [&](IconFileKind kind) {
+        const auto read = Read(source, index, problem, readIconFile, [&](IconFileKind kind) {
             if (!key) {
                 ParsedModule parsed = ParseModule(source, kind);
-                return ReadGroupImage(source, parsed, index, pick);
+                return readModule(source, parsed, index);
             }
             return ModuleCache::Instance().With(*key, source, kind,
-                [&](ParsedModule& parsed) { return ReadGroupImage(source, parsed, index, pick); });
+                [&](ParsedModule& parsed) { return readModule(source, parsed, index); });
         });
+        if (!read && problem)
+            *problem = dosName + ": " + *problem;
+        return read;
     } catch (const EInOutError& e) { // damage inside the file was answered above
         qCDebug(lcIcons) << "icon" << index << "of" << dosName.c_str() << "not read:" << e.what();
+        if (problem)
+            *problem = dosName + ": " + e.what();
         return std::nullopt;
     }
+}
+
+} // namespace
+
+std::optional<std::vector<std::uint8_t>> ExtractIconImage(
+    const std::string& dosName, int index, IconImagePick pick)
+{
+    return ExtractFromFile(dosName, index, nullptr, ImageOfIconFile(pick), ImageOfGroup(pick));
+}
+
+std::optional<std::vector<std::uint8_t>> ExtractIconGroupFile(
+    const std::string& dosName, int index, std::string* problem)
+{
+    return ExtractFromFile(dosName, index, problem, IconFileOfIconFile, ReadGroupFile);
 }
 
 void ForgetParsedIconModules()

@@ -39,6 +39,11 @@ IconFileKind DetectIconFileKind(IconSource& source);
 IconCountResult CountIcons(IconSource& source);
 std::optional<std::vector<std::uint8_t>> ReadIconImage(IconSource& source, int index,
     std::string* problem = nullptr, IconImagePick pick = IconImagePick::SystemSize);
+// Icon `index` as an icon file of its own, the group exactly as the file holds it: every image
+// (every size and depth, PNG images kept) under its own directory entry, its bytes unchanged.
+// An image the module lacks is left out; with none left, or on damage, none and `problem`.
+std::optional<std::vector<std::uint8_t>> ReadIconGroupFile(
+    IconSource& source, int index, std::string* problem = nullptr);
 
 // The same by DOS file name. CountIconsInFile says why a file yields no icons (for messages).
 IconCountResult CountIconsInFile(const std::string& dosName);
@@ -47,6 +52,9 @@ int ExtractIconCount(const std::string& dosName);
 // for the system icon size, or the group's largest.
 std::optional<std::vector<std::uint8_t>> ExtractIconImage(
     const std::string& dosName, int index, IconImagePick pick = IconImagePick::SystemSize);
+// The icon file of icon `index`; `problem` names the file.
+std::optional<std::vector<std::uint8_t>> ExtractIconGroupFile(
+    const std::string& dosName, int index, std::string* problem = nullptr);
 // Icon `index` (0-based) as an icon object; nullptr when it cannot be had or decoded, and for
 // a negative index (the count is ExtractIconCount).
 std::unique_ptr<TIcon> ExtractIcon(const std::string& dosName, int index);

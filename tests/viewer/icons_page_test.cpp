@@ -1,7 +1,9 @@
 #include "controls/icon_list_box.h"
 #include "platform/dos/dos_namespace.h"
+#include "platform/icons/extract_icon.h"
 #include "platform/pictures/bitmap.h"
 #include "platform/pictures/icon.h"
+#include "platform/pictures/icon_directory.h"
 #include "platform/widgets/panel.h"
 #include "tests/fixtures/icon_fixtures.h"
 #include "tests/support/scripted_ui.h"
@@ -244,9 +246,9 @@ TEST_F(IconsPageTest, EitherSaveDialogOffersPngWithTransparency)
 {
     Load("C:\\ICONS\\MORICONS.DLL");
     ui.ExpectFile("C:\\OUT\\FACE", [](const FileDialogRequest& r) {
-        EXPECT_EQ(r.filter, "ICO files|*.ICO|PNG files|*.PNG");
+        EXPECT_EQ(r.filter, "ICO files|*.ICO|Icon file, all images (ico)|*.ICO|PNG files|*.PNG");
         EXPECT_EQ(r.filterIndex, 1);
-        *r.chosenFilterIndex = 2;
+        *r.chosenFilterIndex = 3;
     });
     ExpectMessage("This icon has been saved as PNG file FACE.PNG");
     form->iconspage->saveicoClick();
@@ -268,6 +270,26 @@ TEST_F(IconsPageTest, EitherSaveDialogOffersPngWithTransparency)
     ExpectMessage("This icon has been saved as PNG file small.png");
     form->iconspage->savebmpClick();
     EXPECT_EQ(QImage(QString::fromStdString(Out("small.png").string())).size(), QSize(32, 32));
+}
+
+// Beside the 32 x 32, 16-colour icon, the icon as the module holds it: every image kept.
+TEST_F(IconsPageTest, SaveAsIcoOffersTheIconWithAllItsImages)
+{
+    using namespace icon_fixtures;
+    const std::vector<Group> groups
+        = { { Dib(16, 16, 4) }, { Dib(16, 16, 4, 1), Dib(32, 32, 8, 2), Png(256, 256) } };
+    const Bytes module = BuildNe(groups);
+    drives.Write('C', "ICONS/TWO.ICL", std::string(module.begin(), module.end()));
+    counts["C:\\ICONS\\TWO.ICL"] = 2;
+    Load("C:\\ICONS\\TWO.ICL");
+    form->iconspage->Control<TIconListBox>("iconlistbox")->SetItemIndex(1);
+    ui.ExpectFile("C:\\OUT\\WHOLE", [](const FileDialogRequest& r) {
+        EXPECT_EQ(r.filter, "ICO files|*.ICO|Icon file, all images (ico)|*.ICO|PNG files|*.PNG");
+        *r.chosenFilterIndex = 2;
+    });
+    ExpectMessage("This icon has been saved as WHOLE.ICO");
+    form->iconspage->saveicoClick();
+    EXPECT_TRUE(ReadBytes(Out("WHOLE.ICO")) == BuildIco(groups[1]));
 }
 
 TEST_F(IconsPageTest, HelpRechecksTheSaveButtons)
@@ -345,6 +367,16 @@ TEST_F(IconsCommandTest, CountsAndSavesLikeTheButtons)
     const QImage png(QString::fromStdString(Host("big.png")));
     EXPECT_EQ(png.size(), QSize(48, 48));
     EXPECT_EQ(png.pixel(5, 5), 0x8000FF00u);
+
+    // --all: the icon file of every image as the file holds them, read back by the reader.
+    EXPECT_EQ(Run({ Host("ICONS/MULTI.ICO"), "--save", "0", Host("all.ico"), "--all" }), 0)
+        << err.str();
+    EXPECT_EQ(out.str(), Host("all.ico") + "\n");
+    const auto written = ReadBytes(Host("all.ico"));
+    EXPECT_TRUE(written == ReadBytes(Host("ICONS/MULTI.ICO")));
+    IconSource source(written);
+    const IconDirectory dir = ReadIconDirectory(source);
+    EXPECT_GT(dir.images.size(), 1u) << dir.problem;
 }
 
 struct CommandFailure {
@@ -367,6 +399,10 @@ TEST_F(IconsCommandTest, FailsClearly)
              CommandFailure {
                  { "@/ICONS/MULTI.ICO", "--save", "0", "@/x.gif" }, 2, ".ICO, .BMP or .PNG" },
              CommandFailure { { "@/ICONS/MULTI.ICO", "--save", "0" }, 2, "usage" },
+             CommandFailure { { "@/ICONS/MULTI.ICO", "--save", "0", "@/x.bmp", "--all" }, 2,
+                 "must end in .ICO" },
+             CommandFailure {
+                 { "@/ICONS/MULTI.ICO", "--save", "0", "@/x.ico", "--every" }, 2, "usage" },
              CommandFailure { {}, 2, "usage" },
          }) {
         std::vector<std::string> args;
@@ -377,6 +413,7 @@ TEST_F(IconsCommandTest, FailsClearly)
         EXPECT_TRUE(out.str().empty()) << out.str();
     }
     EXPECT_FALSE(fs::exists(drives.Host('C') / "x.ico"));
+    EXPECT_FALSE(fs::exists(drives.Host('C') / "x.bmp"));
 }
 
 }

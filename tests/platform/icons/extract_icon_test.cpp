@@ -1,5 +1,6 @@
 #include "platform/icons/extract_icon.h"
 #include "platform/pictures/icon.h"
+#include "platform/pictures/icon_directory.h"
 #include "tests/fixtures/icon_fixtures.h"
 #include "tests/support/temp_drives.h"
 #include "tests/support/test_data.h"
@@ -89,6 +90,35 @@ TEST_P(ModuleFiles, EveryTruncationGivesAnAnswerAndNeverMoreIcons)
     }
 }
 
+// An icon saved whole is the icon file of its group's images, in the group's order, byte for
+// byte (PNG images too), whatever the module's alignment padding.
+TEST_P(ModuleFiles, GroupAsAnIconFileKeepsEveryImage)
+{
+    const Sample s;
+    const Bytes file = GetParam().build(s.groups);
+    for (int i = 0; i < 4; ++i) {
+        IconSource source(file);
+        const auto ico = ReadIconGroupFile(source, i);
+        ASSERT_TRUE(ico) << "icon " << i;
+        EXPECT_TRUE(*ico == BuildIco(s.groups[std::size_t(i)])) << "icon " << i;
+        // What the icon file reader makes of it: every image, each where the entry says.
+        IconSource written(*ico);
+        const IconDirectory dir = ReadIconDirectory(written);
+        ASSERT_EQ(dir.images.size(), s.groups[std::size_t(i)].size()) << dir.problem;
+        for (std::size_t j = 0; j < dir.images.size(); ++j) {
+            const Image& want = s.groups[std::size_t(i)][j];
+            EXPECT_EQ(dir.images[j].shape.bitCount, want.bits) << i << "/" << j;
+            Bytes bytes(std::size_t(dir.images[j].size));
+            ASSERT_TRUE(written.Read(dir.images[j].offset, bytes));
+            EXPECT_TRUE(bytes == want.data) << i << "/" << j;
+        }
+    }
+    std::string problem;
+    IconSource source(file);
+    EXPECT_FALSE(ReadIconGroupFile(source, 4, &problem));
+    EXPECT_EQ(problem, "there is no icon of that index");
+}
+
 INSTANTIATE_TEST_SUITE_P(Extractor, ModuleFiles,
     testing::Values(ModuleCase { "NE", IconFileKind::NewExecutable,
                         [](const std::vector<Group>& g) { return BuildNe(g); } },
@@ -108,6 +138,30 @@ TEST(ExtractIconFile, IconFileIsOneIconWithTheEntryForTheIconSize)
     ASSERT_TRUE(image);
     EXPECT_TRUE(*image == s.groups[0][1].data);
     EXPECT_FALSE(ImageOf(ico, 1));
+}
+
+TEST(ExtractIconFile, IconFileSavedWholeKeepsItsImagesAndDropsThoseOutsideIt)
+{
+    const Sample s;
+    const Bytes three = ThreeSizeIco(s);
+    IconSource source(three);
+    const auto whole = ReadIconGroupFile(source, 0);
+    ASSERT_TRUE(whole);
+    EXPECT_TRUE(*whole == three);
+    EXPECT_FALSE(ReadIconGroupFile(source, 1));
+
+    // The last entry's image runs past the end of a cut file: the two before it are kept.
+    const Bytes cut(three.begin(), three.end() - 1);
+    IconSource cutSource(cut);
+    const auto kept = ReadIconGroupFile(cutSource, 0);
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(*kept == BuildIco({ Dib(16, 16, 8, 9), s.groups[0][1] }));
+    // No image left at all: nothing, and why.
+    const Bytes head(three.begin(), three.begin() + 6 + 16 * 3);
+    IconSource headSource(head);
+    std::string problem;
+    EXPECT_FALSE(ReadIconGroupFile(headSource, 0, &problem));
+    EXPECT_EQ(problem, "the icon has no image inside the file");
 }
 
 TEST(ExtractIconFile, IconFileEntriesOutsideTheFileAreSkipped)
