@@ -69,7 +69,7 @@ ClipartPage::ClipartPage(QWidget* tab, QWidget* window, THelpWindows& help)
     direct1->SetItemHeight(16);
 
     drive1 = new TDriveComboBox(page);
-    drive1->setAccessibleName("Drives");
+    drive1->setAccessibleName("Drive");
     drive1->setObjectName("drive1");
     drive1->setGeometry(18, 57, 145, 21);
     clipart_SetFont(drive1, listFont);
@@ -109,6 +109,7 @@ ClipartPage::ClipartPage(QWidget* tab, QWidget* window, THelpWindows& help)
     clipart_SetFont(Label2, navyFont);
     Image1 = new TImage(pictpanel);
     Image1->setObjectName("Image1");
+    Image1->setAccessibleName("Picture preview");
     Image1->setGeometry(9, 29, 234, 234);
     Image1->SetCenter(true);
     check = new QCheckBox("Adjust to fit", pictpanel);

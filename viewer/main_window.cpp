@@ -22,17 +22,25 @@ namespace {
 
 constexpr QSize kOuterSize(643, 457);
 
-// The client area: the backdrop and the notebook both fill it, the notebook on top.
+// The client area: the backdrop fills it and the notebook lies on top at the designed size (the
+// window's fixed size less its menu bar), centred when the window is made larger anyway (full
+// screen), rather than left in the top-left corner.
 class mainwin_ClientArea : public QWidget {
 public:
     using QWidget::QWidget;
+    QWidget* Notebook = nullptr;
 
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
+        const QRect all(QPoint(0, 0), event->size());
+        const QSize designed
+            = window()->maximumSize() - (window()->size() - event->size()).expandedTo({ 0, 0 });
+        QRect notebook(QPoint(0, 0), designed.boundedTo(all.size()).expandedTo({ 1, 1 }));
+        notebook.moveCenter(all.center());
         for (QObject* child : children())
             if (auto* w = qobject_cast<QWidget*>(child))
-                w->setGeometry(QRect(QPoint(0, 0), event->size()));
+                w->setGeometry(w == Notebook ? notebook : all);
     }
 };
 
@@ -128,6 +136,7 @@ Tmain::Tmain(QWidget* parent, Build build)
         TiledBitmap3->Bitmap().Assign(backdrop);
 
     TabbedNotebook1 = new QTabWidget(client);
+    client->Notebook = TabbedNotebook1;
     TabbedNotebook1->setObjectName("TabbedNotebook1");
     TFont tabFont;
     tabFont.Name = "Arial";
@@ -169,6 +178,9 @@ Tmain::Tmain(QWidget* parent, Build build)
     resize(kOuterSize);
     move(144, 116);
     frameFit_ = new TFrameFit(this, kOuterSize);
+    // Fixed before the window manager first sees the window, which decides its buttons then.
+    frameFit_->FixedSize = true;
+    frameFit_->Apply();
     FormCreate();
 }
 

@@ -16,8 +16,9 @@ namespace {
 
 constexpr int kScrollBarWidth = 17;
 
-// One row as assistive tools see it: its text, whether it is selected, where it is.
-class listbox_ItemAccessible : public QAccessibleInterface {
+// One row as assistive tools see it: its text, whether it is selected, where it is, and the
+// action that chooses it as a click would.
+class listbox_ItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
     listbox_ItemAccessible(TOwnerDrawListBox* list, int index)
         : list_(list)
@@ -51,6 +52,18 @@ public:
         return r.isEmpty() ? QRect() : QRect(list_->mapToGlobal(r.topLeft()), r.size());
     }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                 : nullptr;
+    }
+    QStringList actionNames() const override { return { toggleAction() }; }
+    void doAction(const QString& action) override
+    {
+        if (isValid() && action == toggleAction())
+            list_->SelectByUser(index_);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
     QAccessible::State state() const override
     {
         QAccessible::State s;

@@ -31,6 +31,8 @@ public:
     // Selects by position (an index out of range selects nothing) and scrolls it into view;
     // raises no OnClick.
     void SetItemIndex(int index);
+    // Chooses a row as a click on it does (and a screen reader's action), raising OnClick.
+    void SelectByUser(int index);
     int TopIndex() const { return topIndex_; }
     void SetTopIndex(int index);
 
@@ -73,7 +75,6 @@ private:
     int TopShowingAbove(int index);
     void UpdateScrollBar();
     void EnsureVisible(int index);
-    void SelectByUser(int index);
 
     std::vector<std::string> items_;
     std::vector<int> heights_; // 0 until measured

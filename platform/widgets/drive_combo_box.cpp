@@ -4,12 +4,14 @@
 #include "platform/dos/dos_namespace.h"
 #include "platform/ui/application.h"
 #include "platform/widgets/directory_list_box.h"
+#include "platform/widgets/widget_accessibility.h"
 
 #include <cctype>
 
 TDriveComboBox::TDriveComboBox(QWidget* parent)
     : QComboBox(parent)
 {
+    InstallWidgetAccessibility();
     setEditable(false);
     BuildList();
     ShowDrive(DosNamespace::Instance().CurrentDrive());

@@ -2,6 +2,7 @@
 
 #include "platform/ui/application.h"
 #include "platform/widgets/file_list_box.h"
+#include "platform/widgets/widget_accessibility.h"
 
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
@@ -14,6 +15,7 @@ constexpr int kArrowPadding = 2;
 TFilterComboBox::TFilterComboBox(QWidget* parent)
     : QComboBox(parent)
 {
+    InstallWidgetAccessibility();
     setEditable(false);
     connect(this, &QComboBox::activated, this,
         [this](int) { Application::Guard([this] { Change(); }); });

@@ -65,7 +65,10 @@ void TFrameFit::Apply()
     fitted_ = CurrentFrame();
     const TFrameFitResult fit = FitOuterFrame(outer_, fitted_, WorkArea(), KeepInWorkArea);
     qCDebug(lcWidgets) << window_->objectName() << "frame" << fitted_ << "client" << fit.client;
-    window_->resize(fit.client);
+    if (FixedSize)
+        window_->setFixedSize(fit.client);
+    else
+        window_->resize(fit.client);
     if (Center)
         window_->move(fit.framePos);
 }

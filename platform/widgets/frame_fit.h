@@ -32,6 +32,9 @@ public:
     // Centres the frame on the screen's work area at each fit.
     bool Center = true;
     bool KeepInWorkArea = false;
+    // The window keeps the fitted size: it cannot be resized, so no window manager offers to
+    // maximise it.
+    bool FixedSize = false;
 
     // Fits now with the frame known so far.
     void Apply();

@@ -1,8 +1,11 @@
 #include "platform/widgets/image.h"
 
+#include "platform/widgets/widget_accessibility.h"
+
 TImage::TImage(QWidget* parent)
     : QWidget(parent)
 {
+    InstallWidgetAccessibility();
     picture_.OnChange = [this](TPicture*) { update(); };
 }
 

@@ -1,5 +1,9 @@
 #include "platform/widgets/panel.h"
 
+#include "platform/widgets/widget_accessibility.h"
+
+#include <QAccessible>
+
 namespace {
 
 // Top and left in `light`, bottom and right in `dark`, one pixel wide.
@@ -24,6 +28,7 @@ TPanel::TPanel(QWidget* parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    InstallWidgetAccessibility();
 }
 
 void TPanel::SetCaption(const std::string& caption)
@@ -31,6 +36,9 @@ void TPanel::SetCaption(const std::string& caption)
     if (caption == caption_)
         return;
     caption_ = caption;
+    // A status line read out as it changes.
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
     update();
 }
 

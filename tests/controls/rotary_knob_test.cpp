@@ -1,4 +1,5 @@
 #include "controls/led_label.h"
+#include "controls/offscreen_paint.h"
 #include "controls/rotary_knob.h"
 #include "controls/tiled_bitmap.h"
 #include "tests/controls/input_events.h"
@@ -245,4 +246,25 @@ TEST(KnobPaint, FaceShadingOutlineAndDot)
         ".####.\n"
         "..##..\n"
         "......\n");
+}
+
+// On a screen of two device pixels a unit the face is drawn at that resolution: its curves
+// have steps of one device pixel, not of two.
+TEST(KnobPaint, DrawnAtTheScreensPixelRatio)
+{
+    Knob k;
+    QImage screen(60, 60, QImage::Format_RGB32);
+    screen.setDevicePixelRatio(2);
+    screen.fill(Qt::black);
+    PaintOffscreen(&screen, 30, 30, [&](TCanvas& canvas) { k.knob.DrawRange(canvas); });
+    EXPECT_EQ(screen.pixel(0, 58), Rgb(clSilver)); // the background, all of it
+    EXPECT_EQ(screen.pixel(59, 0), Rgb(clSilver));
+    int split = 0; // 2 x 2 blocks of more than one colour
+    for (int y = 0; y < 60; y += 2)
+        for (int x = 0; x < 60; x += 2) {
+            const QRgb c = screen.pixel(x, y);
+            split += screen.pixel(x + 1, y) != c || screen.pixel(x, y + 1) != c
+                || screen.pixel(x + 1, y + 1) != c;
+        }
+    EXPECT_GT(split, 20);
 }

@@ -1,3 +1,4 @@
+#include "controls/tiled_bitmap.h"
 #include "platform/dos/dos_namespace.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_drives.h"
@@ -10,22 +11,37 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
+// The window on a one-drive world, shown and active.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        drives.Map('C', DRIVE_FIXED);
+        ASSERT_TRUE(DosNamespace::Instance().SetCurrentDir("C:\\"));
+        form = std::make_unique<Tmain>();
+        form->show();
+        form->activateWindow();
+        QApplication::setActiveWindow(form.get());
+        QApplication::processEvents();
+    }
+
+    TempDrives drives;
+    ScriptedUi ui;
+    std::unique_ptr<Tmain> form;
+};
+
 // The menu bar is reached from the keyboard as the old menus were: Alt and the underlined
 // letter opens a menu, F10 enters the bar on its first menu.
-TEST(MainWindowMenu, ReachedFromTheKeyboard)
+TEST_F(MainWindowTest, MenuReachedFromTheKeyboard)
 {
-    TempDrives drives;
-    drives.Map('C', DRIVE_FIXED);
-    ASSERT_TRUE(DosNamespace::Instance().SetCurrentDir("C:\\"));
-    Tmain form;
-    form.show();
-    form.activateWindow();
-    QApplication::setActiveWindow(&form);
-    QApplication::processEvents();
+    Tmain& form = *this->form;
 
     const struct {
         int key;
@@ -51,17 +67,28 @@ TEST(MainWindowMenu, ReachedFromTheKeyboard)
     EXPECT_EQ(QKeySequence::mnemonic(form.About2->text()), QKeySequence(Qt::ALT | Qt::Key_A));
 }
 
-// Enter (either key) clicks the focused button, as Space does.
-TEST(MainWindowKeys, EnterClicksTheFocusedButton)
+// The window keeps its designed size: nothing offers to maximise it, and where a window
+// manager makes it larger anyway (full screen) the pages stay centred on the backdrop.
+TEST_F(MainWindowTest, FixedSizeAndCentredWhenMadeLarger)
 {
-    TempDrives drives;
-    drives.Map('C', DRIVE_FIXED);
-    ASSERT_TRUE(DosNamespace::Instance().SetCurrentDir("C:\\"));
-    ScriptedUi ui;
-    Tmain form;
-    form.show();
-    QApplication::setActiveWindow(&form);
+    Tmain& form = *this->form;
+    EXPECT_FALSE(form.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    QWidget* client = form.centralWidget();
+    const QRect designed = form.TabbedNotebook1->geometry();
+    EXPECT_EQ(designed, client->rect());
+    // As a window manager's full screen comes, past the fixed size.
+    form.windowHandle()->resize(form.size() + QSize(200, 100));
     QApplication::processEvents();
+    ASSERT_EQ(client->size(), designed.size() + QSize(200, 100));
+    EXPECT_EQ(form.TabbedNotebook1->geometry(), designed.translated(100, 50));
+    EXPECT_EQ(form.TiledBitmap3->geometry(), client->rect());
+}
+
+// Enter (either key) clicks the focused button, as Space does.
+TEST_F(MainWindowTest, EnterClicksTheFocusedButton)
+{
+    Tmain& form = *this->form;
     auto* help = form.clipartpage->Control<QPushButton>("helppict");
     for (int key : { Qt::Key_Return, Qt::Key_Enter }) {
         help->setFocus();

@@ -1,17 +1,19 @@
 #include "platform/dos/dos_namespace.h"
+#include "platform/widgets/panel.h"
 #include "platform/widgets/rz_label.h"
 #include "tests/support/temp_drives.h"
 #include "viewer/clipart_page.h"
 #include "viewer/fonts_page.h"
 #include "viewer/icons_page.h"
 #include "viewer/main_window.h"
+#include "viewer/owner_draw_list_box.h"
 
 #include <QAccessible>
 #include <gtest/gtest.h>
 
 // What a screen reader says for each control of the three pages: the name a person sees next
-// to it, the heading's own text, the display's number. (Qt names a combo box on Linux by the
-// text it shows.)
+// to it, the heading's own text, the display's number, a status line's words, the preview as a
+// named picture; the drive and file type boxes by their labels, not by the item they show.
 TEST(PageAccess, EveryListHeadingAndDisplayHasItsName)
 {
     TempDrives drives;
@@ -32,6 +34,11 @@ TEST(PageAccess, EveryListHeadingAndDisplayHasItsName)
         { form.fontspage->Control<TRzLabel>("RzLabel2"), QAccessible::StaticText,
             "Fonts installed in your system" },
         { named("direct1"), QAccessible::NoRole, "Directories" },
+        { named("drive1"), QAccessible::ComboBox, "Drive" },
+        { named("filter1"), QAccessible::ComboBox, "File type" },
+        { named("Image1"), QAccessible::Graphic, "Picture preview" },
+        { named("iconpanel"), QAccessible::StaticText, "Click on Load file button" },
+        { named("fontpanel"), QAccessible::StaticText, "Click on Display fonts button" },
         { named("file1"), QAccessible::NoRole, "Picture files" },
         { named("iconlistbox"), QAccessible::NoRole, "Icons" },
         { named("fontlist"), QAccessible::List, "Fonts installed in your system" },
@@ -47,4 +54,39 @@ TEST(PageAccess, EveryListHeadingAndDisplayHasItsName)
             EXPECT_EQ(a->role(), c.role) << c.name;
         }
     }
+    // A combo box's value is the item it shows; a status line follows its text.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(named("filter1"))
+                  ->text(QAccessible::Value)
+                  .toStdString(),
+        "Windows meta file wmf");
+    form.iconspage->Control<TPanel>("iconpanel")->SetCaption("4 icon(s) have been found in A.DLL");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(named("iconpanel"))
+                  ->text(QAccessible::Name)
+                  .toStdString(),
+        "4 icon(s) have been found in A.DLL");
+}
+
+// A row of the font list is chosen by a screen reader's action as by a click: the panel below
+// names the font.
+TEST(PageAccess, FontRowsHaveAnActionThatChoosesThem)
+{
+    TempDrives drives;
+    drives.Map('C', DRIVE_FIXED);
+    ASSERT_TRUE(DosNamespace::Instance().SetCurrentDir("C:\\"));
+    Tmain form;
+    FontsPage& page = *form.fontspage;
+    page.Fonts = { "DejaVu Sans", "DejaVu Serif" };
+    page.fontredrawClick();
+    QAccessibleInterface* list
+        = QAccessible::queryAccessibleInterface(page.Control<TOwnerDrawListBox>("fontlist"));
+    ASSERT_NE(list, nullptr);
+    QAccessibleInterface* row = list->child(1);
+    ASSERT_NE(row, nullptr);
+    QAccessibleActionInterface* action = row->actionInterface();
+    ASSERT_NE(action, nullptr);
+    ASSERT_TRUE(action->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    action->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(page.Control<TOwnerDrawListBox>("fontlist")->ItemIndex(), 1);
+    EXPECT_EQ(
+        page.Control<TPanel>("fontpanel")->Caption(), row->text(QAccessible::Name).toStdString());
 }
