@@ -78,3 +78,67 @@ TEST_F(JournalOnScratch, UninstallThatCannotRemoveKeepsItsJournal)
 
 } // namespace
 } // namespace install_test
+
+namespace install_test {
+namespace {
+
+using ::testing::HasSubstr;
+
+// A killed run's undo that cannot remove what it made says exactly what is left, and keeps
+// the run's journal for another try.
+TEST_F(JournalOnScratch, UndoThatCannotRemoveSaysWhatIsLeft)
+{
+    MakeSet("");
+    ASSERT_EQ(RunSilently("C:\\APP").empty(), false);
+    ASSERT_EQ(run.RunOutcome, SetupOutcome::Success);
+    // As a kill would have left it: the run without its end.
+    const fs::path journal = FindInstalls("APP").front().journal;
+    std::string lines = ReadHost(journal);
+    lines.erase(lines.rfind("end\t"));
+    std::ofstream(journal, std::ios::binary | std::ios::trunc) << lines;
+    ASSERT_TRUE(disk.MakeReadOnly());
+    NewRun();
+    const std::string log = RunSilently("C:\\APP");
+    EXPECT_THAT(log, HasSubstr("These could not be put back:"));
+    EXPECT_THAT(log,
+        HasSubstr((disk.Path() / "APP" / "APP.EXE").string()
+            + " (could not remove: Read-only file system)"));
+    ASSERT_EQ(FindInstalls("APP").size(), 1u);
+    EXPECT_TRUE(FindInstalls("APP").front().interrupted) << "kept for another try";
+}
+
+// The journal's folder fills up in the middle of the copy: the run stops at the first line it
+// cannot write and undoes what the journal holds.
+class JournalOnFullDisk : public JournalRun {
+protected:
+    void SetUp() override
+    {
+        JournalRun::SetUp();
+        REQUIRE_MOUNTED(data);
+        setenv("XDG_DATA_HOME", data.Path().c_str(), 1); // TempDrives puts it back
+    }
+    ScratchMount data { 256 * 1024 };
+};
+
+TEST_F(JournalOnFullDisk, RunStopsAtTheFirstJournalLineItCannotWrite)
+{
+    std::map<std::string, std::string> files;
+    std::string list = "[Options]\r\nAppname=APP\r\nDefaultDir=C:\\APP\r\n[FileList]\r\n";
+    for (int i = 0; i < 400; ++i) {
+        const std::string name = "FILE" + std::to_string(1000 + i) + ".DAT";
+        files[name] = "bytes of " + name;
+        list += name + "=\r\n";
+    }
+    files["SETUP.LST"] = list;
+    MakeDisks({ files });
+    const auto before = Everything();
+    data.FillLeaving(8 * 1024);
+    const std::string log = RunSilently("C:\\APP");
+    EXPECT_EQ(run.RunOutcome, SetupOutcome::InstallError) << log;
+    EXPECT_THAT(log, HasSubstr("Setup cannot keep the record of its changes in "));
+    EXPECT_FALSE(fs::exists(drives.Host('C') / "APP")) << "what the journal held is undone";
+    EXPECT_EQ(Everything(), before);
+}
+
+} // namespace
+} // namespace install_test
