@@ -68,6 +68,9 @@ std::string pm_XmlEscape(const std::string& text)
 
 bool pm_WriteAtomic(const fs::path& path, const std::string& bytes)
 {
+    // Without a home folder the menu folders are none: never a folder relative to this one.
+    if (!path.is_absolute())
+        return false;
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     try {

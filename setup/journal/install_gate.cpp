@@ -286,6 +286,8 @@ GateAnswer noJournal(const std::string& why)
 std::string journalTrouble()
 {
     const OpenJournal& j = current();
+    if (JournalsHome().empty())
+        return "the home folder, which this account does not have";
     return j.busy ? std::string() : (j.file.empty() ? JournalsHome().string() : j.file.string());
 }
 
@@ -414,12 +416,16 @@ bool ensureOpen(const SetupRun& run, bool& usable)
     usable = !enabled;
     if (!enabled)
         return false;
+    const std::string destination = run.Destination;
+    // Another destination chosen before the copy began: the journal is that destination's,
+    // and what the first try made stays, as a cancelled run's folders do.
+    if (current().fd >= 0 && !current().copyBegan && current().destination != destination)
+        DropOpenRun();
     OpenJournal& j = current();
     if (j.fd >= 0 || j.failed) {
         usable = j.fd >= 0 && !j.failed;
         return true;
     }
-    const std::string destination = run.Destination;
     const fs::path home = JournalsHome();
     if (!home.is_absolute()) {
         j.failed = true;
@@ -445,6 +451,7 @@ bool ensureOpen(const SetupRun& run, bool& usable)
         return true;
     }
     j.fd = fd;
+    j.destination = destination;
     // Backups live only while their run is open; once every earlier run has ended, what a
     // run killed while dropping its backups left is nobody's.
     if (const auto entries = readJournal(file); runEnded(entries, lastRunStart(entries)))

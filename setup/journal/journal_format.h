@@ -69,6 +69,7 @@ bool undoEntries(const std::vector<JournalEntry>& entries, std::size_t from,
 // The journal of this process's run, and its lock.
 struct OpenJournal {
     std::filesystem::path file;
+    std::string destination; // the run's, as its journal names it
     int fd = -1;
     std::set<std::string> touched; // host paths recorded in this run
     bool copyBegan = false;

@@ -114,6 +114,35 @@ protected:
     }
 };
 
+// The person turns down a destination that exists and chooses another: the journal is the
+// one of the destination installed to.
+TEST_F(GateRun, TheJournalIsTheDestinationFinallyChosen)
+{
+    MakeDisks({ { { "SETUP.LST", List("APP", "[FileList]\r\nAPP.EXE=\r\n") },
+        { "APP.EXE", "program" } } });
+    fs::create_directories(drives.Host('C') / "FIRST");
+    ui.ExpectModal([](QDialog& form) {
+        auto& d = static_cast<TfrmDirSelect&>(form);
+        d.FormShow();
+        d.edtDestDir->SetText("C:\\FIRST");
+        d.btnOKClick(); // it exists: No
+        d.edtDestDir->SetText("C:\\SECOND");
+        d.btnOKClick();
+        return d.result() == mrOk ? mrOk : mrCancel;
+    });
+    ui.ExpectBox(mrNo);
+    ui.ExpectBox(mrOk);
+    ui.ExpectBox(mrOk);
+    StartSetup(run, View());
+    ASSERT_EQ(run.RunOutcome, SetupOutcome::Success);
+    std::ostringstream list;
+    ListInstalled(list);
+    EXPECT_EQ(list.str(), "APP\tC:\\SECOND\n");
+    Uninstall("APP");
+    EXPECT_TRUE(fs::is_directory(drives.Host('C') / "FIRST"));
+    EXPECT_FALSE(fs::exists(drives.Host('C') / "SECOND"));
+}
+
 // Lists that aim outside the drives an install may change: the target is refused with a
 // box naming it and a log line, nothing is written there, and the run fails as for a file
 // that could not be written (its changes undone).
