@@ -2,19 +2,46 @@
 // must parse or be refused without a crash, what parsed must write back to a line that parses
 // the same, and the gate's check of a host path a line names must answer without touching it.
 
-#include "setup/journal/install_gate.h"
 #include "setup/journal/journal.h"
+
+#include "setup/journal/install_gate.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 
+namespace fs = std::filesystem;
+
+namespace {
+
+// The scope of drives and XDG folders in a temporary folder of its own, so the harness never
+// makes the default C: in the home of whoever runs it.
+const ChangeScope& Scope()
+{
+    static const ChangeScope scope = [] {
+        static std::string folder = (fs::temp_directory_path() / "velmora-fuzz-XXXXXX").string();
+        if (!mkdtemp(folder.data()))
+            std::abort();
+        fs::create_directories(fs::path(folder) / "C");
+        setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+        setenv("VELMORA_DRIVE_MAP", (folder + "/drives.ini").c_str(), 1);
+        std::ofstream(folder + "/drives.ini") << "[Drives]\nC=" << folder << "/C,fixed\n";
+        std::atexit([] { fs::remove_all(folder); });
+        return ChangeScope::Current();
+    }();
+    return scope;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // The default scope (no drive map here) is enough: only what the check does to a name
-    // is fuzzed, never a removal.
-    static const ChangeScope scope = ChangeScope::Current();
+    // Only what the check does to a name is fuzzed, never a removal.
+    const ChangeScope& scope = Scope();
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     std::size_t at = 0;
     while (at <= bytes.size()) {
