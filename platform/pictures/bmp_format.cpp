@@ -296,6 +296,90 @@ void CheckPictureSize(long long width, long long height, const std::string& name
             + std::to_string(height) + " is too large or not valid");
 }
 
+namespace {
+
+QRgb dib_Colour(const std::vector<QRgb>& table, unsigned index)
+{
+    return index < table.size() ? table[index] | 0xFF000000u : 0xFF000000u;
+}
+
+// How the pixels of 16 and 32 bits are laid out: the masks of their channels.
+struct PixelLayout {
+    Channel r, g, b, a;
+    bool plain32 = false; // 8 bits a channel in the usual places: read without masks
+    bool alpha = false;
+};
+
+PixelLayout dib_Layout(const DibHeader& h, bool alpha)
+{
+    std::array<std::uint32_t, 4> masks = h.masks;
+    const bool fields = h.compression == BI_BITFIELDS || h.compression == BI_ALPHABITFIELDS
+        || (h.hasMasks && h.bitCount >= 16 && (masks[0] | masks[1] | masks[2]) != 0);
+    if (!fields) {
+        if (h.bitCount == 16)
+            masks = { 0x7C00, 0x03E0, 0x001F, 0 };
+        else
+            masks = { 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000 };
+    }
+    PixelLayout layout { Channel::From(masks[0]), Channel::From(masks[1]), Channel::From(masks[2]),
+        Channel::From(alpha ? masks[3] : 0) };
+    layout.plain32 = h.bitCount == 32 && masks[0] == 0x00FF0000 && masks[1] == 0x0000FF00
+        && masks[2] == 0xFF && (!alpha || masks[3] == 0xFF000000u);
+    layout.alpha = alpha;
+    return layout;
+}
+
+// One row of uncompressed pixels; says in anyAlpha when a pixel is not wholly transparent.
+void dib_DecodeRow(int bitCount, const std::uint8_t* s, QRgb* d, int w,
+    const std::vector<QRgb>& table, const PixelLayout& f, bool& anyAlpha)
+{
+    switch (bitCount) {
+    case 1:
+        for (int x = 0; x < w; ++x)
+            d[x] = dib_Colour(table, (s[x >> 3] >> (7 - (x & 7))) & 1u);
+        break;
+    case 4:
+        for (int x = 0; x < w; ++x)
+            d[x] = dib_Colour(table, (x & 1) ? (s[x >> 1] & 0x0F) : (s[x >> 1] >> 4));
+        break;
+    case 8:
+        for (int x = 0; x < w; ++x)
+            d[x] = dib_Colour(table, s[x]);
+        break;
+    case 24:
+        for (int x = 0; x < w; ++x, s += 3)
+            d[x] = qRgb(s[2], s[1], s[0]);
+        break;
+    case 16:
+        for (int x = 0; x < w; ++x, s += 2) {
+            const std::uint32_t px = std::uint32_t(s[0] | (s[1] << 8));
+            d[x] = qRgb(f.r.Get(px), f.g.Get(px), f.b.Get(px));
+        }
+        break;
+    case 32:
+        for (int x = 0; x < w; ++x, s += 4) {
+            if (f.plain32) {
+                const unsigned a = f.alpha ? s[3] : 255u;
+                if (f.alpha && s[3] != 0)
+                    anyAlpha = true;
+                d[x] = qRgba(s[2], s[1], s[0], int(a));
+                continue;
+            }
+            const std::uint32_t px = std::uint32_t(s[0]) | (std::uint32_t(s[1]) << 8)
+                | (std::uint32_t(s[2]) << 16) | (std::uint32_t(s[3]) << 24);
+            const unsigned a = f.alpha ? f.a.Get(px) : 255u;
+            if (f.alpha && a != 0)
+                anyAlpha = true;
+            d[x] = qRgba(f.r.Get(px), f.g.Get(px), f.b.Get(px), int(a));
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
 DecodedDib DecodeDib(std::span<const std::uint8_t> dib, const std::string& nameForErrors,
     const DibOptions& options, std::size_t bitsOffset)
 {
@@ -317,9 +401,6 @@ DecodedDib DecodeDib(std::span<const std::uint8_t> dib, const std::string& nameF
     auto dstRow = [&](int y) {
         return reinterpret_cast<QRgb*>(image.scanLine(h.topDown ? y : rows - 1 - y));
     };
-    auto colour = [&](unsigned index) {
-        return index < table.size() ? table[index] | 0xFF000000u : 0xFF000000u;
-    };
 
     if (h.compression == BI_RLE4 || h.compression == BI_RLE8) {
         std::vector<std::uint8_t> indices(std::size_t(w) * std::size_t(rows), 0);
@@ -328,7 +409,7 @@ DecodedDib DecodeDib(std::span<const std::uint8_t> dib, const std::string& nameF
             QRgb* d = dstRow(y);
             const std::uint8_t* s = indices.data() + std::size_t(y) * std::size_t(w);
             for (int x = 0; x < w; ++x)
-                d[x] = colour(s[x]);
+                d[x] = dib_Colour(table, s[x]);
         }
         out.bitsEnd = dib.size();
         out.image = std::move(image);
@@ -343,70 +424,10 @@ DecodedDib DecodeDib(std::span<const std::uint8_t> dib, const std::string& nameF
     const std::uint8_t* base = r.Rest().data();
     out.bitsEnd = r.Position()
         + std::size_t(std::min<std::uint64_t>(stride * std::uint64_t(rows), r.Remaining()));
-
-    std::array<std::uint32_t, 4> masks = h.masks;
-    const bool fields = h.compression == BI_BITFIELDS || h.compression == BI_ALPHABITFIELDS
-        || (h.hasMasks && h.bitCount >= 16 && (masks[0] | masks[1] | masks[2]) != 0);
-    if (!fields) {
-        if (h.bitCount == 16)
-            masks = { 0x7C00, 0x03E0, 0x001F, 0 };
-        else
-            masks = { 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000 };
-    }
-    const Channel cr = Channel::From(masks[0]);
-    const Channel cg = Channel::From(masks[1]);
-    const Channel cb = Channel::From(masks[2]);
-    const Channel ca = Channel::From(alpha ? masks[3] : 0);
-    const bool plain32 = h.bitCount == 32 && masks[0] == 0x00FF0000 && masks[1] == 0x0000FF00
-        && masks[2] == 0xFF && (!alpha || masks[3] == 0xFF000000u);
-
-    for (int y = 0; y < rows; ++y) {
-        const std::uint8_t* s = base + stride * std::uint64_t(y);
-        QRgb* d = dstRow(y);
-        switch (h.bitCount) {
-        case 1:
-            for (int x = 0; x < w; ++x)
-                d[x] = colour((s[x >> 3] >> (7 - (x & 7))) & 1u);
-            break;
-        case 4:
-            for (int x = 0; x < w; ++x)
-                d[x] = colour((x & 1) ? (s[x >> 1] & 0x0F) : (s[x >> 1] >> 4));
-            break;
-        case 8:
-            for (int x = 0; x < w; ++x)
-                d[x] = colour(s[x]);
-            break;
-        case 24:
-            for (int x = 0; x < w; ++x, s += 3)
-                d[x] = qRgb(s[2], s[1], s[0]);
-            break;
-        case 16:
-            for (int x = 0; x < w; ++x, s += 2) {
-                const std::uint32_t px = std::uint32_t(s[0] | (s[1] << 8));
-                d[x] = qRgb(cr.Get(px), cg.Get(px), cb.Get(px));
-            }
-            break;
-        case 32:
-            for (int x = 0; x < w; ++x, s += 4) {
-                if (plain32) {
-                    const unsigned a = alpha ? s[3] : 255u;
-                    if (alpha && s[3] != 0)
-                        out.anyAlpha = true;
-                    d[x] = qRgba(s[2], s[1], s[0], int(a));
-                    continue;
-                }
-                const std::uint32_t px = std::uint32_t(s[0]) | (std::uint32_t(s[1]) << 8)
-                    | (std::uint32_t(s[2]) << 16) | (std::uint32_t(s[3]) << 24);
-                const unsigned a = alpha ? ca.Get(px) : 255u;
-                if (alpha && a != 0)
-                    out.anyAlpha = true;
-                d[x] = qRgba(cr.Get(px), cg.Get(px), cb.Get(px), int(a));
-            }
-            break;
-        default:
-            break;
-        }
-    }
+    const PixelLayout layout = dib_Layout(h, alpha);
+    for (int y = 0; y < rows; ++y)
+        dib_DecodeRow(h.bitCount, base + stride * std::uint64_t(y), dstRow(y), w, table, layout,
+            out.anyAlpha);
     out.image = std::move(image);
     return out;
 }

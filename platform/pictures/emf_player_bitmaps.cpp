@@ -13,42 +13,8 @@ struct BlitFields {
     std::uint32_t rop = gdi::SRCCOPY, usage = 0, offBmi = 0, cbBmi = 0, offBits = 0, cbBits = 0;
 };
 
-} // namespace
-
-QImage EnhMetafilePlayer::ReadDib(Reader& r, std::uint32_t usage, std::uint32_t offBmi,
-    std::uint32_t cbBmi, std::uint32_t offBits, std::uint32_t cbBits, bool alpha) const
-{
-    if (cbBmi == 0 || !binary::FitsIn(r.Size(), offBmi, cbBmi)
-        || !binary::FitsIn(r.Size(), offBits, cbBits))
-        return {};
-    // Header and bits may lie anywhere in the record: join them as a packed DIB.
-    std::vector<std::uint8_t> dib(r.Data().begin() + offBmi, r.Data().begin() + offBmi + cbBmi);
-    dib.insert(dib.end(), r.Data().begin() + offBits, r.Data().begin() + offBits + cbBits);
-    DibOptions options;
-    options.useAlpha = alpha;
-    static const std::vector<QRgb> none;
-    if (usage == gdi::DIB_PAL_COLORS)
-        options.paletteIndices = dc_.PaletteColors() ? dc_.PaletteColors() : &none;
-    return DecodeDib(dib, "metafile bitmap", options, cbBmi).image;
-}
-
-gdi::Brush EnhMetafilePlayer::PatternBrush(std::uint32_t type, Reader& r) const
-{
-    const std::uint32_t usage = r.U32("pattern brush");
-    const std::uint32_t offBmi = r.U32("pattern brush"), cbBmi = r.U32("pattern brush");
-    const std::uint32_t offBits = r.U32("pattern brush"), cbBits = r.U32("pattern brush");
-    gdi::Brush brush;
-    brush.style = type == EMR_CREATEMONOBRUSH ? gdi::BS_PATTERN : gdi::BS_DIBPATTERNPT;
-    try {
-        brush.pattern = ReadDib(r, usage, offBmi, cbBmi, offBits, cbBits, false);
-    } catch (const EInvalidGraphic&) {
-    }
-    if (brush.pattern.isNull())
-        brush.style = gdi::BS_SOLID; // still takes its slot, drawn solid
-    return brush;
-}
-
-void EnhMetafilePlayer::BlitRecord(std::uint32_t type, Reader& r)
+// The fields of the blit records, which each lay out in their own order.
+BlitFields ReadBlitFields(std::uint32_t type, Reader& r)
 {
     r.Skip(16, "bounds");
     BlitFields f;
@@ -122,6 +88,47 @@ void EnhMetafilePlayer::BlitRecord(std::uint32_t type, Reader& r)
         break;
     }
     }
+    return f;
+}
+
+} // namespace
+
+QImage EnhMetafilePlayer::ReadDib(Reader& r, std::uint32_t usage, std::uint32_t offBmi,
+    std::uint32_t cbBmi, std::uint32_t offBits, std::uint32_t cbBits, bool alpha) const
+{
+    if (cbBmi == 0 || !binary::FitsIn(r.Size(), offBmi, cbBmi)
+        || !binary::FitsIn(r.Size(), offBits, cbBits))
+        return {};
+    // Header and bits may lie anywhere in the record: join them as a packed DIB.
+    std::vector<std::uint8_t> dib(r.Data().begin() + offBmi, r.Data().begin() + offBmi + cbBmi);
+    dib.insert(dib.end(), r.Data().begin() + offBits, r.Data().begin() + offBits + cbBits);
+    DibOptions options;
+    options.useAlpha = alpha;
+    static const std::vector<QRgb> none;
+    if (usage == gdi::DIB_PAL_COLORS)
+        options.paletteIndices = dc_.PaletteColors() ? dc_.PaletteColors() : &none;
+    return DecodeDib(dib, "metafile bitmap", options, cbBmi).image;
+}
+
+gdi::Brush EnhMetafilePlayer::PatternBrush(std::uint32_t type, Reader& r) const
+{
+    const std::uint32_t usage = r.U32("pattern brush");
+    const std::uint32_t offBmi = r.U32("pattern brush"), cbBmi = r.U32("pattern brush");
+    const std::uint32_t offBits = r.U32("pattern brush"), cbBits = r.U32("pattern brush");
+    gdi::Brush brush;
+    brush.style = type == EMR_CREATEMONOBRUSH ? gdi::BS_PATTERN : gdi::BS_DIBPATTERNPT;
+    try {
+        brush.pattern = ReadDib(r, usage, offBmi, cbBmi, offBits, cbBits, false);
+    } catch (const EInvalidGraphic&) {
+    }
+    if (brush.pattern.isNull())
+        brush.style = gdi::BS_SOLID; // still takes its slot, drawn solid
+    return brush;
+}
+
+void EnhMetafilePlayer::BlitRecord(std::uint32_t type, Reader& r)
+{
+    BlitFields f = ReadBlitFields(type, r);
     const QRectF dest(f.dx, f.dy, f.dw, f.dh);
     const bool blend = type == EMR_ALPHABLEND;
     if (f.cbBmi == 0) {
