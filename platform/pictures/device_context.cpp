@@ -591,4 +591,28 @@ void DeviceContext::OffsetClipRgn(QPointF logical)
     dc_.clip->translate(int(std::lround(d.x())), int(std::lround(d.y())));
 }
 
+Palette ReadLogPalette(RecordReader& r)
+{
+    r.U16("CreatePalette");
+    const std::size_t n = r.U16("CreatePalette");
+    r.Need(n * 4, "CreatePalette");
+    Palette pal;
+    pal.colors.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto e = r.Bytes(4, "CreatePalette");
+        pal.colors.push_back(qRgb(e[0], e[1], e[2]));
+    }
+    return pal;
+}
+
+void ReadLogFontFlags(RecordReader& r, wmf::TextFont& f)
+{
+    f.italic = r.U8("CreateFont") != 0;
+    f.underline = r.U8("CreateFont") != 0;
+    f.strikeOut = r.U8("CreateFont") != 0;
+    f.charset = r.U8("CreateFont");
+    r.Skip(3, "CreateFont");
+    f.pitchAndFamily = r.U8("CreateFont");
+}
+
 } // namespace gdi

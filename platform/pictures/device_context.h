@@ -5,6 +5,8 @@
 // only decode records into calls on it, as GDI plays a metafile: the formats are two
 // encodings of the same calls.
 
+#include "platform/binary/reader.h"
+#include "platform/graphics/graphic.h"
 #include "platform/pictures/metafile_text.h"
 
 #include <QImage>
@@ -251,6 +253,14 @@ private:
         QBrush brush;
     } madeBrush_, madeBackground_;
 };
+
+// The parts of object records both formats store alike.
+using RecordReader = binary::BasicReader<EInvalidGraphic>;
+// A LOGPALETTE: version, count, then the entries.
+Palette ReadLogPalette(RecordReader& r);
+// A LOGFONT's byte fields after its weight: italic, underline, strike-out, character set, the
+// precisions and quality, pitch and family.
+void ReadLogFontFlags(RecordReader& r, wmf::TextFont& f);
 
 // The part of a blit's source box that lies on its bitmap, and the part of the target it
 // lands on; a mirrored copy is made of the kept part only. Nothing when no part is on it.

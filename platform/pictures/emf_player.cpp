@@ -15,6 +15,25 @@ QTransform ReadXform(Reader& r)
     return QTransform(m11, m12, m21, m22, dx, dy);
 }
 
+// A LOGFONTW after its handle.
+wmf::TextFont ReadFont(Reader& r)
+{
+    wmf::TextFont f;
+    f.height = r.S32("CreateFont");
+    f.width = r.S32("CreateFont");
+    f.escapement = r.S32("CreateFont");
+    r.S32("CreateFont");
+    f.weight = r.S32("CreateFont");
+    gdi::ReadLogFontFlags(r, f);
+    for (int i = 0; i < 32 && r.Remaining() >= 2; ++i) {
+        const char16_t c = r.U16("CreateFont");
+        if (c == 0)
+            break;
+        f.face.append(QChar(c));
+    }
+    return f;
+}
+
 // The reference device's pixels of the picture's frame onto the target.
 QTransform emf_Fit(const TEnhMetafile& mf, const QRect& target)
 {
@@ -318,38 +337,12 @@ void EnhMetafilePlayer::ObjectRecord(std::uint32_t type, Reader& r)
     }
     case EMR_EXTCREATEFONTINDIRECTW: {
         const std::uint32_t ih = r.U32("CreateFont");
-        wmf::TextFont f;
-        f.height = r.S32("CreateFont");
-        f.width = r.S32("CreateFont");
-        f.escapement = r.S32("CreateFont");
-        r.S32("CreateFont");
-        f.weight = r.S32("CreateFont");
-        f.italic = r.U8("CreateFont") != 0;
-        f.underline = r.U8("CreateFont") != 0;
-        f.strikeOut = r.U8("CreateFont") != 0;
-        f.charset = r.U8("CreateFont");
-        r.Skip(3, "CreateFont");
-        f.pitchAndFamily = r.U8("CreateFont");
-        for (int i = 0; i < 32 && r.Remaining() >= 2; ++i) {
-            const char16_t c = r.U16("CreateFont");
-            if (c == 0)
-                break;
-            f.face.append(QChar(c));
-        }
-        dc_.CreateObject(ih, f);
+        dc_.CreateObject(ih, ReadFont(r));
         break;
     }
     case EMR_CREATEPALETTE: {
         const std::uint32_t ih = r.U32("CreatePalette");
-        r.U16("CreatePalette");
-        const std::size_t n = r.U16("CreatePalette");
-        r.Need(n * 4, "CreatePalette");
-        gdi::Palette pal;
-        for (std::size_t i = 0; i < n; ++i) {
-            const auto e = r.Bytes(4, "CreatePalette");
-            pal.colors.push_back(qRgb(e[0], e[1], e[2]));
-        }
-        dc_.CreateObject(ih, pal);
+        dc_.CreateObject(ih, gdi::ReadLogPalette(r));
         break;
     }
     case EMR_SETPALETTEENTRIES: {

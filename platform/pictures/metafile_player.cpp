@@ -8,6 +8,27 @@ namespace wmf {
 
 namespace {
 
+// A LOGFONT of 16-bit fields and an 8-bit face name.
+TextFont ReadFont(Reader& r)
+{
+    TextFont f;
+    f.height = r.S16("CreateFont");
+    f.width = r.S16("CreateFont");
+    f.escapement = r.S16("CreateFont");
+    r.S16("CreateFont");
+    f.weight = r.S16("CreateFont");
+    gdi::ReadLogFontFlags(r, f);
+    std::string face;
+    while (r.Remaining() > 0 && face.size() < 32) {
+        const char c = char(r.U8("CreateFont"));
+        if (c == 0)
+            break;
+        face.push_back(c);
+    }
+    f.face = QString::fromStdString(Windows1252ToUtf8(face));
+    return f;
+}
+
 // The frame fills the target: the page's device units are the picture's own pixels.
 QTransform wmf_Fit(const TMetafile& mf, const QRect& target)
 {
@@ -256,42 +277,12 @@ void MetafilePlayer::ObjectRecord(std::uint16_t fn, Reader& r)
         dc_.CreateObject(brush);
         break;
     }
-    case META_CREATEFONTINDIRECT: {
-        TextFont f;
-        f.height = r.S16("CreateFont");
-        f.width = r.S16("CreateFont");
-        f.escapement = r.S16("CreateFont");
-        r.S16("CreateFont");
-        f.weight = r.S16("CreateFont");
-        f.italic = r.U8("CreateFont") != 0;
-        f.underline = r.U8("CreateFont") != 0;
-        f.strikeOut = r.U8("CreateFont") != 0;
-        f.charset = r.U8("CreateFont");
-        r.Skip(3, "CreateFont");
-        f.pitchAndFamily = r.U8("CreateFont");
-        std::string face;
-        while (r.Remaining() > 0 && face.size() < 32) {
-            const char c = char(r.U8("CreateFont"));
-            if (c == 0)
-                break;
-            face.push_back(c);
-        }
-        f.face = QString::fromStdString(Windows1252ToUtf8(face));
-        dc_.CreateObject(f);
+    case META_CREATEFONTINDIRECT:
+        dc_.CreateObject(ReadFont(r));
         break;
-    }
-    case META_CREATEPALETTE: {
-        gdi::Palette pal;
-        r.U16("CreatePalette");
-        const std::size_t n = r.U16("CreatePalette");
-        r.Need(n * 4, "CreatePalette");
-        for (std::size_t i = 0; i < n; ++i) {
-            const auto e = r.Bytes(4, "CreatePalette");
-            pal.colors.push_back(qRgb(e[0], e[1], e[2]));
-        }
-        dc_.CreateObject(pal);
+    case META_CREATEPALETTE:
+        dc_.CreateObject(gdi::ReadLogPalette(r));
         break;
-    }
     case META_CREATEREGION:
         dc_.CreateObject(gdi::Region { ReadRegion(r) });
         break;
