@@ -235,7 +235,9 @@ TextViewerPlan PlanTextViewer(const fs::path& file)
     const std::optional<fs::path> xmessage = FindOnSearchPath("xmessage");
     if (!xmessage)
         return plan;
-    plan.argv = { xmessage->string(), "-center", "-title", file.filename().string(), "-file", "-" };
+    // Enter closes it too.
+    plan.argv = { xmessage->string(), "-center", "-default", "okay", "-title",
+        file.filename().string(), "-file", "-" };
     plan.input = TextWithLfLines(viewer_ReadHead(file, kMaxShownText));
     return plan;
 }

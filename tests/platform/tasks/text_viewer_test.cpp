@@ -129,7 +129,7 @@ TEST_F(NotepadTask, WithoutOneXmessageReadsTheTextWithItsLineEndsRead)
     const unsigned h = WinExec(R"(NOTEPAD.EXE C:\APP\README.TXT)", SW_SHOWNORMAL);
     ASSERT_GE(h, 32u);
     WaitForTaskEnd(static_cast<std::uint16_t>(h));
-    EXPECT_EQ(drives.Read(args), "-center\n-title\nREADME.TXT\n-file\n-\n");
+    EXPECT_EQ(drives.Read(args), "-center\n-default\nokay\n-title\nREADME.TXT\n-file\n-\n");
     EXPECT_EQ(drives.Read(out), "Read me\nsecond line\n");
 
     // No viewer at all: the task cannot start, as a missing program.

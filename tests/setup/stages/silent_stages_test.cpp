@@ -52,7 +52,7 @@ TEST_F(InstallRun, SilentRunLogsEveryStageOfTheExampleSet)
              "[tasks] NOTEPAD.EXE C:\\VELDEMO\\README.TXT: ended",
          })
         EXPECT_NE(log.str().find(line + "\n"), std::string::npos) << line << "\n" << log.str();
-    EXPECT_EQ(ReadHost(args), "-center\n-title\nREADME.TXT\n-file\n-\n");
+    EXPECT_EQ(ReadHost(args), "-center\n-default\nokay\n-title\nREADME.TXT\n-file\n-\n");
     const std::string dosText = ReadHost(readme);
     ASSERT_NE(dosText.find("\r\n"), std::string::npos) << "the read-me is DOS text";
     std::string expected = dosText;
