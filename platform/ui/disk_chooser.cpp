@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace fs = std::filesystem;
 
@@ -21,13 +22,14 @@ DiskFolderPicker& chooser_Picker()
     return picker;
 }
 
-std::optional<fs::path> chooser_PickFolder(QWidget* parent)
+// `start`: where the drive's disks lie, so a sibling disk is one click away.
+std::optional<fs::path> chooser_PickFolder(QWidget* parent, const fs::path& start)
 {
     if (chooser_Picker())
         return chooser_Picker()(parent);
     const QString folder = QFileDialog::getExistingDirectory(parent,
-        QString::fromStdString(CurrentButtonCaptions().ChangeDiskTitle), QString(),
-        QFileDialog::ShowDirsOnly);
+        QString::fromStdString(CurrentButtonCaptions().ChangeDiskTitle),
+        QString::fromStdString(start.string()), QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())
         return std::nullopt;
     return fs::path(folder.toStdString());
@@ -117,7 +119,10 @@ bool ChooseDisk(QWidget* parent, char drive, int askedDisk)
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     bool folderInserted = false;
     QObject::connect(folder, &QPushButton::clicked, &dialog, [&] {
-        const std::optional<fs::path> picked = chooser_PickFolder(&dialog);
+        const fs::path start = disks.empty()
+            ? fs::path()
+            : disks[static_cast<std::size_t>(std::max(inserted, 0))].parent_path();
+        const std::optional<fs::path> picked = chooser_PickFolder(&dialog, start);
         if (picked && InsertDiskFolder(drive, *picked)) {
             folderInserted = true;
             dialog.accept();
