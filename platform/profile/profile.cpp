@@ -209,9 +209,17 @@ Document profile_Parse(std::string_view bytes)
         }
     }
     // CR LF, LF and a lone CR each end a line.
+    // Bytes: the next CR and the next LF, each looked for again only once passed (memchr).
+    std::size_t nextCr = unit == 1 ? body.find('\r') : 0;
+    std::size_t nextLf = unit == 1 ? body.find('\n') : 0;
     const auto findEnd = [&](std::size_t from) {
-        if (unit == 1)
-            return body.find_first_of("\r\n", from);
+        if (unit == 1) {
+            if (nextCr != std::string_view::npos && nextCr < from)
+                nextCr = body.find('\r', from);
+            if (nextLf != std::string_view::npos && nextLf < from)
+                nextLf = body.find('\n', from);
+            return std::min(nextCr, nextLf);
+        }
         for (std::size_t i = from; i + unit <= body.size(); i += unit) {
             const unsigned u = unitAt(i);
             if (u == '\n' || u == '\r')
