@@ -48,7 +48,7 @@ bool CreateSubdirs(SetupRun& run, SetupView& view, const std::string& dir)
     std::string base = dir;
     if (base.empty() || base.back() != '\\')
         base += '\\';
-    const auto failed = [&run, &view] {
+    const auto failed = [&view] {
         ShowBox(view, FixedText(FixedMsg::SubdirsNotCreated), TMsgDlgType::mtInformation,
             { TMsgDlgBtn::mbCancel });
         return false;
