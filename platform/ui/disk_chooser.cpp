@@ -1,6 +1,7 @@
 #include "platform/ui/disk_chooser.h"
 
 #include "platform/dos/dos_namespace.h"
+#include "platform/images/disk_image.h"
 #include "platform/ui/ui_service.h"
 
 #include <QComboBox>
@@ -20,6 +21,41 @@ DiskFolderPicker& chooser_Picker()
 {
     static DiskFolderPicker picker;
     return picker;
+}
+
+DiskFolderPicker& chooser_ImagePicker()
+{
+    static DiskFolderPicker picker;
+    return picker;
+}
+
+std::optional<fs::path> chooser_PickImage(QWidget* parent, const fs::path& start)
+{
+    if (chooser_ImagePicker())
+        return chooser_ImagePicker()(parent);
+    const ButtonCaptions& captions = CurrentButtonCaptions();
+    const QString file = QFileDialog::getOpenFileName(parent,
+        QString::fromStdString(captions.ChangeDiskTitle), QString::fromStdString(start.string()),
+        QString::fromStdString(captions.DiskImageFilter));
+    if (file.isEmpty())
+        return std::nullopt;
+    return fs::path(file.toStdString());
+}
+
+// A folder, or an image file that can be read.
+bool chooser_IsDisk(const fs::path& disk)
+{
+    std::error_code ec;
+    if (fs::is_directory(disk, ec))
+        return true;
+    if (!fs::is_regular_file(disk, ec))
+        return false;
+    try {
+        (void)OpenImageDisk(disk);
+        return true;
+    } catch (const ImageError&) {
+        return false;
+    }
 }
 
 // `start`: where the drive's disks lie, so a sibling disk is one click away.
@@ -61,7 +97,7 @@ bool InsertDiskFolder(char drive, const fs::path& folder)
 {
     std::error_code ec;
     DosNamespace& dos = DosNamespace::Instance();
-    if (!fs::is_directory(folder, ec) || !DiskDriveChangeable(drive))
+    if (!DiskDriveChangeable(drive) || !chooser_IsDisk(folder))
         return false;
     std::vector<fs::path> disks = dos.DiskSet(drive);
     const fs::path wanted = fs::weakly_canonical(folder, ec);
@@ -79,6 +115,11 @@ bool InsertDiskFolder(char drive, const fs::path& folder)
 void SetDiskFolderPicker(DiskFolderPicker picker)
 {
     chooser_Picker() = std::move(picker);
+}
+
+void SetDiskImagePicker(DiskFolderPicker picker)
+{
+    chooser_ImagePicker() = std::move(picker);
 }
 
 bool ChooseDisk(QWidget* parent, char drive, int askedDisk)
@@ -114,20 +155,28 @@ bool ChooseDisk(QWidget* parent, char drive, int askedDisk)
     buttons->addButton(chooser_Text(captions.Cancel), QDialogButtonBox::RejectRole);
     QPushButton* folder
         = buttons->addButton(chooser_Text(captions.DiskFolder), QDialogButtonBox::ActionRole);
+    QPushButton* image
+        = buttons->addButton(chooser_Text(captions.DiskImage), QDialogButtonBox::ActionRole);
     layout->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     bool folderInserted = false;
-    QObject::connect(folder, &QPushButton::clicked, &dialog, [&] {
-        const fs::path start = disks.empty()
-            ? fs::path()
-            : disks[static_cast<std::size_t>(std::max(inserted, 0))].parent_path();
-        const std::optional<fs::path> picked = chooser_PickFolder(&dialog, start);
+    // Where the drive's disks lie (the folder holding an image, not the image), so a sibling
+    // disk is one click away.
+    fs::path start = disks.empty()
+        ? fs::path()
+        : disks[static_cast<std::size_t>(std::max(inserted, 0))].parent_path();
+    for (std::error_code ec; !start.empty() && !fs::is_directory(start, ec);)
+        start = start.has_relative_path() ? start.parent_path() : fs::path();
+    const auto pickWith = [&](std::optional<fs::path> (*pick)(QWidget*, const fs::path&)) {
+        const std::optional<fs::path> picked = pick(&dialog, start);
         if (picked && InsertDiskFolder(drive, *picked)) {
             folderInserted = true;
             dialog.accept();
         }
-    });
+    };
+    QObject::connect(folder, &QPushButton::clicked, &dialog, [&] { pickWith(chooser_PickFolder); });
+    QObject::connect(image, &QPushButton::clicked, &dialog, [&] { pickWith(chooser_PickImage); });
 
     if (dialog.exec() != QDialog::Accepted)
         return false;

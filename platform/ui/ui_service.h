@@ -92,7 +92,9 @@ struct ButtonCaptions {
     // The disk prompt's own button and the box it opens (%1 the drive, %2 the disk's folder).
     std::string ChangeDisk = "Change &disk...", ChangeDiskTitle = "Change disk",
                 DiskInDrive = "Disk in drive %1:", DiskItem = "Disk %1 (%2)", NoDisk = "No disk",
-                DiskFolder = "&Folder...";
+                DiskFolder = "&Folder...", DiskImage = "I&mage...",
+                DiskImageFilter
+        = "Disk images (*.img *.ima *.vfd *.flp *.dsk *.dmf *.iso *.zip *.7z)";
 };
 void SetButtonCaptions(const ButtonCaptions& captions);
 const std::string& ButtonCaption(TMsgDlgBtn button);

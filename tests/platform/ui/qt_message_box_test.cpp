@@ -2,6 +2,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/disk_chooser.h"
 #include "platform/ui/ui_service.h"
+#include "tests/support/image_tools.h"
 #include "tests/support/temp_drives.h"
 
 #include <QApplication>
@@ -111,7 +112,7 @@ TEST(QtMessageBox, EscapeAnswers)
 // the set (and a folder of their own) at hand, and what the drive holds afterwards.
 TEST(QtMessageBox, DiskPromptPutsInTheDiskAPersonMeans)
 {
-    enum class Act { Ok, Cancel, ChooserOk, ChooserCancelThenCancel, ChooserFolder };
+    enum class Act { Ok, Cancel, ChooserOk, ChooserCancelThenCancel, ChooserFolder, ChooserImage };
     const struct {
         const char* what;
         int askedDisk;
@@ -128,6 +129,7 @@ TEST(QtMessageBox, DiskPromptPutsInTheDiskAPersonMeans)
         { "the chooser's Cancel goes back to the prompt", 2, Act::ChooserCancelThenCancel, mrCancel,
             0, false },
         { "a folder picked as the disk", 3, Act::ChooserFolder, mrOk, 2, true },
+        { "a disk image picked as the disk", 3, Act::ChooserImage, mrOk, 2, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -136,6 +138,13 @@ TEST(QtMessageBox, DiskPromptPutsInTheDiskAPersonMeans)
         const std::filesystem::path own = drives.Base() / "my disk 3";
         std::filesystem::create_directories(own);
         SetDiskFolderPicker([own](QWidget*) { return std::optional(own); });
+        // A FAT floppy image: its boot sector and one FAT cluster are all a reader needs.
+        const std::filesystem::path ownImage = drives.Base() / "DISK3.IMG";
+        if (c.act == Act::ChooserImage) {
+            IMAGE_TOOL_OR_SKIP("mformat");
+            MakeFloppy(ownImage, {}, "DISK3");
+        }
+        SetDiskImagePicker([ownImage](QWidget*) { return std::optional(ownImage); });
         MessageBoxRequest request;
         request.text = "File A:X.DA_ not found. Insert disk " + std::to_string(c.askedDisk)
             + " and click OK.";
@@ -178,22 +187,30 @@ TEST(QtMessageBox, DiskPromptPutsInTheDiskAPersonMeans)
                 });
                 break;
             case Act::ChooserFolder:
-                inChooser([](QDialog& chooser) {
+            case Act::ChooserImage:
+                inChooser([&c](QDialog& chooser) {
+                    const QString wanted = c.act == Act::ChooserFolder ? "&Folder..." : "I&mage...";
                     for (QPushButton* b : chooser.findChildren<QPushButton*>())
-                        if (b->text() == "&Folder...")
+                        if (b->text() == wanted)
                             b->click();
                 });
                 break;
             }
         });
         SetDiskFolderPicker(nullptr);
+        SetDiskImagePicker(nullptr);
         EXPECT_EQ(answer, c.answer);
         EXPECT_EQ(shown, 1) << "the box came up once";
         DosNamespace& dos = DosNamespace::Instance();
         EXPECT_EQ(dos.InsertedDisk('A'), c.insertedAfter);
         EXPECT_EQ(dos.DiskSet('A').size(), c.folderInSet ? 3u : 2u);
         if (c.folderInSet) {
-            EXPECT_TRUE(std::filesystem::equivalent(dos.DiskSet('A').back(), own));
+            EXPECT_TRUE(std::filesystem::equivalent(
+                dos.DiskSet('A').back(), c.act == Act::ChooserImage ? ownImage : own));
+        }
+        if (c.act == Act::ChooserImage) {
+            EXPECT_TRUE(dos.IsImageDrive('A'));
+            EXPECT_EQ(dos.VolumeLabel('A'), "DISK3");
         }
         if (c.act == Act::ChooserOk) {
             EXPECT_EQ(preselected, "Disk 2 (DISK2)");
