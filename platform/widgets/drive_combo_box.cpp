@@ -35,7 +35,10 @@ std::string TDriveComboBox::DriveText(char letter)
     const auto root = DosNamespace::Instance().DriveRoot(letter);
     if (!root)
         return text;
-    std::string volume = root->filename().string();
+    // A disk image has a label of its own, as a real disk does.
+    std::string volume = DosNamespace::Instance().VolumeLabel(letter);
+    if (volume.empty())
+        volume = root->filename().string();
     if (volume.empty())
         volume = root->string(); // the host root
     return text + " [" + volume + "]";

@@ -57,14 +57,19 @@ protected:
 
 TEST_F(ImageDriveTest, CdImageOpensAsADriveThatCopiesAndConverts)
 {
+    // As the program starts: the image becomes a drive before the window is made.
+    std::string error;
+    const auto start = ResolveStartPath(iso, error);
+    ASSERT_TRUE(start) << error;
     auto form = std::make_unique<Tmain>();
     form->show();
-    std::string error;
-    ASSERT_TRUE(OpenStartPath(*form, iso, error)) << error;
+    ShowStartPath(*form, *start);
     ClipartPage& page = *form->clipartpage;
     EXPECT_EQ(page.Control<TDirectoryListBox>("direct1")->Directory(), "D:\\");
     EXPECT_EQ(ns().GetDriveType(3), DRIVE_CDROM);
     EXPECT_EQ(ns().VolumeLabel('D'), "CLIPART");
+    // In the drive list under its label, as a real CD is.
+    EXPECT_GE(page.Control<TDriveComboBox>("drive1")->findText("d: [CLIPART]"), 0);
     page.Control<TDirectoryListBox>("direct1")->SetDirectory("D:\\CLIPART\\ANIMALS");
     page.savedir = page.Control<TDirectoryListBox>("direct1")->Directory();
     ASSERT_EQ(page.Control<TFileListBox>("file1")->Count(), 2);
