@@ -1,5 +1,7 @@
 #include "setup/stages/task_stage.h"
 
+#include "platform/tasks/command_line.h"
+#include "platform/tasks/text_viewer.h"
 #include "platform/tasks/win_exec.h"
 #include "platform/ui/ui_service.h"
 #include "setup/run/install_paths.h"
@@ -9,9 +11,17 @@
 #include "setup/view/setup_view.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 constexpr const char* kStage = "tasks";
+
+// The old text viewer: the task only shows a file.
+bool ShowsTextOnly(const std::string& commandLine)
+{
+    const std::vector<std::string> words = SplitCommandLine(commandLine);
+    return !words.empty() && IsOldTextViewer(words.front());
+}
 }
 
 bool TaskRunning(std::uint16_t Instance)
@@ -51,6 +61,11 @@ bool RunTasks(SetupRun& run, SetupView& view)
             continue;
         }
         StageLog(kStage, commandLine + ": started");
+        // A text shown to nobody would hold an unattended run until someone closes its window.
+        if (!view.Attended() && ShowsTextOnly(commandLine)) {
+            StageLog(kStage, commandLine + ": a text viewer, not waited for in an unattended run");
+            continue;
+        }
         const auto instance = static_cast<std::uint16_t>(result);
         // The wait sleeps in the event loop until the task ends, so the windows keep painting.
         while (TaskRunning(instance)) {

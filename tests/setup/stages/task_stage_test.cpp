@@ -2,6 +2,7 @@
 
 #include "platform/tasks/win_exec.h"
 #include "setup/run/command_line.h"
+#include "setup/run/stage_log.h"
 #include "setup/stages/task_stage.h"
 #include "setup/view/silent_view.h"
 #include "tests/setup/stage_fixture.h"
@@ -11,6 +12,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 #include <csignal>
+#include <fstream>
 #include <functional>
 #include <sys/resource.h>
 
@@ -117,6 +119,43 @@ TEST_F(TaskRun, EmptyExtraFileValueIsNoEntry)
     EXPECT_EQ(run.RunOutcome, SetupOutcome::Success) << log.str();
     EXPECT_EQ(ReadHost(out), "go\n");
     EXPECT_EQ(log.str().find("not found"), std::string::npos) << log.str();
+}
+
+// An unattended run shows a text to nobody: it starts the viewer and goes on without waiting
+// for someone to close it.
+TEST_F(TaskRun, UnattendedRunDoesNotWaitForATextViewer)
+{
+    const fs::path bin = drives.Base() / "bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / "xmessage") << "#!/bin/sh\nexec /bin/sleep 30\n";
+    fs::permissions(bin / "xmessage", fs::perms::owner_all, fs::perm_options::add);
+    std::ofstream(bin / "xdg-mime") << "#!/bin/sh\nexit 1\n";
+    fs::permissions(bin / "xdg-mime", fs::perms::owner_all, fs::perm_options::add);
+    const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", bin.c_str(), 1);
+    MakeSet("SpawnTasks=True", "[Tasks]\r\n1=NOTEPAD.EXE %I\\APP.EXE\r\n");
+    std::ostringstream log;
+    SilentView silent(log, std::string("C:\\MYAPP"));
+    UiService* previous = SetUiService(&silent);
+    SetStageLog(&log);
+    QElapsedTimer clock;
+    clock.start();
+    StartSetup(run, silent);
+    const qint64 elapsed = clock.elapsed();
+    SetStageLog(nullptr);
+    SetUiService(previous);
+    setenv("PATH", savedPath.c_str(), 1);
+    EXPECT_EQ(run.RunOutcome, SetupOutcome::Success) << log.str();
+    EXPECT_EQ(ExitStatus(run), 0);
+    EXPECT_LT(elapsed, 10000) << "the run waited for the viewer";
+    EXPECT_NE(log.str().find("not waited for"), std::string::npos) << log.str();
+    TASKENTRY entry;
+    entry.dwSize = kTaskEntrySize;
+    if (TaskFirst(&entry)) {
+        if (const auto pid = TaskProcessId(entry.hInst))
+            ::kill(*pid, SIGTERM);
+        WaitForTaskEnd(entry.hInst);
+    }
 }
 
 TEST_F(TaskRun, QuotedPathWithBlanksAndASemicolonRunsExactlyThatProgram)
