@@ -28,6 +28,9 @@ TEST(TCanvasTools, EachChangeOfPenOrBrushReachesTheNextShape)
         { "pen style", [](TCanvas& c) { c.Pen.Style = TPenStyle::psClear; }, 2, 5, clLime },
         { "pen width", [](TCanvas& c) { c.Pen.Width = 3; }, 3, 5, clBlack },
         { "pen mode", [](TCanvas& c) { c.Pen.Mode = TPenMode::pmWhite; }, 2, 5, clWhite },
+        { "pen mode black", [](TCanvas& c) { c.Pen.Mode = TPenMode::pmBlack; }, 5, 5, clBlack },
+        { "pen mode nop", [](TCanvas& c) { c.Pen.Mode = TPenMode::pmNop; }, 5, 5, clRed },
+        { "pen mode not", [](TCanvas& c) { c.Pen.Mode = TPenMode::pmNot; }, 5, 5, clAqua },
         { "brush colour", [](TCanvas& c) { c.Brush.Color = clBlue; }, 5, 5, clBlue },
         { "brush style", [](TCanvas& c) { c.Brush.Style = TBrushStyle::bsClear; }, 5, 5, clRed },
     };
