@@ -76,7 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (natural.isEmpty())
         return 0;
     for (const QSize target :
-        { Fit(natural, 256), Fit(natural, 32), QSize(300, 200), QSize(1, 97) })
-        RenderTransparent(picture, target);
+        { Fit(natural, 256), Fit(natural, 32), QSize(300, 200), QSize(1, 97) }) {
+        try {
+            RenderTransparent(picture, target);
+        } catch (const ENothingDrawn&) {
+            // a picture with nothing to draw is refused, as the commands refuse it
+        }
+    }
     return 0;
 }
