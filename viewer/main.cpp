@@ -1,5 +1,6 @@
 // artvane: the picture, icon and font utility.
-//   artvane [FILE | FOLDER]     the main window, on FILE's folder with FILE shown, or on FOLDER
+//   artvane [FILE | FOLDER | IMAGE]  the main window, on FILE's folder with FILE shown, on
+//                               FOLDER, or on a disk or CD image as a drive of its own
 //   artvane --convert [--to bmp|png|svg|pdf] [--size WxH] FILE...
 //                               convert pictures beside them (to bitmaps by default), no window
 //   artvane --icons FILE [--save N OUT.ICO|OUT.BMP|OUT.PNG [--all]]
@@ -34,7 +35,7 @@
 namespace {
 
 constexpr const char* kUsage
-    = "usage: artvane [--help] [FILE | FOLDER]\n"
+    = "usage: artvane [--help] [FILE | FOLDER | IMAGE]   (IMAGE::\\PATH\\FILE: a file inside one)\n"
       "               [--convert [--to bmp|png|svg|pdf] [--size WxH] FILE...]\n"
       "               [--icons FILE [--save N OUT.ICO|OUT.BMP|OUT.PNG [--all]]]\n"
       "               [--thumbnail SIZE IN OUT]";
