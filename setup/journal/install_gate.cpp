@@ -452,6 +452,8 @@ bool ensureOpen(const SetupRun& run, bool& usable)
     }
     j.fd = fd;
     j.destination = destination;
+    // What a rewrite of the journal stopped by a kill left beside it.
+    removeLeftovers(file);
     // Backups live only while their run is open; once every earlier run has ended, what a
     // run killed while dropping its backups left is nobody's.
     if (const auto entries = readJournal(file); runEnded(entries, lastRunStart(entries)))

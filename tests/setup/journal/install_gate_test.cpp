@@ -143,6 +143,20 @@ TEST_F(GateRun, TheJournalIsTheDestinationFinallyChosen)
     EXPECT_FALSE(fs::exists(drives.Host('C') / "SECOND"));
 }
 
+// A rewrite of the journal killed before its rename leaves its temporary file: the next run
+// into the same destination removes it.
+TEST_F(GateRun, TemporaryFileOfAKilledJournalRewriteIsRemoved)
+{
+    const fs::path folder = InstallFolderOf("APP", "C:\\APP");
+    fs::create_directories(folder);
+    std::ofstream(folder / "journal.txt.~tmp0a1b2c3d") << "half a journal";
+    Install(List("APP", "[FileList]\r\nAPP.EXE=\r\n"), { { "APP.EXE", "program" } });
+    ASSERT_EQ(run.RunOutcome, SetupOutcome::Success);
+    EXPECT_FALSE(fs::exists(folder / "journal.txt.~tmp0a1b2c3d"));
+    Uninstall("APP");
+    EXPECT_FALSE(fs::exists(folder));
+}
+
 // Lists that aim outside the drives an install may change: the target is refused with a
 // box naming it and a log line, nothing is written there, and the run fails as for a file
 // that could not be written (its changes undone).
