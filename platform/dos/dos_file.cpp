@@ -309,10 +309,24 @@ AtomicFileWriter::AtomicFileWriter(const std::string& targetDosName)
     const auto host = ns.ToHost(target_);
     if (target_.empty() || !host || target_.size() <= 3)
         throw EInOutError("Cannot create " + targetDosName + ": invalid file name", 3);
+    Begin(*host);
+}
+
+AtomicFileWriter::AtomicFileWriter(HostPath, const fs::path& host)
+    : hostTarget_(host)
+{
+    target_ = host.string();
+    if (!host.is_absolute() || !host.has_filename())
+        throw EInOutError("Cannot create " + target_ + ": invalid file name", 3);
+    Begin(host);
+}
+
+void AtomicFileWriter::Begin(const fs::path& host)
+{
     // A target that is a link is written where the link leads, so the link stays and the
     // final rename stays in the real file's folder. A link that leads nowhere names the file
     // it would create; when that file's folder is missing the write fails.
-    const auto resolved = file_WriteTarget(*host);
+    const auto resolved = file_WriteTarget(host);
     if (!resolved)
         throw EInOutError(
             file_Describe("Cannot create", target_, ELOOP), file_OldCode(ELOOP, true));
@@ -327,10 +341,10 @@ AtomicFileWriter::AtomicFileWriter(const std::string& targetDosName)
     if (stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         (void)fchmod(temp.fd, st.st_mode & 07777);
     file_.fd_ = temp.fd;
-    file_.drive_ = target_[0];
+    file_.drive_ = hostTarget_ ? char(0) : target_[0];
     file_.name_ = tempName_;
     file_.host_ = temp.path;
-    ns.NoteFolderChanged(temp.path.parent_path());
+    DosNamespace::Instance().NoteFolderChanged(temp.path.parent_path());
 }
 
 AtomicFileWriter::~AtomicFileWriter()
@@ -361,7 +375,7 @@ void AtomicFileWriter::Commit(std::optional<std::uint32_t> dosDateTime, Durabili
     auto& ns = DosNamespace::Instance();
     // Resolve the target now: an existing file of another letter case is the one replaced,
     // and through a link the file it leads to.
-    const auto host = ns.ToHost(target_);
+    const auto host = hostTarget_ ? hostTarget_ : ns.ToHost(target_);
     const auto resolved = host ? file_WriteTarget(*host) : std::nullopt;
     const fs::path real = resolved.value_or(fs::path());
     int err = ENOENT;
@@ -423,63 +437,27 @@ std::string ReadWholeFile(const std::string& dosName, std::size_t maxBytes)
     return bytes;
 }
 
+namespace {
+
+// Writes all of `bytes` and commits with both flushes; a short write is a full disk.
+void file_WriteAll(AtomicFileWriter& writer, std::string_view bytes, const std::string& name)
+{
+    const std::size_t n = writer.File().Write(std::as_bytes(std::span(bytes.data(), bytes.size())));
+    if (n != bytes.size())
+        throw EInOutError(file_Describe("Cannot write", name, ENOSPC), 101);
+    writer.Commit();
+}
+
+} // namespace
+
 void WriteWholeFileAtomic(const std::string& dosName, std::string_view bytes)
 {
     AtomicFileWriter writer(dosName);
-    const std::size_t n = writer.File().Write(std::as_bytes(std::span(bytes.data(), bytes.size())));
-    if (n != bytes.size())
-        throw EInOutError(
-            file_Describe("Cannot write", DosNamespace::Instance().FullPath(dosName), ENOSPC), 101);
-    writer.Commit();
+    file_WriteAll(writer, bytes, DosNamespace::Instance().FullPath(dosName));
 }
 
 void ReplaceHostFile(const fs::path& host, std::string_view bytes)
 {
-    const fs::path real = HostFileBehindLinks(host);
-    const auto fail = [&](int err) {
-        throw EInOutError(
-            file_Describe("Cannot write", real.string(), err), file_OldCode(err, true));
-    };
-    if (fs::is_symlink(real))
-        fail(ELOOP); // a chain of links that never ends: the link is left as it is
-    int openError = 0;
-    const HostTempFile made = CreateTempFileBeside(real, 0666, openError);
-    // Whatever way this ends, the temporary file is no longer ours to remove after it.
-    struct CleanupOff {
-        ~CleanupOff() { SetInterruptCleanupHostFile({}); }
-    } cleanupOff;
-    if (made.fd < 0)
-        fail(openError);
-    const auto drop = [&](int err) {
-        ::close(made.fd);
-        ::unlink(made.path.c_str());
-        fail(err);
-    };
-    // The file keeps its permissions.
-    struct stat st { };
-    if (::stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        (void)::fchmod(made.fd, st.st_mode & 07777);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(made.fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            drop(n < 0 ? errno : ENOSPC);
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(made.fd) != 0)
-        drop(errno);
-    if (::close(made.fd) != 0) {
-        const int err = errno;
-        ::unlink(made.path.c_str());
-        fail(err);
-    }
-    if (::rename(made.path.c_str(), real.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(made.path.c_str());
-        fail(err);
-    }
-    if (!SyncHostFolder(real.parent_path()))
-        fail(errno ? errno : EIO);
+    AtomicFileWriter writer(AtomicFileWriter::HostPath {}, host);
+    file_WriteAll(writer, bytes, host.string());
 }

@@ -79,6 +79,9 @@ class AtomicFileWriter {
 public:
     // Throws EInOutError when the temporary file cannot be created.
     explicit AtomicFileWriter(const std::string& targetDosName);
+    // The same for a host path outside the DOS namespace (journals, menu files).
+    struct HostPath { };
+    AtomicFileWriter(HostPath, const std::filesystem::path& host);
     ~AtomicFileWriter();
     DosFile& File() { return file_; }
     const std::string& TempName() const { return tempName_; }
@@ -92,6 +95,9 @@ public:
     void Discard();
 
 private:
+    void Begin(const std::filesystem::path& host);
+
+    std::optional<std::filesystem::path> hostTarget_;
     std::string target_;
     std::string tempName_;
     DosFile file_;
