@@ -135,6 +135,27 @@ void TDirectoryListBox::ReadEntries()
             current = int(i);
     }
     setCurrentRow(current);
+    if (!hasFocus())
+        PutCurrentRowAway();
+}
+
+void TDirectoryListBox::PutCurrentRowAway()
+{
+    selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+}
+
+void TDirectoryListBox::focusInEvent(QFocusEvent* event)
+{
+    if (currentRow() < 0 && !selectedItems().isEmpty())
+        selectionModel()->setCurrentIndex(
+            indexFromItem(selectedItems().front()), QItemSelectionModel::NoUpdate);
+    QListWidget::focusInEvent(event);
+}
+
+void TDirectoryListBox::focusOutEvent(QFocusEvent* event)
+{
+    QListWidget::focusOutEvent(event);
+    PutCurrentRowAway();
 }
 
 void TDirectoryListBox::OpenEntry(int row)

@@ -41,8 +41,16 @@ public:
     TDriveComboBox* DriveCombo = nullptr;
     std::function<void()> OnChange;
 
+protected:
+    // The row of the open folder is the current one only while the list has the focus: Qt
+    // tells screen readers its current row is focused wherever the focus is. The selection
+    // stays, so the row stays marked.
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
 private:
     void ReadEntries();
+    void PutCurrentRowAway();
     void OpenEntry(int row);
 
     std::string directory_;

@@ -8,6 +8,9 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QPointer>
+#include <QTabBar>
+#include <map>
 #include <mutex>
 
 namespace {
@@ -76,8 +79,121 @@ private:
     QComboBox* Combo() const { return static_cast<QComboBox*>(widget()); }
 };
 
+// A page tab: named by its text, selected while it is the current one, focused only while the
+// tab bar itself has the focus (Qt's own tab reports the current tab focused wherever the
+// focus is, so a screen reader saw two things focused at once).
+class access_Tab : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    access_Tab(QTabBar* bar, int index)
+        : bar_(bar)
+        , index_(index)
+    {
+    }
+    bool isValid() const override { return bar_ && index_ < bar_->count(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return bar_ ? bar_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(bar_.data());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (!isValid() || t != QAccessible::Name)
+            return {};
+        return bar_->tabText(index_).remove(QChar('&'));
+    }
+    void setText(QAccessible::Text, const QString&) override { }
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect r = bar_->tabRect(index_);
+        return QRect(bar_->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::PageTab; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        s.selectable = true;
+        s.focusable = true;
+        s.selected = bar_->currentIndex() == index_;
+        s.focused = s.selected && bar_->hasFocus();
+        s.invisible = !bar_->isVisible();
+        s.disabled = !bar_->isTabEnabled(index_);
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                 : nullptr;
+    }
+    QStringList actionNames() const override { return { pressAction() }; }
+    void doAction(const QString& action) override
+    {
+        if (isValid() && action == pressAction())
+            bar_->setCurrentIndex(index_);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<QTabBar> bar_;
+    int index_;
+};
+
+// The tab bar: its tabs as children, each made once and kept until the bar goes.
+class access_TabBar : public QAccessibleWidget {
+public:
+    explicit access_TabBar(QTabBar* bar)
+        : QAccessibleWidget(bar, QAccessible::PageTabList)
+    {
+    }
+    ~access_TabBar() override
+    {
+        for (const auto& [index, id] : tabs_)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+    int childCount() const override { return Bar()->count(); }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index < 0 || index >= Bar()->count())
+            return nullptr;
+        const auto found = tabs_.find(index);
+        if (found != tabs_.end())
+            return QAccessible::accessibleInterface(found->second);
+        auto* tab = new access_Tab(Bar(), index);
+        tabs_.emplace(index, QAccessible::registerAccessibleInterface(tab));
+        return tab;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (const auto& [index, id] : tabs_)
+            if (QAccessible::accessibleInterface(id) == child)
+                return index;
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const int index = Bar()->tabAt(Bar()->mapFromGlobal(QPoint(x, y)));
+        return index >= 0 ? child(index) : nullptr;
+    }
+
+private:
+    QTabBar* Bar() const { return static_cast<QTabBar*>(widget()); }
+    mutable std::map<int, QAccessible::Id> tabs_;
+};
+
 QAccessibleInterface* access_WidgetFactory(const QString&, QObject* object)
 {
+    if (auto* bar = qobject_cast<QTabBar*>(object))
+        return new access_TabBar(bar);
     if (auto* panel = dynamic_cast<TPanel*>(object))
         return new access_Panel(panel);
     if (auto* image = dynamic_cast<TImage*>(object))

@@ -2,6 +2,7 @@
 #include "platform/widgets/panel.h"
 #include "platform/widgets/rz_label.h"
 #include "tests/support/temp_drives.h"
+#include "tests/support/test_data.h"
 #include "viewer/clipart_page.h"
 #include "viewer/fonts_page.h"
 #include "viewer/icons_page.h"
@@ -9,7 +10,10 @@
 #include "viewer/owner_draw_list_box.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <vector>
 
 // What a screen reader says for each control of the three pages: the name a person sees next
 // to it, the heading's own text, the display's number, a status line's words, the preview as a
@@ -89,4 +93,45 @@ TEST(PageAccess, FontRowsHaveAnActionThatChoosesThem)
     EXPECT_EQ(page.Control<TOwnerDrawListBox>("fontlist")->ItemIndex(), 1);
     EXPECT_EQ(
         page.Control<TPanel>("fontpanel")->Caption(), row->text(QAccessible::Name).toStdString());
+}
+
+namespace {
+
+void access_Focused(QAccessibleInterface* a, std::vector<QAccessibleInterface*>& out, int depth = 0)
+{
+    if (!a || depth > 8 || a->state().invisible)
+        return;
+    if (a->state().focused)
+        out.push_back(a);
+    for (int i = 0; i < a->childCount() && i < 40; ++i)
+        access_Focused(a->child(i), out, depth + 1);
+}
+
+}
+
+// One thing has the focus, and a screen reader sees only it as focused: the list with the focus
+// and its current row, not the current tab or the other list's current row as well.
+TEST(PageAccess, OnlyTheFocusedListAndItsRowAreFocused)
+{
+    TempDrives drives;
+    drives.Map('C', DRIVE_FIXED);
+    std::filesystem::create_directories(drives.Host('C') / "ART");
+    for (const char* name : { "A.WMF", "B.WMF" })
+        std::filesystem::copy_file(
+            TestDataPath("wmf/2doorvan.wmf"), drives.Host('C') / "ART" / name);
+    ASSERT_TRUE(DosNamespace::Instance().SetCurrentDir("C:\\ART"));
+    Tmain form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QApplication::processEvents();
+    QWidget* files = form.clipartpage->Control<QWidget>("file1");
+    files->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(files->hasFocus());
+    std::vector<QAccessibleInterface*> focused;
+    access_Focused(QAccessible::queryAccessibleInterface(&form), focused);
+    ASSERT_EQ(focused.size(), 2u);
+    EXPECT_EQ(focused[0]->object(), files);
+    EXPECT_EQ(focused[1]->parent()->object(), files);
+    EXPECT_EQ(focused[1]->text(QAccessible::Name), "A.WMF");
 }

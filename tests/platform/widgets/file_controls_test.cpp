@@ -5,6 +5,8 @@
 #include "platform/widgets/filter_combo_box.h"
 #include "tests/support/temp_drives.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QImage>
 #include <QPainter>
 #include <QStyle>
@@ -66,7 +68,17 @@ TEST_F(FileControls, DirectoryListShowsTheOpenPathThenTheSubfolders)
         EXPECT_EQ(list.Entries()[i].depth, expected[i].depth) << "row " << i;
         EXPECT_EQ(list.Entries()[i].open, expected[i].open) << "row " << i;
     }
+    // The open folder is marked; it is the current row (the keyboard's) only with the focus.
+    ASSERT_EQ(list.selectedItems().size(), 1);
+    EXPECT_EQ(list.row(list.selectedItems().front()), 1);
+    EXPECT_EQ(list.currentRow(), -1);
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(&list, &in);
     EXPECT_EQ(list.currentRow(), 1);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(&list, &out);
+    EXPECT_EQ(list.currentRow(), -1);
+    EXPECT_EQ(list.selectedItems().size(), 1);
 }
 
 TEST_F(FileControls, OpeningAFolderMakesItCurrentAndTheFileListFollows)
