@@ -1,5 +1,7 @@
 #include "viewer/owner_draw_list_box.h"
 
+#include "platform/widgets/widget_accessibility.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QKeyEvent>
@@ -18,7 +20,7 @@ constexpr int kScrollBarWidth = 17;
 
 // One row as assistive tools see it: its text, whether it is selected, where it is, and the
 // action that chooses it as a click would.
-class listbox_ItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class listbox_ItemAccessible : public TAccessibleLeaf, public QAccessibleActionInterface {
 public:
     listbox_ItemAccessible(TOwnerDrawListBox* list, int index)
         : list_(list)
@@ -27,23 +29,17 @@ public:
     }
 
     bool isValid() const override { return list_ && index_ < list_->Count(); }
-    QObject* object() const override { return nullptr; }
     QWindow* window() const override { return list_ ? list_->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override
     {
         return QAccessible::queryAccessibleInterface(list_.data());
     }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text t) const override
     {
         if (!isValid() || t != QAccessible::Name)
             return {};
         return QString::fromStdString(list_->Items()[std::size_t(index_)]);
     }
-    void setText(QAccessible::Text, const QString&) override { }
     QRect rect() const override
     {
         if (!isValid())
@@ -90,30 +86,16 @@ public:
         : QAccessibleWidget(list, QAccessible::List)
     {
     }
-    ~listbox_Accessible() override
-    {
-        for (const auto& [index, id] : rows_)
-            QAccessible::deleteAccessibleInterface(id);
-    }
-
     int childCount() const override { return List()->Count(); }
     QAccessibleInterface* child(int index) const override
     {
         if (index < 0 || index >= List()->Count())
             return nullptr;
-        const auto found = rows_.find(index);
-        if (found != rows_.end())
-            return QAccessible::accessibleInterface(found->second);
-        auto* row = new listbox_ItemAccessible(List(), index);
-        rows_.emplace(index, QAccessible::registerAccessibleInterface(row));
-        return row;
+        return rows_.Get(index, [&] { return new listbox_ItemAccessible(List(), index); });
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        for (const auto& [index, id] : rows_)
-            if (QAccessible::accessibleInterface(id) == child)
-                return index;
-        return -1;
+        return rows_.IndexOf(child);
     }
     QAccessibleInterface* childAt(int x, int y) const override
     {
@@ -135,7 +117,7 @@ public:
 
 private:
     TOwnerDrawListBox* List() const { return static_cast<TOwnerDrawListBox*>(widget()); }
-    mutable std::map<int, QAccessible::Id> rows_;
+    mutable TAccessibleChildren rows_;
 };
 
 QAccessibleInterface* listbox_AccessibleFactory(const QString&, QObject* object)

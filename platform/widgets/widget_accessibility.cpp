@@ -10,7 +10,6 @@
 #include <QAccessibleWidget>
 #include <QPointer>
 #include <QTabBar>
-#include <map>
 #include <mutex>
 
 namespace {
@@ -82,7 +81,7 @@ private:
 // A page tab: named by its text, selected while it is the current one, focused only while the
 // tab bar itself has the focus (Qt's own tab reports the current tab focused wherever the
 // focus is, so a screen reader saw two things focused at once).
-class access_Tab : public QAccessibleInterface, public QAccessibleActionInterface {
+class access_Tab : public TAccessibleLeaf, public QAccessibleActionInterface {
 public:
     access_Tab(QTabBar* bar, int index)
         : bar_(bar)
@@ -90,23 +89,17 @@ public:
     {
     }
     bool isValid() const override { return bar_ && index_ < bar_->count(); }
-    QObject* object() const override { return nullptr; }
     QWindow* window() const override { return bar_ ? bar_->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override
     {
         return QAccessible::queryAccessibleInterface(bar_.data());
     }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text t) const override
     {
         if (!isValid() || t != QAccessible::Name)
             return {};
         return bar_->tabText(index_).remove(QChar('&'));
     }
-    void setText(QAccessible::Text, const QString&) override { }
     QRect rect() const override
     {
         if (!isValid())
@@ -155,29 +148,16 @@ public:
         : QAccessibleWidget(bar, QAccessible::PageTabList)
     {
     }
-    ~access_TabBar() override
-    {
-        for (const auto& [index, id] : tabs_)
-            QAccessible::deleteAccessibleInterface(id);
-    }
     int childCount() const override { return Bar()->count(); }
     QAccessibleInterface* child(int index) const override
     {
         if (index < 0 || index >= Bar()->count())
             return nullptr;
-        const auto found = tabs_.find(index);
-        if (found != tabs_.end())
-            return QAccessible::accessibleInterface(found->second);
-        auto* tab = new access_Tab(Bar(), index);
-        tabs_.emplace(index, QAccessible::registerAccessibleInterface(tab));
-        return tab;
+        return tabs_.Get(index, [&] { return new access_Tab(Bar(), index); });
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        for (const auto& [index, id] : tabs_)
-            if (QAccessible::accessibleInterface(id) == child)
-                return index;
-        return -1;
+        return tabs_.IndexOf(child);
     }
     QAccessibleInterface* childAt(int x, int y) const override
     {
@@ -187,7 +167,7 @@ public:
 
 private:
     QTabBar* Bar() const { return static_cast<QTabBar*>(widget()); }
-    mutable std::map<int, QAccessible::Id> tabs_;
+    mutable TAccessibleChildren tabs_;
 };
 
 QAccessibleInterface* access_WidgetFactory(const QString&, QObject* object)
@@ -205,6 +185,31 @@ QAccessibleInterface* access_WidgetFactory(const QString&, QObject* object)
     return nullptr;
 }
 
+}
+
+TAccessibleChildren::~TAccessibleChildren()
+{
+    for (const auto& [index, id] : ids_)
+        QAccessible::deleteAccessibleInterface(id);
+}
+
+QAccessibleInterface* TAccessibleChildren::Get(
+    int index, const std::function<QAccessibleInterface*()>& make)
+{
+    const auto found = ids_.find(index);
+    if (found != ids_.end())
+        return QAccessible::accessibleInterface(found->second);
+    QAccessibleInterface* child = make();
+    ids_.emplace(index, QAccessible::registerAccessibleInterface(child));
+    return child;
+}
+
+int TAccessibleChildren::IndexOf(const QAccessibleInterface* child) const
+{
+    for (const auto& [index, id] : ids_)
+        if (QAccessible::accessibleInterface(id) == child)
+            return index;
+    return -1;
 }
 
 void InstallWidgetAccessibility()
