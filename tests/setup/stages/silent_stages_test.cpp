@@ -2,6 +2,7 @@
 
 #include "platform/idapi/idapi.h"
 #include "platform/profile/profile.h"
+#include "platform/tasks/win_exec.h"
 #include "setup/run/stage_log.h"
 #include "setup/view/silent_view.h"
 #include "tests/setup/stage_fixture.h"
@@ -36,6 +37,11 @@ TEST_F(InstallRun, SilentRunLogsEveryStageOfTheExampleSet)
     StartSetup(run, silent);
     SetStageLog(nullptr);
     SetUiService(previous);
+    // Unattended, the viewer is not waited for: let the stand-in finish before reading it.
+    TASKENTRY task;
+    task.dwSize = kTaskEntrySize;
+    if (TaskFirst(&task))
+        WaitForTaskEnd(task.hInst);
     setenv("PATH", path.c_str(), 1);
 
     EXPECT_EQ(run.RunOutcome, SetupOutcome::Success) << log.str();
@@ -49,7 +55,8 @@ TEST_F(InstallRun, SilentRunLogsEveryStageOfTheExampleSet)
              "[aliases] VELDEMO (STANDARD, PATH:C:\\VELDEMO\\SAMPLES): set in "
              "C:\\WINDOWS\\SYSTEM\\IDAPI.INI",
              "[tasks] NOTEPAD.EXE C:\\VELDEMO\\README.TXT: started",
-             "[tasks] NOTEPAD.EXE C:\\VELDEMO\\README.TXT: ended",
+             "[tasks] NOTEPAD.EXE C:\\VELDEMO\\README.TXT: a text viewer, not waited for in an "
+             "unattended run",
          })
         EXPECT_NE(log.str().find(line + "\n"), std::string::npos) << line << "\n" << log.str();
     EXPECT_EQ(ReadHost(args), "-center\n-default\nokay\n-title\nREADME.TXT\n-file\n-\n");
