@@ -105,11 +105,14 @@ TEST(MetafileText, PictureFacesDrawTheirSignsNotTheirLetters)
         const char* face;
         std::u16string codes;
         std::u16string unicode;
+        const char* signs = "Symbola";
     };
     const Case cases[] = {
         { "Wingdings", u"J\u00FC", u"\u263A\u2714" },
         { "Wingdings", u"\uF04A", u"\u263A" }, // as UTF-16 in the private-use page
         { "Webdings", u"a", u"\u2714" },
+        // The equation editor's dot of a time derivative, placed over the letter before it.
+        { "MT Extra", u"&", u"\u00A0\u0307", "DejaVu Serif" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.face);
@@ -121,7 +124,7 @@ TEST(MetafileText, PictureFacesDrawTheirSignsNotTheirLetters)
         plain.face = "Liberation Sans";
         plain.charset = 0;
         TextFont signs = plain;
-        signs.face = "Symbola";
+        signs.face = c.signs;
         const QImage img = Draw(f, c.codes);
         EXPECT_NE(img, Draw(plain, c.codes));
         EXPECT_EQ(img, Draw(signs, c.unicode));
