@@ -321,6 +321,11 @@ PixelLayout dib_Layout(const DibHeader& h, bool alpha)
         else
             masks = { 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000 };
     }
+    // Fields that leave a 32-bit pixel's top byte unnamed leave the alpha there, as blends
+    // and icons read it.
+    if (alpha && h.bitCount == 32 && masks[3] == 0 && masks[0] && masks[1] && masks[2]
+        && ((masks[0] | masks[1] | masks[2]) & 0xFF000000u) == 0)
+        masks[3] = 0xFF000000u;
     PixelLayout layout { Channel::From(masks[0]), Channel::From(masks[1]), Channel::From(masks[2]),
         Channel::From(alpha ? masks[3] : 0) };
     layout.plain32 = h.bitCount == 32 && masks[0] == 0x00FF0000 && masks[1] == 0x0000FF00

@@ -130,6 +130,21 @@ TEST(BmpDecode, MaskWithGapsUsesItsLowestRun)
     EXPECT_EQ(At(image, 0, 0), kRed);
 }
 
+// A 32-bit DIB whose bit fields name red, green and blue but no alpha keeps its alpha in the
+// top byte when the caller wants it, as AlphaBlend reads such a bitmap (a real file's icon
+// drew as a few stray pixels).
+TEST(BmpDecode, FieldsWithoutAnAlphaMaskLeaveTheAlphaInTheTopByte)
+{
+    const Bytes dib
+        = Dib(1, 1, 32, { 0x00FF0000, 0x0000FF00, 0x000000FF }, { 0, 0, 0xFF, 0x80 }, 3);
+    DibOptions options;
+    options.useAlpha = true;
+    const QImage image = DecodeDib(dib, "BLEND", options).image;
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0x80);
+    EXPECT_EQ(qRed(image.pixel(0, 0)), 0xFF);
+    EXPECT_EQ(qAlpha(DecodeDib(dib, "BLEND", DibOptions {}).image.pixel(0, 0)), 0xFF);
+}
+
 TEST(BmpDecode, Rle4RunsAbsoluteRunsAndDelta)
 {
     const std::vector<std::uint32_t> pal = { 0x000000, 0xFF0000, 0x00FF00, 0x0000FF };
