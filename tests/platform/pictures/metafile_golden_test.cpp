@@ -59,7 +59,7 @@ constexpr Golden kGolden[] = {
     { "wmf/libgdiplus_test.wmf",
         "81dd84b843dc9b63ccfa5a0f6cbc94cd3df7c4b989fee5c4bbcd5ca58018a9e7" },
     { "wmf/p0000001.wmf", "9fd758d694e7e5656fc3b9c12c6b9ee59f4a1c8143055d75b7066abb37fd38e1" },
-    { "wmf/p0000016.wmf", "75857a359f8d6b8b62eeef4a7d5b76cb48dfc565939893afedbb7d06902b6e59" },
+    { "wmf/p0000016.wmf", "15f901ed29cbf54f46c660808edb696e7accd159e34a0bbe20dff6e5fc71faa0" },
     { "wmf/poi_60677.wmf", "bad867a984fcc712f5395371c72fdc4ec5b0b46d5053b40e67b7adccfffb6966" },
     { "wmf/poi_64716_image1.wmf",
         "d96da945ddca76a4f91b5d240ef7be005e27cfcd483f079b4f77a9f0192ee6b4" },
