@@ -751,6 +751,8 @@ void Player::DriverStringRecord(std::uint16_t flags, Reader& r)
     qf.setPixelSize(std::max(1, int(std::lround(std::min(em * scale, 4096.0)))));
     const bool characters = options & 1; // CmapLookup: the codes are characters
     const QRawFont raw = QRawFont::fromFont(qf);
+    if (!raw.isValid())
+        return; // the painter would fault on a face without its glyphs
     // Glyph numbers belong to the writer's face: in another they are other letters.
     if (!characters
         && QFontInfo(qf).family().compare(font->family.trimmed(), Qt::CaseInsensitive) != 0)
@@ -769,6 +771,8 @@ void Player::DriverStringRecord(std::uint16_t flags, Reader& r)
         if (!raw.glyphIndexesForChars(text.constData(), n, indexes.data(), &n))
             return;
         indexes.resize(n);
+        if (indexes.empty())
+            return;
     } else {
         indexes = QVector<quint32>(glyphs.begin(), glyphs.end());
     }

@@ -232,8 +232,11 @@ double DrawMetafileText(
     if (glyphNumbers && !f.face.trimmed().isEmpty()) {
         QFont named = font;
         named.setFamily(f.face.trimmed());
-        if (QFontInfo(named).family().compare(f.face.trimmed(), Qt::CaseInsensitive) == 0) {
-            glyphFace = QRawFont::fromFont(named);
+        const QRawFont raw = QRawFont::fromFont(named);
+        // A face that cannot give its glyphs draws none: the painter would fault on it.
+        if (raw.isValid() && !run.codes.empty()
+            && QFontInfo(named).family().compare(f.face.trimmed(), Qt::CaseInsensitive) == 0) {
+            glyphFace = raw;
             glyphs = QList<quint32>(run.codes.begin(), run.codes.end());
             glyphAdvances = glyphFace->advancesForGlyphIndexes(glyphs);
         }

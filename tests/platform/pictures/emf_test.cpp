@@ -431,3 +431,17 @@ TEST(EnhMetafile, AMirroredBlitFromOutsideItsBitmapDrawsAtEveryScale)
         }
     }
 }
+
+// A fuzzed file whose glyph numbers name a face that gives no glyphs: drawn without a fault
+// (the painter crashed on the glyph run).
+TEST(EnhMetafile, GlyphNumbersOfAFaceWithoutGlyphsDrawNothing)
+{
+    std::ifstream in(TestDataPath("emf/glyph-numbers-fuzzed.emf"), std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    TEnhMetafile mf;
+    mf.LoadFromData(bytes, "GLYPHS.EMF");
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    TCanvas canvas(&image);
+    mf.Draw(canvas, Rect(0, 0, 64, 64));
+}
