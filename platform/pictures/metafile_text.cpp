@@ -6,6 +6,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QPainterPath>
 #include <QRawFont>
 #include <algorithm>
 #include <cmath>
@@ -148,6 +149,30 @@ std::vector<QString> DecodeRun(const TextRun& run, SymbolFace symbol, bool symbo
         pieces.emplace_back(text[i]);
     }
     return pieces;
+}
+
+// Glyphs stretched far wider than their height overflow FreeType's rasteriser when Qt caches
+// them as images, and Qt then copies from the glyph it failed to make: such text is drawn
+// from its outlines instead.
+constexpr double kMaxGlyphImageWidth = 1024;
+
+bool text_TooWideForGlyphImages(const QTransform& t, const QFont& font)
+{
+    const double scale = std::hypot(t.m11(), t.m12());
+    return font.pixelSize() * (font.stretch() > 0 ? font.stretch() : 100) / 100.0 * scale
+        > kMaxGlyphImageWidth;
+}
+
+void text_Draw(QPainter& p, const QPointF& at, const QString& text, const QFont& font,
+    const QColor& color, bool asOutlines)
+{
+    if (!asOutlines) {
+        p.drawText(at, text);
+        return;
+    }
+    QPainterPath outlines;
+    outlines.addText(at, font, text);
+    p.fillPath(outlines, color);
 }
 } // namespace
 
@@ -292,6 +317,7 @@ double DrawMetafileText(
         p.fillRect(QRectF(left, baseline - fm.ascent(), width, fm.height()), state.background);
     p.setFont(font);
     p.setPen(state.color);
+    const bool asOutlines = text_TooWideForGlyphImages(p.transform(), font);
     if (glyphFace) {
         QList<QPointF> positions;
         double at = left;
@@ -305,14 +331,21 @@ double DrawMetafileText(
         glyphRun.setPositions(positions);
         glyphRun.setUnderline(f.underline);
         glyphRun.setStrikeOut(f.strikeOut);
-        p.drawGlyphRun(QPointF(0, 0), glyphRun);
+        if (asOutlines) {
+            QPainterPath outlines;
+            for (qsizetype i = 0; i < glyphs.size(); ++i)
+                outlines.addPath(glyphFace->pathForGlyph(glyphs[i]).translated(positions[i]));
+            p.fillPath(outlines, state.color);
+        } else {
+            p.drawGlyphRun(QPointF(0, 0), glyphRun);
+        }
     } else if (run.dx.empty() && extra == 0) {
-        p.drawText(QPointF(left, baseline), text);
+        text_Draw(p, QPointF(left, baseline), text, font, state.color, asOutlines);
     } else {
         double at = left;
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             if (!pieces[i].isEmpty())
-                p.drawText(QPointF(at, baseline), pieces[i]);
+                text_Draw(p, QPointF(at, baseline), pieces[i], font, state.color, asOutlines);
             at += advances[i];
         }
     }

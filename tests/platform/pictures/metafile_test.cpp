@@ -643,6 +643,30 @@ TEST(MetafilePlay, FontWidthNarrowsTheFace)
     }
 }
 
+TEST(MetafilePlay, TextStretchedFarWiderThanHighIsDrawn)
+{
+    // Glyphs 64 pixels high stretched forty times overflowed FreeType's rasteriser in Qt's
+    // glyph cache, and Qt crashed copying the glyph it failed to make.
+    for (const int width : { 1200, 2000 }) {
+        SCOPED_TRACE(width);
+        Wmf w;
+        w.objects++;
+        Bytes font = Words({ -64, width, 0, 0, 400 });
+        font.insert(font.end(), { 0, 0, 0, 0, 0, 0, 0, 0 });
+        for (char c : std::string("Liberation Serif"))
+            font.push_back(std::uint8_t(c));
+        font.push_back(0);
+        w.RecBytes(0x02FB, font).Select(0).Rec(0x0102, { 1 });
+        w.RecBytes(0x0521, Concat({ Words({ 4 }), Bytes { 'I', ' ', 'a', 'm' }, Words({ 0, 0 }) }));
+        const QImage img = Play100(w);
+        int inked = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x)
+                inked += (img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+        EXPECT_GT(inked, 0) << "the stretched letters are drawn";
+    }
+}
+
 TEST(MetafileLoad, DamageGivesAClearError)
 {
     Wmf w;
