@@ -426,6 +426,11 @@ QBrush DeviceContext::MakeBrush(const Brush& b) const
     case BS_PATTERN:
     case BS_DIBPATTERN:
     case BS_DIBPATTERNPT:
+        if (b.monochrome && !b.pattern.isNull()) {
+            QImage colored = b.pattern;
+            colored.setColorTable({ Color(dc_.textColor).rgb(), Color(dc_.bkColor).rgb() });
+            return QBrush(colored.convertToFormat(QImage::Format_RGB32));
+        }
         if (!b.pattern.isNull())
             return QBrush(b.pattern);
         return QBrush(Color(b.color));
@@ -452,9 +457,11 @@ const QBrush& DeviceContext::CurrentBrush()
     const Brush& b = dc_.brush;
     const QRgb rgb = Color(b.color).rgb();
     const qint64 pattern = b.pattern.isNull() ? 0 : b.pattern.cacheKey();
-    if (!m.valid || m.style != b.style || m.hatch != b.hatch || m.rgb != rgb
-        || m.pattern != pattern)
-        m = { true, b.style, b.hatch, rgb, pattern, MakeBrush(b) };
+    const QRgb fore = b.monochrome ? Color(dc_.textColor).rgb() : 0;
+    const QRgb back = b.monochrome ? Color(dc_.bkColor).rgb() : 0;
+    if (!m.valid || m.style != b.style || m.hatch != b.hatch || m.rgb != rgb || m.pattern != pattern
+        || m.fore != fore || m.back != back)
+        m = { true, b.style, b.hatch, rgb, pattern, fore, back, MakeBrush(b) };
     return m.brush;
 }
 
@@ -463,7 +470,7 @@ const QBrush& DeviceContext::Background()
     MadeBrush& m = madeBackground_;
     const QRgb rgb = Color(dc_.bkColor).rgb();
     if (!m.valid || m.rgb != rgb)
-        m = { true, 0, 0, rgb, 0, QBrush(QColor(rgb)) };
+        m = { true, 0, 0, rgb, 0, 0, 0, QBrush(QColor(rgb)) };
     return m.brush;
 }
 

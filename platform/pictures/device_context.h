@@ -38,6 +38,9 @@ struct Brush {
     std::uint32_t color = 0xFFFFFF;
     std::uint32_t hatch = 0;
     QImage pattern;
+    // A monochrome pattern (Indexed8, indices 0 and 1) draws its 0 pixels in the text colour and
+    // its 1 pixels in the background colour of when it fills, as GDI does.
+    bool monochrome = false;
 };
 struct Palette {
     std::vector<QRgb> colors;
@@ -250,6 +253,7 @@ private:
         std::uint32_t style = 0, hatch = 0;
         QRgb rgb = 0;
         qint64 pattern = 0; // cacheKey of the pattern image
+        QRgb fore = 0, back = 0; // a monochrome pattern's colours
         QBrush brush;
     } madeBrush_, madeBackground_;
 };

@@ -252,14 +252,20 @@ void MetafilePlayer::ObjectRecord(std::uint16_t fn, Reader& r)
     }
     case META_DIBCREATEPATTERNBRUSH: {
         gdi::Brush brush;
-        r.U16("pattern brush");
+        const std::uint16_t style = r.U16("pattern brush");
         const std::uint16_t usage = r.U16("pattern brush");
         brush.style = gdi::BS_DIBPATTERN;
         DibOptions options;
-        if (usage == gdi::DIB_PAL_COLORS)
+        if (usage == gdi::DIB_PAL_COLORS && style != gdi::BS_PATTERN)
             options.paletteIndices = dc_.PaletteColors();
         try {
-            brush.pattern = DecodeDib(r.Rest(), "pattern brush", options).image;
+            const DecodedDib dib = DecodeDib(r.Rest(), "pattern brush", options);
+            brush.pattern = dib.image;
+            // Recorded from a device bitmap: a monochrome one ignores its colour table.
+            if (style == gdi::BS_PATTERN && dib.bitCount == 1) {
+                brush.pattern = MonochromePattern(r.Rest());
+                brush.monochrome = true;
+            }
         } catch (const EInvalidGraphic&) {
             brush.style = gdi::BS_SOLID; // still takes its slot, so later indices stay right
         }
@@ -271,6 +277,7 @@ void MetafilePlayer::ObjectRecord(std::uint16_t fn, Reader& r)
         brush.style = gdi::BS_PATTERN;
         try {
             brush.pattern = ReadBitmap16(r, true);
+            brush.monochrome = brush.pattern.format() == QImage::Format_Indexed8;
         } catch (const EInvalidGraphic&) {
             brush.style = gdi::BS_SOLID;
         }

@@ -3,6 +3,8 @@
 #include "platform/pictures/bmp_format.h"
 #include "platform/pictures/metafile_player.h"
 
+#include <algorithm>
+
 namespace wmf {
 
 QImage MetafilePlayer::ReadBitmap16(Reader& r, bool patternBrush) const
@@ -20,7 +22,19 @@ QImage MetafilePlayer::ReadBitmap16(Reader& r, bool patternBrush) const
     if (std::int64_t(widthBytes) * 8 < std::int64_t(w) * bits)
         r.Fail("bitmap row width is too small");
     const auto data = r.Bytes(std::size_t(widthBytes) * std::size_t(h), "bitmap");
-    QImage img(w, h, QImage::Format_RGB32);
+    // A monochrome pattern stays indices 0 and 1 and takes its colours when it fills.
+    const bool mask = patternBrush && bits == 1;
+    QImage img(w, h, mask ? QImage::Format_Indexed8 : QImage::Format_RGB32);
+    if (mask) {
+        img.setColorTable({ qRgb(0, 0, 0), qRgb(255, 255, 255) });
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* s = data.data() + std::size_t(widthBytes) * std::size_t(y);
+            std::uint8_t* d = img.scanLine(y);
+            for (int x = 0; x < w; ++x)
+                d[x] = (s[x >> 3] >> (7 - (x & 7))) & 1;
+        }
+        return img;
+    }
     // A monochrome bitmap takes the text and background colours of when it is read.
     const QRgb fg = dc_.Color(dc_.State().textColor).rgb();
     const QRgb bg = dc_.Color(dc_.State().bkColor).rgb();
@@ -35,6 +49,30 @@ QImage MetafilePlayer::ReadBitmap16(Reader& r, bool patternBrush) const
         }
     }
     return img;
+}
+
+QImage MetafilePlayer::MonochromePattern(std::span<const std::uint8_t> dib)
+{
+    // Decoded through a black and white table, so that white pixels are the 1 bits.
+    std::vector<std::uint8_t> bw(dib.begin(), dib.end());
+    const std::size_t header = bw.size() >= 4 ? std::size_t(bw[0]) | std::size_t(bw[1]) << 8
+            | std::size_t(bw[2]) << 16 | std::size_t(bw[3]) << 24
+                                              : 0;
+    const std::size_t entry = header == 12 ? 3 : 4;
+    if (header < bw.size() && bw.size() - header >= 2 * entry) {
+        std::fill_n(bw.begin() + std::ptrdiff_t(header), entry, std::uint8_t(0));
+        std::fill_n(bw.begin() + std::ptrdiff_t(header + entry), 3, std::uint8_t(0xFF));
+    }
+    const QImage rgb = DecodeDib(bw, "pattern brush", {}).image;
+    QImage mask(rgb.size(), QImage::Format_Indexed8);
+    mask.setColorTable({ qRgb(0, 0, 0), qRgb(255, 255, 255) });
+    for (int y = 0; y < rgb.height(); ++y) {
+        const QRgb* s = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        std::uint8_t* d = mask.scanLine(y);
+        for (int x = 0; x < rgb.width(); ++x)
+            d[x] = qGray(s[x]) >= 128 ? 1 : 0;
+    }
+    return mask;
 }
 
 QImage MetafilePlayer::ReadDib(Reader& r, std::uint16_t usage) const

@@ -568,6 +568,50 @@ TEST(MetafilePlay, DiagonalHatchesRunTheirOwnWay)
     }
 }
 
+TEST(MetafilePlay, MonochromePatternBrushTakesTheColoursOfEachFill)
+{
+    // An 8 by 8 pattern whose left four columns are 0 bits and right four 1 bits.
+    const Bytes dibBits = Concat({ Bytes { 0x0F, 0, 0, 0 }, Bytes { 0x0F, 0, 0, 0 },
+        Bytes { 0x0F, 0, 0, 0 }, Bytes { 0x0F, 0, 0, 0 }, Bytes { 0x0F, 0, 0, 0 },
+        Bytes { 0x0F, 0, 0, 0 }, Bytes { 0x0F, 0, 0, 0 }, Bytes { 0x0F, 0, 0, 0 } });
+    const Bytes blackWhite = Dib(8, 8, 1, { 0x000000, 0xFFFFFF }, dibBits);
+    const Bytes greenYellow = Dib(8, 8, 1, { 0x00FF00, 0xFFFF00 }, dibBits);
+    Bytes bitmap16 = Concat({ Words({ 0, 8, 8, 2, 0x0101 }), Bytes(22, 0) });
+    for (int row = 0; row < 8; ++row)
+        bitmap16.insert(bitmap16.end(), { 0x0F, 0 });
+    struct Case {
+        const char* what;
+        std::uint16_t function;
+        Bytes params;
+        // The colours of the 0 and 1 bits in the first fill and the second.
+        const char *first0, *first1, *second0, *second1;
+    };
+    const std::vector<Case> cases = {
+        { "device bitmap recorded as a DIB", 0x0142, Concat({ Words({ 3, 0 }), blackWhite }),
+            "FF0000", "0000FF", "00FF00", "FFFFFF" },
+        { "device bitmap", 0x01F9, bitmap16, "FF0000", "0000FF", "00FF00", "FFFFFF" },
+        { "DIB keeps its own colours", 0x0142, Concat({ Words({ 5, 0 }), greenYellow }), "00FF00",
+            "FFFF00", "00FF00", "FFFF00" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Wmf w;
+        w.Pen(5, 0, 0).Select(0).RecBytes(c.function, c.params).Select(1);
+        ++w.objects;
+        // The colours are set after the brush is selected, and changed between the fills.
+        w.Rec(0x0209, { Wmf::Lo(kRed), Wmf::Hi(kRed) })
+            .Rec(0x0201, { Wmf::Lo(kBlue), Wmf::Hi(kBlue) });
+        w.Rectangle(0, 0, 50, 100);
+        w.Rec(0x0209, { Wmf::Lo(kGreen), Wmf::Hi(kGreen) }).Rec(0x0201, { 0xFFFF, 0xFF });
+        w.Rectangle(50, 0, 100, 100);
+        const QImage img = Play100(w);
+        EXPECT_EQ(Hex(img.pixel(9, 50)), c.first0);
+        EXPECT_EQ(Hex(img.pixel(13, 50)), c.first1);
+        EXPECT_EQ(Hex(img.pixel(57, 50)), c.second0);
+        EXPECT_EQ(Hex(img.pixel(61, 50)), c.second1);
+    }
+}
+
 TEST(MetafilePlay, CreatesPastAFullObjectTableStayCheap)
 {
     // The largest table the header allows, filled, then hundreds of thousands of creates that
