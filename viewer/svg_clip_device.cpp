@@ -1,6 +1,7 @@
 #include "viewer/svg_clip_device.h"
 
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPaintEngine>
 #include <QPainter>
@@ -87,8 +88,12 @@ public:
 
     bool end() override
     {
+        FlushText();
         Finish();
-        if (stretches_.empty()) {
+        // The document's head comes from a generator's stretch: there is one even when
+        // everything was written here.
+        if (std::none_of(
+                stretches_.begin(), stretches_.end(), [](const Stretch& s) { return !s.own; })) {
             Start(std::nullopt);
             Finish();
         }
@@ -162,23 +167,42 @@ public:
     }
     void drawTextItem(const QPointF& p, const QTextItem& ti) override
     {
-        QPainter& inner = Inner();
-        const int stretch = ti.font().stretch();
-        if (stretch == 0 || stretch == 100) {
-            inner.drawTextItem(p, ti);
+        const QPainter* outer = painter();
+        const QPen pen = outer->pen();
+        const QString chars = ti.text();
+        if (pen.style() == Qt::NoPen || chars.isEmpty())
+            return;
+        if (pen.brush().style() != Qt::SolidPattern) {
+            GeneratorText(p, ti);
             return;
         }
-        // The generator writes no width: a narrowed or widened face is the plain one scaled
-        // across, as the bitmap draws it.
-        QFont plain = ti.font();
-        plain.setStretch(100);
-        const QTransform t = inner.transform();
-        inner.setTransform(QTransform::fromTranslate(-p.x(), -p.y())
-            * QTransform::fromScale(stretch / 100.0, 1) * QTransform::fromTranslate(p.x(), p.y())
-            * t);
-        inner.setFont(plain);
-        inner.drawText(p, ti.text());
-        inner.setTransform(t);
+        // A narrowed or widened face is the plain one scaled across, as the bitmap draws it:
+        // the scale goes into the run's transform and the positions are divided by it.
+        QFont font = ti.font();
+        const int stretch = font.stretch();
+        const double across = stretch == 0 || stretch == 100 ? 1.0 : stretch / 100.0;
+        font.setStretch(100);
+        QTransform transform = outer->combinedTransform();
+        if (across != 1)
+            transform = QTransform::fromScale(across, 1) * transform;
+        const std::optional<Clip> clip = CurrentClip();
+        QColor color = pen.color();
+        color.setAlphaF(float(color.alphaF() * outer->opacity()));
+        if (!text_ || text_->clip != clip || text_->transform != transform || text_->font != font
+            || text_->color != color) {
+            FlushText();
+            text_ = TextRun { clip, transform, font, color, {}, {} };
+        }
+        QString piece = chars;
+        // Control characters and halves of pairs are not XML; they draw nothing.
+        for (qsizetype i = 0; i < piece.size(); ++i) {
+            if (piece[i].isHighSurrogate() && i + 1 < piece.size() && piece[i + 1].isLowSurrogate())
+                ++i;
+            else if (piece[i].unicode() < 0x20 || piece[i].isSurrogate())
+                piece[i] = QChar(' ');
+        }
+        text_->pieces.push_back(std::move(piece));
+        text_->at.emplace_back(p.x() / across, p.y());
     }
 
     Type type() const override { return QPaintEngine::User; }
@@ -214,6 +238,26 @@ private:
         p.setBrush(brush);
     }
 
+    // The generator's own text, for a pen that is not one colour.
+    void GeneratorText(const QPointF& p, const QTextItem& ti)
+    {
+        QPainter& inner = Inner();
+        const int stretch = ti.font().stretch();
+        if (stretch == 0 || stretch == 100) {
+            inner.drawTextItem(p, ti);
+            return;
+        }
+        QFont plain = ti.font();
+        plain.setStretch(100);
+        const QTransform t = inner.transform();
+        inner.setTransform(QTransform::fromTranslate(-p.x(), -p.y())
+            * QTransform::fromScale(stretch / 100.0, 1) * QTransform::fromTranslate(p.x(), p.y())
+            * t);
+        inner.setFont(plain);
+        inner.drawText(p, ti.text());
+        inner.setTransform(t);
+    }
+
     // One clip the painter was given, in the document's units: the players clip by regions of
     // whole pixels, which stay regions; a clip made otherwise, or turned by the transform, is a
     // path.
@@ -239,6 +283,79 @@ private:
         QByteArray svg;
         bool own = false; // written here, not by a generator: kept as it is
     };
+
+    // Characters drawn one by one under the same transform, face, colour and clip, written
+    // as one text element: the generator would write an element and a group for each.
+    struct TextRun {
+        std::optional<Clip> clip;
+        QTransform transform;
+        QFont font;
+        QColor color;
+        std::vector<QString> pieces; // what each draw wrote
+        std::vector<QPointF> at; // where, in the run's own units
+    };
+
+    static QString Number(double v) { return QString::number(v, 'g', 7); }
+
+    // A piece starts where the one before it ends in the face's own layout unless it was
+    // placed elsewhere: there a text element of its own begins at its position, the run's
+    // elements in one group that gives their transform, colour and face. Renderers differ on
+    // lists of positions and on spans (librsvg takes a list's first alone, Qt a span's
+    // position not at all), while every one places a text element.
+    void FlushText()
+    {
+        if (!text_)
+            return;
+        const TextRun run = std::move(*text_);
+        text_.reset();
+        const QTransform& t = run.transform;
+        const QFont& f = run.font;
+        const QFontMetricsF metrics(f);
+        const double slack = 0.1 / std::max(1e-9, std::hypot(t.m11(), t.m12()));
+        const QString size = f.pixelSize() == -1 ? Number(f.pointSizeF() * 96 / 72)
+                                                 : QString::number(f.pixelSize());
+        QString svg = QStringLiteral("<g transform=\"matrix(%1,%2,%3,%4,%5,%6)\" fill=\"%7\"")
+                          .arg(Number(t.m11()), Number(t.m12()), Number(t.m21()), Number(t.m22()),
+                              Number(t.dx()), Number(t.dy()), run.color.name());
+        if (run.color.alpha() != 255)
+            svg += QStringLiteral(" fill-opacity=\"%1\"").arg(Number(run.color.alphaF()));
+        svg += QStringLiteral(" stroke=\"none\" xml:space=\"preserve\" font-family=\"%1\" "
+                              "font-size=\"%2\" font-weight=\"%3\" font-style=\"%4\">")
+                   .arg(f.family().toHtmlEscaped(), size, QString::number(f.weight()),
+                       f.italic() ? QStringLiteral("italic") : QStringLiteral("normal"));
+        const auto open = [&](QPointF at) {
+            svg += QStringLiteral("<text x=\"%1\"").arg(Number(at.x()));
+            if (at.y() != 0)
+                svg += QStringLiteral(" y=\"%1\"").arg(Number(at.y()));
+            svg += '>';
+        };
+        open(run.at.front());
+        svg += run.pieces.front().toHtmlEscaped();
+        double x = run.at.front().x(); // where the renderer puts the next piece
+        for (std::size_t i = 1; i < run.pieces.size(); ++i) {
+            const QString& piece = run.pieces[i];
+            // The advance of the piece before in front of this one, kerning included.
+            x += metrics.horizontalAdvance(run.pieces[i - 1] + piece)
+                - metrics.horizontalAdvance(piece);
+            if (run.at[i].y() != run.at[i - 1].y() || std::abs(run.at[i].x() - x) > slack) {
+                svg += QStringLiteral("</text>");
+                open(run.at[i]);
+                x = run.at[i].x();
+            }
+            svg += piece.toHtmlEscaped();
+        }
+        svg += QStringLiteral("</text></g>\n");
+        Finish();
+        stretches_.push_back({ run.clip, svg.toUtf8(), true });
+    }
+
+    std::optional<Clip> CurrentClip() const
+    {
+        const QPainter* outer = painter();
+        if (outer->hasClipping() && clipEnabled_ && !clipState_.empty())
+            return clipState_;
+        return std::nullopt;
+    }
 
     // The generator fills with a texture brush's colour alone: the texture becomes a pattern
     // of its image here, placed as the painter tiles it, and the shape is filled with that;
@@ -280,9 +397,8 @@ private:
                                                          : QStringLiteral("evenodd"))
                   .arg(origin.x())
                   .arg(origin.y());
-        std::optional<Clip> clip;
-        if (outer->hasClipping() && clipEnabled_ && !clipState_.empty())
-            clip = clipState_;
+        const std::optional<Clip> clip = CurrentClip();
+        FlushText();
         Finish();
         stretches_.push_back({ clip, (defs + fill).toUtf8(), true });
         Inner().setBrush(Qt::NoBrush);
@@ -301,10 +417,9 @@ private:
     // The generator's painter for the clip now in force, with the outer painter's state.
     QPainter& Inner()
     {
+        FlushText();
         const QPainter* outer = painter();
-        std::optional<Clip> clip;
-        if (outer->hasClipping() && clipEnabled_ && !clipState_.empty())
-            clip = clipState_;
+        const std::optional<Clip> clip = CurrentClip();
         if (!inner_ || clip != clip_) {
             Finish();
             Start(clip);
@@ -392,20 +507,38 @@ private:
     // Stretches under the same clip share one clip path.
     QByteArray Assemble() const
     {
-        const QByteArray& first = stretches_.front().svg;
+        const QByteArray& first
+            = std::find_if(stretches_.begin(), stretches_.end(), [](const Stretch& s) {
+                  return !s.own;
+              })->svg;
         const qsizetype headEnd = first.indexOf("<defs>");
         QByteArray out = first.left(headEnd < 0 ? 0 : headEnd);
         // Clip paths are SVG 1.1, not of the tiny profile the generator names.
         out.replace(R"(version="1.2" baseProfile="tiny")", R"(version="1.1")");
         const QRegularExpression ids(QStringLiteral(R"((\bid="|url\(#|href="#))"));
         QHash<QString, QString> clipIds;
+        // Stretches in a row under one clip share its group.
+        const std::optional<Clip>* openClip = nullptr;
+        QByteArray close;
+        const auto write
+            = [&](const Stretch& stretch, const QString& defs, const QByteArray& body) {
+                  const bool same = openClip && *openClip == stretch.clip;
+                  const ClipGroups groups = Groups(stretch.clip, clipIds);
+                  if (!same)
+                      out += close;
+                  if (!defs.isEmpty() || !groups.defs.isEmpty())
+                      out += ("<defs>" + defs + groups.defs + "</defs>\n").toUtf8();
+                  if (!same) {
+                      out += groups.open.toUtf8();
+                      close = groups.close.toUtf8() + '\n';
+                      openClip = &stretch.clip;
+                  }
+                  out += body;
+              };
         for (std::size_t i = 0; i < stretches_.size(); ++i) {
             const QByteArray& svg = stretches_[i].svg;
             if (stretches_[i].own) {
-                const ClipGroups groups = Groups(stretches_[i].clip, clipIds);
-                if (!groups.defs.isEmpty())
-                    out += ("<defs>" + groups.defs + "</defs>\n").toUtf8();
-                out += groups.open.toUtf8() + svg + groups.close.toUtf8();
+                write(stretches_[i], QString(), svg);
                 continue;
             }
             const qsizetype defsFrom = svg.indexOf("<defs>");
@@ -418,11 +551,9 @@ private:
             defs.replace(ids, prefix);
             QString body = QString::fromUtf8(svg.mid(from + 7, to - from - 7));
             body.replace(ids, prefix);
-            const ClipGroups groups = Groups(stretches_[i].clip, clipIds);
-            if (!defs.isEmpty() || !groups.defs.isEmpty())
-                out += ("<defs>" + defs + groups.defs + "</defs>\n").toUtf8();
-            out += (groups.open + body + groups.close + '\n').toUtf8();
+            write(stretches_[i], defs, body.toUtf8());
         }
+        out += close;
         out += "</svg>\n";
         return out;
     }
@@ -436,6 +567,7 @@ private:
     Clip clipState_;
     bool clipEnabled_ = true;
     QHash<qint64, QString> textures_; // the pattern made of each texture
+    std::optional<TextRun> text_; // characters waiting to be written together
 };
 
 SvgClipDevice::SvgClipDevice(QSize size, QString title)

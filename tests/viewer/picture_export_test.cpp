@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QSvgRenderer>
 #include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -92,6 +93,35 @@ Bytes ClippedWmf()
     w.Rec(0x0416, { 480, 480, 0, 0 }); // IntersectClipRect
     w.Rectangle(0, 0, 960, 960);
     return w.Build(1440, 0, 0, 960, 960);
+}
+
+// An SVG as Qt's renderer draws it at `size`, on white.
+QImage SvgOnWhite(const std::string& svg, QSize size)
+{
+    QSvgRenderer renderer(QByteArray::fromStdString(svg));
+    QImage out(size, QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter p(&out);
+    renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(size)));
+    return out;
+}
+
+// A sample file of the tests' data and its SVG, made on drive T: (mapped here).
+std::pair<std::string, std::string> SampleAsSvg(TempDrives& drives, const std::string& sample)
+{
+    const auto root = drives.Map('T', DRIVE_FIXED, std::nullopt, false);
+    const std::string source = Slurp(TestDataPath(sample));
+    drives.Write('T', "SAMPLE.EMF", source);
+    ExportPictureFile("T:\\SAMPLE.EMF", OutputFormat::Svg);
+    return { source, Slurp(root / "SAMPLE.svg") };
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
 }
 
 } // namespace
@@ -345,7 +375,7 @@ TEST(PictureExport, OtherReadersSeeWhatTheBitmapShows)
     std::sort(names.begin(), names.end());
     for (const auto& name : names)
         drives.Write('T', name, Slurp(examples / name));
-    for (const char* name : { "figures.emf", "lettering.emf" }) {
+    for (const char* name : { "figures.emf", "lettering.emf", "poi_vector_image.emf" }) {
         drives.Write('T', name, Slurp(TestDataPath(std::string("emf/") + name)));
         names.push_back(name);
     }
@@ -454,11 +484,7 @@ TEST(PictureExport, NothingDrawableIsRefusedByEveryOutput)
 TEST(PictureExport, SvgClipsAreSharedAndWrittenAsTheirRectangles)
 {
     TempDrives drives;
-    const auto root = drives.Map('T', DRIVE_FIXED, std::nullopt, false);
-    const std::string source = Slurp(TestDataPath("emf/poi_SimpleEMF_mac.emf"));
-    drives.Write('T', "MAC.EMF", source);
-    ExportPictureFile("T:\\MAC.EMF", OutputFormat::Svg);
-    const std::string svg = Slurp(root / "MAC.svg");
+    const auto [source, svg] = SampleAsSvg(drives, "emf/poi_SimpleEMF_mac.emf");
     EXPECT_LT(svg.size(), 5 * source.size());
     std::size_t clips = 0;
     for (std::size_t at = svg.find("<clipPath"); at != std::string::npos;
@@ -474,4 +500,39 @@ TEST(PictureExport, SvgClipsAreSharedAndWrittenAsTheirRectangles)
         const std::string id = svg.substr(at + 5, svg.find(')', at) - at - 5);
         EXPECT_NE(svg.find("id=\"" + id + "\""), std::string::npos) << id;
     }
+}
+
+// Characters placed one by one (each its own draw) are one group of text elements under one
+// transform and face, a new element only where a character is not where the face's own
+// advance puts it: the SVG of a real file of such text stays a small multiple of it (an
+// element and a group for each character made 12.6 times its size), and every renderer puts
+// each character where the bitmap has it.
+TEST(PictureExport, SvgTextOfPlacedCharactersIsOneGroupKeepingEachPosition)
+{
+    TempDrives drives;
+    const auto [source, vector] = SampleAsSvg(drives, "emf/poi_vector_image.emf");
+    EXPECT_LT(vector.size(), 4 * source.size());
+    const auto root = drives.Host('T');
+
+    // Ten characters spread far wider than the face sets them, then three at their own
+    // advances: two elements for the first run's ends would be wrong, so each is placed.
+    testemf::Emf spread;
+    spread.width = 320;
+    spread.height = 60;
+    spread.Font(1, -24, u"Liberation Sans").Select(1).Rec(18, { 1 });
+    spread.TextW(4, 4, u"WiWiWiWiWi", { 30, 30, 30, 30, 30, 30, 30, 30, 30, 30 });
+    spread.TextW(4, 30, u"Wi&");
+    const auto bytes = spread.Build();
+    drives.Write('T', "SPREAD.EMF", std::string(bytes.begin(), bytes.end()));
+    ExportPictureFile("T:\\SPREAD.EMF", OutputFormat::Svg);
+    const std::string svg = Slurp(root / "SPREAD.svg");
+    EXPECT_EQ(Occurrences(svg, "font-family="), 2u) << svg;
+    EXPECT_EQ(Occurrences(svg, "<text"), 11u) << svg;
+    EXPECT_NE(svg.find(">Wi&amp;</text>"), std::string::npos) << svg;
+    ExportPicture picture;
+    picture.LoadFromFile("T:\\SPREAD.EMF");
+    const QImage bitmap = OnWhite(RenderTransparent(picture, picture.NaturalSize()));
+    const Difference d = Compare(SvgOnWhite(svg, picture.NaturalSize()), bitmap);
+    EXPECT_LT(d.mean, 4.0);
+    EXPECT_LT(d.farShare, 0.02);
 }
