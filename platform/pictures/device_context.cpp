@@ -4,6 +4,7 @@
 #include "platform/graphics/gdi_constants.h"
 #include "platform/graphics/gdi_geometry.h"
 #include "platform/graphics/raster_ops.h"
+#include "platform/pictures/bmp_format.h"
 
 #include <algorithm>
 #include <cmath>
@@ -610,6 +611,38 @@ Palette ReadLogPalette(RecordReader& r)
         pal.colors.push_back(qRgb(e[0], e[1], e[2]));
     }
     return pal;
+}
+
+QImage MonochromePattern(
+    std::span<const std::uint8_t> dib, bool paletteIndices, std::size_t bitsOffset)
+{
+    // Decoded through a black and white table, so that white pixels are the 1 bits.
+    std::vector<std::uint8_t> bw(dib.begin(), dib.end());
+    const std::size_t header = bw.size() >= 4 ? std::size_t(bw[0]) | std::size_t(bw[1]) << 8
+            | std::size_t(bw[2]) << 16 | std::size_t(bw[3]) << 24
+                                              : 0;
+    static const std::vector<QRgb> blackWhite { qRgb(0, 0, 0), qRgb(255, 255, 255) };
+    DibOptions options;
+    const std::size_t entry = paletteIndices ? 2 : header == 12 ? 3 : 4;
+    if (header < bw.size() && bw.size() - header >= 2 * entry) {
+        std::fill_n(bw.begin() + std::ptrdiff_t(header), 2 * entry, std::uint8_t(0));
+        if (paletteIndices) {
+            bw[header + entry] = 1;
+            options.paletteIndices = &blackWhite;
+        } else {
+            std::fill_n(bw.begin() + std::ptrdiff_t(header + entry), 3, std::uint8_t(0xFF));
+        }
+    }
+    const QImage rgb = DecodeDib(bw, "pattern brush", options, bitsOffset).image;
+    QImage mask(rgb.size(), QImage::Format_Indexed8);
+    mask.setColorTable(QList<QRgb>(blackWhite.begin(), blackWhite.end()));
+    for (int y = 0; y < rgb.height(); ++y) {
+        const QRgb* s = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        std::uint8_t* d = mask.scanLine(y);
+        for (int x = 0; x < rgb.width(); ++x)
+            d[x] = qGray(s[x]) >= 128 ? 1 : 0;
+    }
+    return mask;
 }
 
 void ReadLogFontFlags(RecordReader& r, wmf::TextFont& f)

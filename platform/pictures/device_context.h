@@ -266,6 +266,12 @@ Palette ReadLogPalette(RecordReader& r);
 // precisions and quality, pitch and family.
 void ReadLogFontFlags(RecordReader& r, wmf::TextFont& f);
 
+// A 1-bit DIB's pixels as indices 0 and 1 (Indexed8), whatever its colour table holds, for a
+// brush that takes its colours when it fills; `paletteIndices` when the table holds 16-bit
+// palette indices. `bitsOffset` as DecodeDib takes it. Throws EInvalidGraphic.
+QImage MonochromePattern(
+    std::span<const std::uint8_t> dib, bool paletteIndices, std::size_t bitsOffset = 0);
+
 // The part of a blit's source box that lies on its bitmap, and the part of the target it
 // lands on; a mirrored copy is made of the kept part only. Nothing when no part is on it.
 struct ClippedBlit {

@@ -4,6 +4,8 @@
 #include "platform/pictures/bmp_format.h"
 #include "platform/pictures/emf_player.h"
 
+#include <optional>
+
 namespace emf {
 
 namespace {
@@ -91,23 +93,33 @@ BlitFields ReadBlitFields(std::uint32_t type, Reader& r)
     return f;
 }
 
+// A record's bitmap header and bits joined as a packed DIB (they may lie anywhere in it);
+// nothing when either runs outside the record.
+std::optional<std::vector<std::uint8_t>> PackedDib(const Reader& r, std::uint32_t offBmi,
+    std::uint32_t cbBmi, std::uint32_t offBits, std::uint32_t cbBits)
+{
+    if (cbBmi == 0 || !binary::FitsIn(r.Size(), offBmi, cbBmi)
+        || !binary::FitsIn(r.Size(), offBits, cbBits))
+        return std::nullopt;
+    std::vector<std::uint8_t> dib(r.Data().begin() + offBmi, r.Data().begin() + offBmi + cbBmi);
+    dib.insert(dib.end(), r.Data().begin() + offBits, r.Data().begin() + offBits + cbBits);
+    return dib;
+}
+
 } // namespace
 
 QImage EnhMetafilePlayer::ReadDib(Reader& r, std::uint32_t usage, std::uint32_t offBmi,
     std::uint32_t cbBmi, std::uint32_t offBits, std::uint32_t cbBits, bool alpha) const
 {
-    if (cbBmi == 0 || !binary::FitsIn(r.Size(), offBmi, cbBmi)
-        || !binary::FitsIn(r.Size(), offBits, cbBits))
+    const auto dib = PackedDib(r, offBmi, cbBmi, offBits, cbBits);
+    if (!dib)
         return {};
-    // Header and bits may lie anywhere in the record: join them as a packed DIB.
-    std::vector<std::uint8_t> dib(r.Data().begin() + offBmi, r.Data().begin() + offBmi + cbBmi);
-    dib.insert(dib.end(), r.Data().begin() + offBits, r.Data().begin() + offBits + cbBits);
     DibOptions options;
     options.useAlpha = alpha;
     static const std::vector<QRgb> none;
     if (usage == gdi::DIB_PAL_COLORS)
         options.paletteIndices = dc_.PaletteColors() ? dc_.PaletteColors() : &none;
-    return DecodeDib(dib, "metafile bitmap", options, cbBmi).image;
+    return DecodeDib(*dib, "metafile bitmap", options, cbBmi).image;
 }
 
 gdi::Brush EnhMetafilePlayer::PatternBrush(std::uint32_t type, Reader& r) const
@@ -118,7 +130,16 @@ gdi::Brush EnhMetafilePlayer::PatternBrush(std::uint32_t type, Reader& r) const
     gdi::Brush brush;
     brush.style = type == EMR_CREATEMONOBRUSH ? gdi::BS_PATTERN : gdi::BS_DIBPATTERNPT;
     try {
-        brush.pattern = ReadDib(r, usage, offBmi, cbBmi, offBits, cbBits, false);
+        if (type == EMR_CREATEMONOBRUSH) {
+            // Made from a monochrome bitmap: its 0 bits take the text colour and its 1 bits
+            // the background colour of each fill, whatever the recorded table holds.
+            if (const auto dib = PackedDib(r, offBmi, cbBmi, offBits, cbBits)) {
+                brush.pattern = gdi::MonochromePattern(*dib, usage == gdi::DIB_PAL_COLORS, cbBmi);
+                brush.monochrome = true;
+            }
+        } else {
+            brush.pattern = ReadDib(r, usage, offBmi, cbBmi, offBits, cbBits, false);
+        }
     } catch (const EInvalidGraphic&) {
     }
     if (brush.pattern.isNull())

@@ -48,8 +48,6 @@ private:
     void BlitRecord(std::uint16_t fn, Reader& r);
     // The old device-dependent bitmap: monochrome or 24-bit rows, padded to words.
     QImage ReadBitmap16(Reader& r, bool patternBrush) const;
-    // A 1-bit DIB's pixels as indices 0 and 1, whatever its colour table holds.
-    static QImage MonochromePattern(std::span<const std::uint8_t> dib);
     QImage ReadDib(Reader& r, std::uint16_t usage) const;
 
     const TMetafile& mf_;

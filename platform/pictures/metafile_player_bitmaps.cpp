@@ -51,30 +51,6 @@ QImage MetafilePlayer::ReadBitmap16(Reader& r, bool patternBrush) const
     return img;
 }
 
-QImage MetafilePlayer::MonochromePattern(std::span<const std::uint8_t> dib)
-{
-    // Decoded through a black and white table, so that white pixels are the 1 bits.
-    std::vector<std::uint8_t> bw(dib.begin(), dib.end());
-    const std::size_t header = bw.size() >= 4 ? std::size_t(bw[0]) | std::size_t(bw[1]) << 8
-            | std::size_t(bw[2]) << 16 | std::size_t(bw[3]) << 24
-                                              : 0;
-    const std::size_t entry = header == 12 ? 3 : 4;
-    if (header < bw.size() && bw.size() - header >= 2 * entry) {
-        std::fill_n(bw.begin() + std::ptrdiff_t(header), entry, std::uint8_t(0));
-        std::fill_n(bw.begin() + std::ptrdiff_t(header + entry), 3, std::uint8_t(0xFF));
-    }
-    const QImage rgb = DecodeDib(bw, "pattern brush", {}).image;
-    QImage mask(rgb.size(), QImage::Format_Indexed8);
-    mask.setColorTable({ qRgb(0, 0, 0), qRgb(255, 255, 255) });
-    for (int y = 0; y < rgb.height(); ++y) {
-        const QRgb* s = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        std::uint8_t* d = mask.scanLine(y);
-        for (int x = 0; x < rgb.width(); ++x)
-            d[x] = qGray(s[x]) >= 128 ? 1 : 0;
-    }
-    return mask;
-}
-
 QImage MetafilePlayer::ReadDib(Reader& r, std::uint16_t usage) const
 {
     DibOptions options;

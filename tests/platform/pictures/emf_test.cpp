@@ -445,3 +445,56 @@ TEST(EnhMetafile, GlyphNumbersOfAFaceWithoutGlyphsDrawNothing)
     TCanvas canvas(&image);
     mf.Draw(canvas, Rect(0, 0, 64, 64));
 }
+
+TEST(EnhMetafile, MonochromeBrushTakesTheColoursOfEachFill)
+{
+    // An 8 by 8 one-bit DIB whose left four columns are 0 bits and right four 1 bits, with a
+    // green and yellow table (palette indices 0 and 1 when the table holds indices).
+    const auto brush = [](std::uint32_t type, std::uint32_t usage) {
+        Bytes b;
+        const bool indices = usage == 1;
+        const std::uint32_t table = indices ? 4 : 8, offBmi = 8 + 24, cbBmi = 40 + table;
+        for (std::uint32_t v : { 1u, usage, offBmi, cbBmi, offBmi + cbBmi, 32u })
+            Put32(b, v);
+        for (std::int64_t v :
+            std::vector<std::int64_t> { 40, 8, 8, 1 | (1 << 16), 0, 32, 0, 0, 2, 0 })
+            Put32(b, std::uint32_t(v));
+        if (indices) {
+            Put16(b, 0);
+            Put16(b, 1);
+        } else {
+            Put32(b, 0x00FF00);
+            Put32(b, 0xFFFF00);
+        }
+        for (int row = 0; row < 8; ++row)
+            Put32(b, 0x0F);
+        return std::pair { type, b };
+    };
+    struct Case {
+        const char* what;
+        std::pair<std::uint32_t, Bytes> brush;
+        // The colours of the 0 and 1 bits in the first fill and the second.
+        std::uint32_t first0, first1, second0, second1;
+    };
+    constexpr std::uint32_t kGreen = 0x00FF00, kYellow = 0x00FFFF, kWhite = 0xFFFFFF;
+    const std::vector<Case> cases = {
+        { "monochrome brush", brush(93, 0), kRed, kBlue, kGreen, kWhite },
+        { "monochrome brush of palette indices", brush(93, 1), kRed, kBlue, kGreen, kWhite },
+        { "DIB pattern brush keeps its own colours", brush(94, 0), kGreen, kYellow, kGreen,
+            kYellow },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Emf e;
+        e.handles = 2;
+        e.RecBytes(c.brush.first, c.brush.second).Select(1).Stock(8);
+        // The colours are set after the brush is selected, and changed between the fills.
+        e.Rec(24, { kRed }).Rec(25, { kBlue }).Rectangle(0, 0, 50, 96);
+        e.Rec(24, { kGreen }).Rec(25, { kWhite }).Rectangle(50, 0, 96, 96);
+        const QImage img = Play(e);
+        EXPECT_EQ(At(img, 9, 50), c.first0);
+        EXPECT_EQ(At(img, 13, 50), c.first1);
+        EXPECT_EQ(At(img, 57, 50), c.second0);
+        EXPECT_EQ(At(img, 61, 50), c.second1);
+    }
+}
