@@ -7,7 +7,8 @@
 # checkout or beside its folder) when present, else tests/data/wmf, then examples/clipart, the
 # corpus's emf/ and tests/data/emf. OUTDIR defaults to build/metafile-compare.
 #
-# Similarity: each picture is trimmed to what it draws (so framing rules do not count), the
+# Similarity: each picture is trimmed to what it draws, its white page cut away (so framing
+# rules do not count; a colour drawn to the picture's edges stays), the
 # reference is scaled to the trimmed box of the picture it is compared with (both players draw
 # at the metafile's own size, LibreOffice at its own), both are made grey and softened by a pixel
 # (so glyph and antialiasing differences weigh less than missing or misplaced shapes); the
@@ -83,8 +84,10 @@ similarity() {
   rmse=$(compare -metric RMSE "$work/a.png" "$work/b.png" null: 2>&1 | sed -n 's/.*(\([0-9.e-]*\)).*/\1/p')
   awk -v e="${rmse:-1}" 'BEGIN { printf "%.1f", 100 * (1 - e) }'
 }
+# Only the white page is trimmed: a white border first makes the corners white, else a picture
+# drawn to its edges would lose its outer colour wherever its corner pixel has it.
 trimmed() {
-  convert "$1" -background white -flatten -fuzz 2% -trim +repage "$2"
+  convert "$1" -background white -flatten -bordercolor white -border 1 -fuzz 2% -trim +repage "$2"
 }
 
 # LibreOffice converts them all in one start; its own profile keeps the user's out of it.
