@@ -1,6 +1,6 @@
 // libFuzzer harness of the export and thumbnail paths: a metafile loaded as a file of its kind,
 // then drawn on transparency at the sizes a thumbnail and `--convert --size` ask for, which
-// scale the page far from the picture's own.
+// scale the page far from the picture's own, and written as SVG and PDF.
 #include "viewer/picture_export.h"
 
 #include <QGuiApplication>
@@ -81,6 +81,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             RenderTransparent(picture, target);
         } catch (const ENothingDrawn&) {
             // a picture with nothing to draw is refused, as the commands refuse it
+        }
+    }
+    // SVG and PDF hand the drawing on to Qt's writers, raster operations as images.
+    for (const OutputFormat format : { OutputFormat::Svg, OutputFormat::Pdf }) {
+        try {
+            RenderPicture(picture, format, Fit(natural, 256), "fuzz");
+        } catch (const ENothingDrawn&) {
         }
     }
     return 0;

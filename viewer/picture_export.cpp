@@ -11,6 +11,7 @@
 #include "platform/text/text.h"
 #include "viewer/conversion.h"
 #include "viewer/output_file.h"
+#include "viewer/raster_op_device.h"
 #include "viewer/svg_clip_device.h"
 
 #include <QBuffer>
@@ -49,36 +50,10 @@ QImage export_OnBackground(const ExportPicture& picture, QSize size, QRgb backgr
 }
 
 // A metafile is played with raster operations that mean nothing on transparency, so it is
-// played twice, on white and on black: where both agree the pixel is opaque, where they
-// differ by the whole range nothing was drawn, and between the two the difference is the
-// pixel's transparency. Where a raster operation darkened white more than black (an
-// inversion), the pixel is what the white bitmap shows.
+// played twice, on white and on black, and the two are made one (MatteOf).
 QImage export_Matte(const QImage& onWhite, const QImage& onBlack)
 {
-    QImage out(onWhite.size(), QImage::Format_ARGB32);
-    for (int y = 0; y < out.height(); ++y) {
-        const auto* w = reinterpret_cast<const QRgb*>(onWhite.constScanLine(y));
-        const auto* b = reinterpret_cast<const QRgb*>(onBlack.constScanLine(y));
-        auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x) {
-            const int dr = qRed(w[x]) - qRed(b[x]);
-            const int dg = qGreen(w[x]) - qGreen(b[x]);
-            const int db = qBlue(w[x]) - qBlue(b[x]);
-            if (dr < 0 || dg < 0 || db < 0) {
-                o[x] = w[x] | 0xFF000000u;
-                continue;
-            }
-            const int alpha = 255 - std::max({ dr, dg, db });
-            if (alpha == 0) {
-                o[x] = 0;
-                continue;
-            }
-            const auto unmix
-                = [alpha](int c) { return std::min(255, (c * 255 + alpha / 2) / alpha); };
-            o[x] = qRgba(unmix(qRed(b[x])), unmix(qGreen(b[x])), unmix(qBlue(b[x])), alpha);
-        }
-    }
-    return out;
+    return MatteOf(onWhite, onBlack, onWhite.rect());
 }
 
 // The file name part of a DOS name: what an SVG or PDF is titled.
@@ -92,37 +67,75 @@ std::vector<std::uint8_t> export_Png(const QImage& image)
     return EncodePng(image);
 }
 
+// A vector file and whether its drawing needed the bitmaps of raster operations.
+struct VectorFile {
+    QByteArray bytes;
+    bool neededBitmaps = false;
+};
+
+// The picture drawn on `target` through a raster operation device. A first drawing hands
+// raster operations on as they are; only when it found one that needs the bitmaps is the
+// picture drawn again, with them, so pictures without pay nothing for them.
+template <class DrawFile> std::vector<std::uint8_t> export_Vector(DrawFile drawFile)
+{
+    VectorFile file = drawFile(false);
+    if (file.neededBitmaps)
+        file = drawFile(true);
+    return export_Bytes(file.bytes);
+}
+
+// Draws on a raster operation device over `target`; returns whether it needed the bitmaps.
+bool export_DrawThrough(
+    QPainter& target, const ExportPicture& picture, QSize size, bool bitmaps, bool lossless)
+{
+    RasterOpDevice device(target, size, bitmaps);
+    {
+        TCanvas canvas(&device);
+        // Qt would keep bitmaps and icons as JPEG, blurring their pixels.
+        if (lossless)
+            canvas.Painter().setRenderHint(QPainter::LosslessImageRendering);
+        export_RequireDrawn(picture.Draw(canvas, QRect(QPoint(0, 0), size)));
+    }
+    return device.NeededBitmaps();
+}
+
 std::vector<std::uint8_t> export_Svg(
     const ExportPicture& picture, QSize size, const std::string& title)
 {
-    SvgClipDevice svg(size, QString::fromStdString(title));
-    {
-        TCanvas canvas(&svg);
-        export_RequireDrawn(picture.Draw(canvas, QRect(QPoint(0, 0), size)));
-    }
-    return export_Bytes(svg.Svg());
+    return export_Vector([&](bool bitmaps) {
+        SvgClipDevice svg(size, QString::fromStdString(title));
+        VectorFile file;
+        {
+            QPainter target(&svg);
+            file.neededBitmaps = export_DrawThrough(target, picture, size, bitmaps, false);
+        }
+        file.bytes = svg.Svg();
+        return file;
+    });
 }
 
 std::vector<std::uint8_t> export_Pdf(
     const ExportPicture& picture, QSize size, const std::string& title)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(96);
-        writer.setCreator(QStringLiteral("artvane"));
-        writer.setTitle(QString::fromStdString(title));
-        // One page the size of the picture at the screen's 96 pixels per inch.
-        const QPageSize page(QSizeF(size.width() * 72.0 / 96.0, size.height() * 72.0 / 96.0),
-            QPageSize::Point, QString(), QPageSize::ExactMatch);
-        writer.setPageLayout(QPageLayout(page, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-        TCanvas canvas(&writer);
-        // Qt would keep bitmaps and icons as JPEG, blurring their pixels.
-        canvas.Painter().setRenderHint(QPainter::LosslessImageRendering);
-        export_RequireDrawn(picture.Draw(canvas, QRect(QPoint(0, 0), size)));
-    }
-    return export_Bytes(buffer.data());
+    return export_Vector([&](bool bitmaps) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        VectorFile file;
+        {
+            QPdfWriter writer(&buffer);
+            writer.setResolution(96);
+            writer.setCreator(QStringLiteral("artvane"));
+            writer.setTitle(QString::fromStdString(title));
+            // One page the size of the picture at the screen's 96 pixels per inch.
+            const QPageSize page(QSizeF(size.width() * 72.0 / 96.0, size.height() * 72.0 / 96.0),
+                QPageSize::Point, QString(), QPageSize::ExactMatch);
+            writer.setPageLayout(QPageLayout(page, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+            QPainter target(&writer);
+            file.neededBitmaps = export_DrawThrough(target, picture, size, bitmaps, true);
+        }
+        file.bytes = buffer.data();
+        return file;
+    });
 }
 
 } // namespace

@@ -591,27 +591,32 @@ QByteArray SvgClipDevice::Svg() const
 
 int SvgClipDevice::metric(PaintDeviceMetric metric) const
 {
+    return VectorDeviceMetric(metric, size_);
+}
+
+int VectorDeviceMetric(QPaintDevice::PaintDeviceMetric metric, QSize size)
+{
     switch (metric) {
-    case PdmWidth:
-        return size_.width();
-    case PdmHeight:
-        return size_.height();
-    case PdmWidthMM:
-        return qRound(size_.width() * 25.4 / 96);
-    case PdmHeightMM:
-        return qRound(size_.height() * 25.4 / 96);
-    case PdmDpiX:
-    case PdmDpiY:
-    case PdmPhysicalDpiX:
-    case PdmPhysicalDpiY:
+    case QPaintDevice::PdmWidth:
+        return size.width();
+    case QPaintDevice::PdmHeight:
+        return size.height();
+    case QPaintDevice::PdmWidthMM:
+        return qRound(size.width() * 25.4 / 96);
+    case QPaintDevice::PdmHeightMM:
+        return qRound(size.height() * 25.4 / 96);
+    case QPaintDevice::PdmDpiX:
+    case QPaintDevice::PdmDpiY:
+    case QPaintDevice::PdmPhysicalDpiX:
+    case QPaintDevice::PdmPhysicalDpiY:
         return 96;
-    case PdmDepth:
+    case QPaintDevice::PdmDepth:
         return 32;
-    case PdmNumColors:
+    case QPaintDevice::PdmNumColors:
         return INT_MAX;
-    case PdmDevicePixelRatio:
+    case QPaintDevice::PdmDevicePixelRatio:
         return 1;
-    case PdmDevicePixelRatioScaled:
+    case QPaintDevice::PdmDevicePixelRatioScaled:
         return int(QPaintDevice::devicePixelRatioFScale());
     }
     return 0;

@@ -1,6 +1,7 @@
 #include "platform/pictures/bmp_format.h"
 #include "platform/pictures/icon.h"
 #include "tests/fixtures/emf_fixtures.h"
+#include "tests/fixtures/gdi_script.h"
 #include "tests/platform/pictures/picture_builders.h"
 #include "tests/support/temp_drives.h"
 #include "viewer/conversion.h"
@@ -13,6 +14,7 @@
 #include <QSvgRenderer>
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <sstream>
@@ -535,4 +537,89 @@ TEST(PictureExport, SvgTextOfPlacedCharactersIsOneGroupKeepingEachPosition)
     const Difference d = Compare(SvgOnWhite(svg, picture.NaturalSize()), bitmap);
     EXPECT_LT(d.mean, 4.0);
     EXPECT_LT(d.farShare, 0.02);
+}
+
+// Shapes and blits drawn under raster operations: SVG and PDF show what the PNG shows, an
+// operation with a plain equivalent (all black, all white, the pen's inverse) as a shape in
+// that colour, any other as the image of what it made where it drew, the rest as shapes.
+TEST(PictureExport, SvgAndPdfShowWhatRasterOperationsMake)
+{
+    using testgdi::GdiScript;
+    const auto backdrop = [](GdiScript& s) {
+        s.NullPen().Brush(0, 0x0000FF).Rectangle(0, 0, 70, 70); // red
+        s.Brush(0, 0xFF8000).Ellipse(40, 40, 120, 120); // azure
+    };
+    struct Case {
+        const char* name;
+        bool plain; // drawn with shapes alone
+        std::function<void(GdiScript&)> draw;
+    };
+    const std::vector<std::uint32_t> quarters = { 0xFFFFFF, 0x00FF00, 0x0000FF, 0x808080 };
+    const Case cases[] = {
+        { "pens", false,
+            [&](GdiScript& s) {
+                backdrop(s);
+                s.SetROP2(7).Pen(0, 5, 0xFFFFFF).Brush(0, 0x00FF00).Rectangle(20, 20, 100, 100);
+                s.SetROP2(6).MoveTo(0, 110).LineTo(120, 10); // R2_NOT
+                s.SetROP2(9).NullPen().Brush(0, 0x00FFFF).Ellipse(5, 60, 60, 115); // R2_MASKPEN
+                s.SetROP2(13).Brush(0, 0x000000).Rectangle(100, 0, 120, 20);
+            } },
+        { "blits", false,
+            [&](GdiScript& s) {
+                backdrop(s);
+                s.PatBlt(10, 10, 50, 100, 0x00550009); // DSTINVERT
+                s.Brush(0, 0x00FFFF).PatBlt(60, 30, 50, 50, 0x005A0049); // PATINVERT
+                s.StretchDib(30, 70, 80, 40, 0, 0, 2, 2, 2, 2, quarters, 0x00660046); // SRCINVERT
+                s.StretchDib(0, 0, 40, 40, 0, 0, 2, 2, 2, 2, quarters, 0x008800C6); // SRCAND
+            } },
+        { "plain", true,
+            [&](GdiScript& s) {
+                backdrop(s);
+                s.SetROP2(1).Pen(0, 1, 0x00FF00).Brush(0, 0x00FF00).Rectangle(10, 10, 50, 50);
+                s.SetROP2(4).Ellipse(60, 10, 110, 60); // R2_NOTCOPYPEN: magenta
+                s.SetROP2(16).NullPen().Rectangle(20, 70, 100, 90); // R2_WHITE
+                s.SetROP2(11).Brush(0, 0x000000).Rectangle(0, 0, 120, 120); // R2_NOP
+                s.SetROP2(13).PatBlt(90, 90, 30, 30, 0x00000042); // BLACKNESS
+            } },
+    };
+    const QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
+    TempDrives drives;
+    const auto root = drives.Map('T', DRIVE_FIXED, std::nullopt, false);
+    for (const Case& c : cases) {
+        GdiScript script;
+        c.draw(script);
+        for (const bool wmf : { true, false }) {
+            const std::string name = std::string(c.name) + (wmf ? ".wmf" : ".emf");
+            SCOPED_TRACE(name);
+            drives.Write('T', name, AsString(wmf ? script.Wmf() : script.Emf()));
+            ExportPicture picture;
+            picture.LoadFromFile("T:\\" + name);
+            const QSize size = picture.NaturalSize();
+            ASSERT_EQ(size, QSize(GdiScript::kSize, GdiScript::kSize));
+            const QImage bitmap = OnWhite(RenderTransparent(picture, size));
+            const auto svgBytes = RenderPicture(picture, OutputFormat::Svg, size, name);
+            const std::string svg(svgBytes.begin(), svgBytes.end());
+            EXPECT_EQ(svg.find("<image") == std::string::npos, c.plain) << svg;
+            const Difference d = Compare(SvgOnWhite(svg, size), bitmap);
+            EXPECT_LT(d.mean, 1.5) << "svg";
+            EXPECT_LT(d.farShare, 0.01) << "svg";
+            if (pdftoppm.isEmpty())
+                continue;
+            const std::string stem = std::filesystem::path(name).stem().string();
+            ExportPictureFile("T:\\" + name, OutputFormat::Pdf);
+            const QString pdf = QString::fromStdString((root / (stem + ".pdf")).string());
+            QProcess p;
+            // At four times its size poppler copies image pixels rather than smoothing them.
+            p.start(pdftoppm,
+                { "-png", "-singlefile", "-scale-to", QString::number(4 * size.width()), pdf,
+                    pdf });
+            ASSERT_TRUE(p.waitForFinished(20000) && p.exitCode() == 0);
+            const QImage seen = QImage(pdf + ".png")
+                                    .convertToFormat(QImage::Format_ARGB32)
+                                    .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            const Difference pd = Compare(seen, bitmap);
+            EXPECT_LT(pd.mean, 6.0) << "pdf";
+            EXPECT_LT(pd.farShare, 0.03) << "pdf";
+        }
+    }
 }
