@@ -414,6 +414,76 @@ void AtomicFileWriter::Discard()
     }
 }
 
+// --- NewFileWriter --------------------------------------------------------------------------
+
+bool NewFileWriter::Create(const std::string& dosName, const fs::path& host)
+{
+    Discard();
+    auto& ns = DosNamespace::Instance();
+    const std::string full = ns.FullPath(dosName);
+    if (full.empty() || host.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    int fd, err;
+    {
+        // A stop by signal waits until the new file is named for the cleanup, so no moment
+        // leaves a part of it behind that the cleanup does not know.
+        const StopSignalsHeld held;
+        do {
+            fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+        err = errno;
+        if (fd >= 0)
+            SetInterruptCleanupHostFile(host);
+    }
+    if (fd < 0) {
+        errno = err;
+        return false;
+    }
+    ns.NoteFolderChanged(host.parent_path());
+    file_.fd_ = fd;
+    file_.drive_ = full[0];
+    file_.name_ = full;
+    file_.host_ = host;
+    open_ = true;
+    return true;
+}
+
+void NewFileWriter::Commit()
+{
+    if (!open_)
+        throw EInOutError("Cannot write " + file_.name_ + ": not open", 103);
+    const int fd = file_.fd_;
+    file_.fd_ = -1;
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(file_.host_.c_str());
+        open_ = false;
+        SetInterruptCleanupHostFile({});
+        DosNamespace::Instance().NoteFolderChanged(file_.host_.parent_path());
+        file_.Fail("Cannot write", err);
+    }
+    open_ = false;
+    SetInterruptCleanupHostFile({});
+}
+
+void NewFileWriter::Discard()
+{
+    if (!open_)
+        return;
+    open_ = false;
+    file_.Close();
+    ::unlink(file_.host_.c_str());
+    SetInterruptCleanupHostFile({});
+    DosNamespace::Instance().NoteFolderChanged(file_.host_.parent_path());
+}
+
+NewFileWriter::~NewFileWriter()
+{
+    Discard();
+}
+
 // --- Whole files ----------------------------------------------------------------------------
 
 std::string ReadWholeFile(const std::string& dosName, std::size_t maxBytes)

@@ -57,6 +57,7 @@ public:
 
 private:
     friend class AtomicFileWriter;
+    friend class NewFileWriter;
     friend class DosFolder;
     friend class FolderFileWriter;
     [[noreturn]] void Fail(const char* what, int err) const;
@@ -102,6 +103,31 @@ private:
     std::string tempName_;
     DosFile file_;
     bool done_ = false;
+};
+
+// Writes a file that is not there yet straight under its own name, for a writer whose journal
+// lists the name as new before the first byte, so that a run stopped midway is undone by
+// removing it: no temporary file and no rename. A name that exists is never opened (the caller
+// replaces that file with an AtomicFileWriter). Until Commit the file is named for the
+// stop-signal cleanup, and destroying an uncommitted writer removes it.
+class NewFileWriter {
+public:
+    NewFileWriter() = default;
+    ~NewFileWriter();
+    NewFileWriter(const NewFileWriter&) = delete;
+    NewFileWriter& operator=(const NewFileWriter&) = delete;
+    // Creates `host`, the host name the caller resolved for `dosName`. False with errno set
+    // when it cannot: EEXIST when the name is taken (by a file, a folder or a link).
+    bool Create(const std::string& dosName, const std::filesystem::path& host);
+    DosFile& File() { return file_; }
+    // Closes the file and keeps it; throws EInOutError (and removes it) when closing fails.
+    void Commit();
+    // Closes and removes the file.
+    void Discard();
+
+private:
+    DosFile file_;
+    bool open_ = false;
 };
 
 // Whole-file helpers for small files (INI files, setup lists): read by DOS name, and an atomic

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace fs = std::filesystem;
 
@@ -97,6 +98,19 @@ struct DosNamespace::Impl {
     fs::path mapFile;
     mutable FolderCache folders;
 
+    // The folders resolved while a ResolvedFolders lives, by the case key of their full DOS
+    // path.
+    struct KnownFolder {
+        fs::path host;
+        std::vector<std::string> parts;
+        std::optional<fs::path> real; // its links followed, found on first use
+    };
+    mutable std::unordered_map<std::string, KnownFolder> known;
+    int remembering = 0;
+    mutable std::uint64_t folderResolutions = 0;
+    // Drops what is known of the folders below `hostFolder` (a name in it changed).
+    void ForgetKnownBelow(const fs::path& hostFolder) const;
+
     Drive& At(char letter)
     {
         return drives[static_cast<std::size_t>(DosUpperLetter(letter) - 'A')];
@@ -143,6 +157,9 @@ struct DosNamespace::Impl {
         std::vector<std::string> parts; // real case for those that exist
         bool exists = false; // every component found
         std::optional<ImageHit> inImage; // on an image drive
+        // What lstat said of the last component when the name as typed was there.
+        std::optional<struct stat> last;
+        KnownFolder* folder = nullptr; // the remembered folder the name is in
     };
     // Resolves a full DOS path (FullPath's result).
     std::optional<Resolved> Resolve(const std::string& full) const;
@@ -204,7 +221,26 @@ std::optional<DosNamespace::Impl::Resolved> DosNamespace::Impl::Resolve(
         return r;
     }
     bool found = true;
-    for (const auto& part : parts) {
+    std::size_t first = 0;
+    std::string folderKey;
+    const Drive* drive = Find(r.letter);
+    const bool remember = remembering > 0 && parts.size() > 1 && drive->type == DRIVE_FIXED;
+    if (remember) {
+        folderKey = DosCaseKey(JoinDosPath(r.letter, { parts.begin(), parts.end() - 1 }));
+        if (const auto it = known.find(folderKey); it != known.end()) {
+            r.host = it->second.host;
+            r.parts = it->second.parts;
+            r.folder = &it->second;
+            first = parts.size() - 1;
+        }
+    }
+    if (first == 0 && parts.size() > 1 && drive->type == DRIVE_FIXED)
+        ++folderResolutions;
+    for (std::size_t i = first; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        if (remember && first == 0 && found && i + 1 == parts.size())
+            r.folder = &known.insert_or_assign(folderKey, KnownFolder { r.host, r.parts, {} })
+                            .first->second;
         if (found) {
             // The name as typed wins over any other spelling of it.
             const fs::path exact = r.host / part;
@@ -212,6 +248,8 @@ std::optional<DosNamespace::Impl::Resolved> DosNamespace::Impl::Resolve(
             if (lstat(exact.c_str(), &st) == 0) {
                 r.host = exact;
                 r.parts.push_back(part);
+                if (i + 1 == parts.size())
+                    r.last = st;
                 continue;
             }
             if (auto real = folders.LookUp(r.host, part)) {
@@ -228,6 +266,19 @@ std::optional<DosNamespace::Impl::Resolved> DosNamespace::Impl::Resolve(
     }
     r.exists = found;
     return r;
+}
+
+void DosNamespace::Impl::ForgetKnownBelow(const fs::path& hostFolder) const
+{
+    const std::string& folder = hostFolder.native();
+    const auto below = [&](const fs::path& p) {
+        return p.native().size() > folder.size() + 1 && p.native().starts_with(folder)
+            && p.native()[folder.size()] == '/';
+    };
+    std::erase_if(known, [&](const auto& entry) {
+        const KnownFolder& k = entry.second;
+        return below(k.host) || (k.real && below(*k.real));
+    });
 }
 
 void DosNamespace::Impl::Probe(const Drive& d) const
@@ -275,6 +326,7 @@ void DosNamespace::Impl::LoadMap()
 {
     drives = {};
     folders.Clear();
+    known.clear();
     mapFile = DriveMapPath();
     const DriveMap map = LoadDriveMap(mapFile);
     windowsDir = map.windowsDir;
@@ -334,6 +386,7 @@ void DosNamespace::MapDrive(char letter, const fs::path& host, int driveType)
 {
     if (!IsDriveLetter(letter))
         return;
+    d->known.clear();
     Drive& drive = d->At(letter);
     drive = Drive {};
     drive.mapped = true;
@@ -346,6 +399,7 @@ void DosNamespace::UnmapDrive(char letter)
 {
     if (!IsDriveLetter(letter))
         return;
+    d->known.clear();
     d->At(letter) = Drive {};
     if (DosUpperLetter(letter) == d->current) {
         for (char c = 'C'; c <= 'Z'; ++c) {
@@ -385,6 +439,7 @@ void DosNamespace::SetDiskSet(char letter, std::vector<fs::path> disks)
 {
     if (!IsDriveLetter(letter))
         return;
+    d->known.clear();
     Drive& drive = d->At(letter);
     if (!drive.mapped) {
         drive = Drive {};
@@ -417,6 +472,7 @@ bool DosNamespace::InsertDisk(char letter, int index)
     if (index < 0 || index >= static_cast<int>(drive.disks.size()))
         return false;
     drive.inserted = index;
+    d->known.clear();
     // Another disk: the old directory need not exist on it.
     drive.currentDir.clear();
     drive.probed = false;
@@ -427,6 +483,7 @@ void DosNamespace::EjectDisk(char letter)
 {
     if (!d->Find(letter))
         return;
+    d->known.clear();
     Drive& drive = d->At(letter);
     drive.inserted = -1;
     drive.currentDir.clear();
@@ -589,6 +646,44 @@ std::optional<fs::path> DosNamespace::ToHost(const std::string& dosName) const
     return r->host;
 }
 
+std::optional<DosHostName> DosNamespace::HostName(const std::string& dosName) const
+{
+    const std::string full = FullPath(dosName);
+    if (full.empty() || d->IsImage(full[0]))
+        return std::nullopt;
+    const auto r = d->Resolve(full);
+    if (!r)
+        return std::nullopt;
+    DosHostName name;
+    name.host = r->host;
+    name.exists = r->exists;
+    if (r->exists && !r->parts.empty()) {
+        struct stat st { };
+        if (r->last)
+            name.isLink = S_ISLNK(r->last->st_mode);
+        else if (lstat(r->host.c_str(), &st) == 0)
+            name.isLink = S_ISLNK(st.st_mode);
+    }
+    if (!r->host.has_parent_path() || r->parts.empty()) {
+        name.real = r->host;
+        return name;
+    }
+    // The folder a write really lands in, found once for a remembered folder.
+    std::error_code ec;
+    const auto realFolder = [&] {
+        const fs::path real = fs::weakly_canonical(r->host.parent_path(), ec);
+        return ec ? r->host.parent_path() : real;
+    };
+    if (r->folder) {
+        if (!r->folder->real)
+            r->folder->real = realFolder();
+        name.real = *r->folder->real / r->host.filename();
+    } else {
+        name.real = realFolder() / r->host.filename();
+    }
+    return name;
+}
+
 std::string DosNamespace::ToDos(const fs::path& host) const
 {
     std::error_code ec;
@@ -635,9 +730,11 @@ bool DosNamespace::FileExists(const std::string& dosName) const
         const auto r = d->Resolve(full);
         return r && r->exists && r->inImage->entry && !r->inImage->entry->isDirectory;
     }
-    const auto host = ToHost(dosName);
+    const auto r = full.empty() ? std::nullopt : d->Resolve(full);
+    if (r && r->last && !S_ISLNK(r->last->st_mode))
+        return S_ISREG(r->last->st_mode);
     struct stat st { };
-    return host && stat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return r && stat(r->host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool DosNamespace::DirectoryExists(const std::string& dosName) const
@@ -647,9 +744,11 @@ bool DosNamespace::DirectoryExists(const std::string& dosName) const
         const auto r = d->Resolve(full);
         return r && r->exists && (!r->inImage->entry || r->inImage->entry->isDirectory);
     }
-    const auto host = ToHost(dosName);
+    const auto r = full.empty() ? std::nullopt : d->Resolve(full);
+    if (r && r->last && !S_ISLNK(r->last->st_mode))
+        return S_ISDIR(r->last->st_mode);
     struct stat st { };
-    return host && stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return r && stat(r->host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 int DosNamespace::CreateDirectory(const std::string& dosName)
@@ -826,16 +925,36 @@ bool DosNamespace::RenameFile(const std::string& fromDos, const std::string& toD
 void DosNamespace::ForgetFolder(const fs::path& hostFolder) const
 {
     d->folders.Forget(hostFolder);
+    d->ForgetKnownBelow(hostFolder);
 }
 
 void DosNamespace::NoteFolderChanged(const fs::path& hostFolder) const
 {
     d->folders.NoteChanged(hostFolder);
+    if (!d->known.empty())
+        d->ForgetKnownBelow(hostFolder);
 }
 
 std::uint64_t DosNamespace::FolderScans() const
 {
     return d->folders.Scans();
+}
+
+std::uint64_t DosNamespace::FolderResolutions() const
+{
+    return d->folderResolutions;
+}
+
+ResolvedFolders::ResolvedFolders()
+{
+    ++DosNamespace::Instance().d->remembering;
+}
+
+ResolvedFolders::~ResolvedFolders()
+{
+    DosNamespace::Impl& d = *DosNamespace::Instance().d;
+    if (--d.remembering == 0)
+        d.known.clear();
 }
 
 // --- Free functions -------------------------------------------------------------------------

@@ -21,6 +21,14 @@ inline constexpr int ERROR_ACCESS_DENIED = 5;
 inline constexpr int ERROR_INVALID_DRIVE = 15;
 inline constexpr int ERROR_NOT_READY = 21;
 
+// What a DOS name leads to on the host, for a writer that resolves a name once and hands it on.
+struct DosHostName {
+    std::filesystem::path host; // as ToHost gives it
+    std::filesystem::path real; // the same with every folder link on the way followed
+    bool exists = false; // something has the name: a file, a folder or a link, even to nowhere
+    bool isLink = false; // that something is a symbolic link
+};
+
 struct DosDirEntry {
     std::string name; // as on the host (its real letter case)
     bool isDirectory = false;
@@ -101,6 +109,8 @@ public:
     // not mapped or has no disk. On an image drive it is the image's path followed by the
     // names inside it: a path no host call can open, which ToDos maps back.
     std::optional<std::filesystem::path> ToHost(const std::string& dosName) const;
+    // ToHost and what is there, in one resolution; none as for ToHost, and on an image drive.
+    std::optional<DosHostName> HostName(const std::string& dosName) const;
     // The DOS path of a host path under one of the drives (longest root wins); empty if none.
     std::string ToDos(const std::filesystem::path& host) const;
 
@@ -127,6 +137,9 @@ public:
     void NoteFolderChanged(const std::filesystem::path& hostFolder) const;
     // Full reads of a folder for case-blind look-ups since the process started (tests).
     std::uint64_t FolderScans() const;
+    // Folders of fixed drives resolved component by component since the process started
+    // (tests): while a ResolvedFolders lives, each is resolved once.
+    std::uint64_t FolderResolutions() const;
     // [Paths] Windows= and System= of the drive map, as full DOS paths.
     std::string WindowsDir() const;
     std::string SystemDir() const;
@@ -138,9 +151,23 @@ public:
     ~DosNamespace();
 
 private:
+    friend class ResolvedFolders;
     DosNamespace();
     struct Impl;
     std::unique_ptr<Impl> d;
+};
+
+// While one lives (an install's copy), each folder of a fixed drive is resolved once and
+// remembered, with the folder its links lead to: a name in it then costs one look at the name
+// itself. What is remembered is dropped when this process creates, renames or removes a name
+// in a folder above it (NoteFolderChanged, which every writer calls), and when a drive or its
+// disk changes; changes others make to folders meanwhile are not seen.
+class ResolvedFolders {
+public:
+    ResolvedFolders();
+    ~ResolvedFolders();
+    ResolvedFolders(const ResolvedFolders&) = delete;
+    ResolvedFolders& operator=(const ResolvedFolders&) = delete;
 };
 
 // The old platform's free functions over the namespace.

@@ -34,6 +34,20 @@ fs::path HostFileBehindLinks(const fs::path& host)
     return ec ? p.lexically_normal() : real;
 }
 
+StopSignalsHeld::StopSignalsHeld()
+{
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int signal : { SIGTERM, SIGINT, SIGHUP })
+        sigaddset(&stops, signal);
+    pthread_sigmask(SIG_BLOCK, &stops, &previous_);
+}
+
+StopSignalsHeld::~StopSignalsHeld()
+{
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
 HostTempFile CreateTempFileBeside(const fs::path& file, unsigned mode, int& error)
 {
     thread_local std::mt19937_64 gen([] {
@@ -50,18 +64,16 @@ HostTempFile CreateTempFileBeside(const fs::path& file, unsigned mode, int& erro
             suffix += hex[v & 15];
         fs::path temp = file;
         temp += suffix;
-        // A stop by signal is held back until the new file is named for the cleanup, so no
-        // moment leaves it behind unnamed.
-        sigset_t stops, previous;
-        sigemptyset(&stops);
-        for (const int signal : { SIGTERM, SIGINT, SIGHUP })
-            sigaddset(&stops, signal);
-        pthread_sigmask(SIG_BLOCK, &stops, &previous);
-        const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        const int openError = errno;
-        if (fd >= 0)
-            SetInterruptCleanupHostFile(temp);
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        int fd, openError;
+        {
+            // A stop by signal is held back until the new file is named for the cleanup, so
+            // no moment leaves it behind unnamed.
+            const StopSignalsHeld held;
+            fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            openError = errno;
+            if (fd >= 0)
+                SetInterruptCleanupHostFile(temp);
+        }
         if (fd >= 0)
             return { fd, std::move(temp) };
         error = openError;

@@ -24,7 +24,6 @@
 #include <cctype>
 #include <fcntl.h>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <sys/file.h>
 #include <unistd.h>
@@ -513,24 +512,33 @@ bool recordFile(const fs::path& host, bool shared, const std::string& dos)
 
 // Records a batch of files the run is about to write, in one flushed write, and then keeps
 // the existing ones aside: as for one file, every line is durable before its backup is made
-// and both come before any of the batch's changes.
-bool recordFiles(const std::vector<std::pair<fs::path, std::string>>& hosts)
+// and both come before any of the batch's changes. Whether each is there and a link is what
+// the copy found when it resolved it.
+bool recordFiles(const std::vector<JournalTarget>& targets)
 {
     OpenJournal& j = current();
     std::string lines;
     std::vector<std::pair<fs::path, fs::path>> aside;
     std::error_code ec;
-    std::vector<std::pair<fs::path, std::string>> files;
-    for (const auto& [host, dos] : hosts) {
-        files.emplace_back(host, dos);
+    struct File {
+        fs::path host;
+        const std::string& dos;
+        bool exists;
+    };
+    std::vector<File> files;
+    files.reserve(targets.size());
+    for (const JournalTarget& t : targets) {
+        files.push_back({ t.name.real, t.dos, t.name.exists });
         // A write to a link goes to the file it leads to, and the link stays: both are put back.
-        if (isLink(host))
-            files.emplace_back(RealFileOf(host), dos);
+        if (t.name.isLink) {
+            const fs::path real = RealFileOf(t.name.real);
+            files.push_back({ real, t.dos, present(real) });
+        }
     }
-    for (const auto& [host, dos] : files) {
+    for (const auto& [host, dos, exists] : files) {
         if (!j.touched.insert(host.string()).second)
             continue;
-        if (present(host)) {
+        if (exists) {
             const fs::path backup = newBackupName(j.file.parent_path(), j.backups);
             lines += FormatJournalLine({ LineKind::Old, { host.string(), backup.string(), dos } });
             aside.emplace_back(host, backup);
@@ -564,13 +572,6 @@ bool recordMissingFolders(const fs::path& folder)
             && !append({ LineKind::Dir, { it->string() } }))
             return false;
     return true;
-}
-
-// The batch's host names, kept for the lines written after each file.
-std::map<std::string, fs::path>& batchHosts()
-{
-    static std::map<std::string, fs::path> hosts;
-    return hosts;
 }
 
 } // namespace
@@ -657,46 +658,24 @@ GateAnswer JournalFolder(const SetupRun& run, const std::string& dosDir)
     return journalled(!host || recordMissingFolders(*host), run.Destination);
 }
 
-GateAnswer JournalFile(const SetupRun& run, const std::string& dosFile)
+GateAnswer JournalFiles(const SetupRun& run, const std::vector<JournalTarget>& files)
 {
-    if (GateAnswer answer = CheckTarget(dosFile); !answer)
-        return answer;
-    if (const auto answer = notJournalling(run))
-        return *answer;
-    const auto host = hostOf(dosFile);
-    return journalled(!host || recordFile(*host, false, dosFile), run.Destination);
-}
-
-GateAnswer JournalFiles(const SetupRun& run, const std::vector<std::string>& dosFiles)
-{
-    if (dosFiles.empty())
+    if (files.empty())
         return {};
     if (const auto answer = notJournalling(run))
         return *answer;
-    std::vector<std::pair<fs::path, std::string>> hosts;
-    hosts.reserve(dosFiles.size());
-    batchHosts().clear();
-    for (const std::string& dosFile : dosFiles)
-        if (auto host = hostOf(dosFile)) {
-            batchHosts().emplace(dosFile, *host);
-            hosts.emplace_back(std::move(*host), dosFile);
-        }
-    return journalled(recordFiles(hosts), run.Destination);
+    return journalled(recordFiles(files), run.Destination);
 }
 
 GateAnswer JournalFileWritten(
-    const SetupRun& run, const std::string& dosFile, const std::string& contentHash)
+    const SetupRun& run, const JournalTarget& file, const std::string& contentHash)
 {
     if (const auto answer = notJournalling(run))
         return *answer;
-    const auto batched = batchHosts().find(dosFile);
-    const auto host
-        = batched != batchHosts().end() ? std::optional(batched->second) : hostOf(dosFile);
-    if (!host)
-        return {};
+    const fs::path& host = file.name.real;
     return journalled(
-        append({ LineKind::Done,
-                   { host->string(), contentHash.empty() ? hashOf(*host) : contentHash } },
+        append(
+            { LineKind::Done, { host.string(), contentHash.empty() ? hashOf(host) : contentHash } },
             false),
         run.Destination);
 }

@@ -8,6 +8,7 @@
 // Lines are tab-separated fields; every byte below "!", above "~" and "%" is written as %XX,
 // so any name or value round-trips.
 
+#include "platform/dos/dos_namespace.h"
 #include "setup/journal/install_gate.h"
 
 #include <filesystem>
@@ -79,15 +80,20 @@ bool InstallJournalEnabled();
 // be opened or written (a full or read-only data folder, another setup of the same
 // application and destination at work) refuses the change, before the first one is made.
 GateAnswer JournalFolder(const SetupRun& run, const std::string& dosDir);
-GateAnswer JournalFile(const SetupRun& run, const std::string& dosFile);
-// A batch of files about to be written, recorded with one flush; each is then recorded, as
-// JournalFile would have, before the first of them changes. Only targets the gate allows
-// may be passed (CheckTarget).
-GateAnswer JournalFiles(const SetupRun& run, const std::vector<std::string>& dosFiles);
+// A file the copy is about to write, as it resolved it: the journal records the host name
+// found there (`name.real`) and whether something had it, without resolving it again.
+struct JournalTarget {
+    std::string dos;
+    DosHostName name;
+};
+// A batch of files about to be written, recorded with one flush before the first of them
+// changes: a file that is there as "old", kept aside, one that is not as "new". Only targets
+// the gate allows may be passed (CheckTarget).
+GateAnswer JournalFiles(const SetupRun& run, const std::vector<JournalTarget>& files);
 // `contentHash`: the ContentHash text of the bytes written, when the writer took it as it
 // wrote; else the file is read for it.
 GateAnswer JournalFileWritten(
-    const SetupRun& run, const std::string& dosFile, const std::string& contentHash = {});
+    const SetupRun& run, const JournalTarget& file, const std::string& contentHash = {});
 // A shared file of the list that the run kept because the installed copy is newer: the
 // application uses it as if it had copied it.
 GateAnswer JournalFileKept(const SetupRun& run, const std::string& dosFile);

@@ -18,6 +18,8 @@
 #include "setup/view/setup_view.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <map>
 #include <optional>
 #include <set>
 #include <vector>
@@ -121,17 +123,33 @@ TFindResult BeginEntry(SetupRun& run, SetupView& view, const std::string& name, 
 constexpr std::size_t kFirstJournalBatch = 64;
 constexpr std::size_t kLargestJournalBatch = 4096;
 
+// A target as the pass resolved it for the journal, once: the copy writes where the journal
+// says. `known` maps the case key of each DOS name of the batch to its entry, so a name the
+// list gives twice, in any letter case, is one file (the first one makes it).
+JournalTarget ResolveTarget(const std::string& target, std::map<std::string, JournalTarget>& known)
+{
+    const std::string key = DosCaseKey(DosNamespace::Instance().FullPath(target));
+    if (const auto it = known.find(key); it != known.end())
+        return { target, it->second.name };
+    JournalTarget resolved { target, {} };
+    if (auto name = DosNamespace::Instance().HostName(target))
+        resolved.name = std::move(*name);
+    known.emplace(key, resolved);
+    return resolved;
+}
+
 // Records in the journal, with one flush, the files entries `from`, ... will write: as far as
 // their sources are at hand (an entry that needs another disk waits for it, and for its own
 // record) and at most `batch` files. Returns the first entry not looked at; `expanded` gets
-// the installed names it found.
+// the installed names it found and `resolved` the targets it recorded.
 template <typename TargetOf, typename KeepInstalled>
 std::size_t JournalBatch(SetupRun& run, const ChangeScope& scope, const TStringList& names,
     std::size_t from, std::size_t batch, TargetOf& targetOf, KeepInstalled& keepInstalled,
-    std::vector<std::string>& expanded, GateAnswer& answer)
+    std::vector<std::string>& expanded, std::vector<JournalTarget>& resolved, GateAnswer& answer)
 {
     DosNamespace& dos = DosNamespace::Instance();
-    std::vector<std::string> targets;
+    std::vector<JournalTarget> targets;
+    std::map<std::string, JournalTarget> known;
     std::size_t i = from;
     for (; i < names.size() && targets.size() < batch; ++i) {
         const std::string source = SourcePath(names[i]);
@@ -143,8 +161,11 @@ std::size_t JournalBatch(SetupRun& run, const ChangeScope& scope, const TStringL
         // A target the gate refuses waits for its own turn, which shows the refusal.
         if (!target || scope.RefusalOf(*target))
             break;
-        if (!keepInstalled(source, *target))
-            targets.push_back(*target);
+        if (keepInstalled(source, *target))
+            continue;
+        resolved[i] = ResolveTarget(*target, known);
+        if (!resolved[i].name.host.empty())
+            targets.push_back(resolved[i]);
     }
     answer = JournalFiles(run, targets);
     return answer ? i : from;
@@ -163,12 +184,14 @@ bool CopyPass(SetupRun& run, SetupView& view, const TStringList& names, TargetOf
     std::size_t recordedUntil = 0;
     std::size_t batch = kFirstJournalBatch;
     std::vector<std::string> expanded(names.size());
+    std::vector<JournalTarget> resolved(names.size());
     const ChangeScope scope = ChangeScope::Current();
+    const bool journal = InstallJournalEnabled();
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i >= recordedUntil && InstallJournalEnabled()) {
+        if (i >= recordedUntil && journal) {
             GateAnswer journalled;
-            recordedUntil = JournalBatch(
-                run, scope, names, i, batch, targetOf, keepInstalled, expanded, journalled);
+            recordedUntil = JournalBatch(run, scope, names, i, batch, targetOf, keepInstalled,
+                expanded, resolved, journalled);
             if (!journalled)
                 return ShowRefusal(view, journalled, kStage);
             batch = std::min(batch * 2, kLargestJournalBatch);
@@ -197,14 +220,24 @@ bool CopyPass(SetupRun& run, SetupView& view, const TStringList& names, TargetOf
         }
         run.CopiedFolders.insert(ExtractFilePath(*target));
         // Recorded already when its batch was, unless it had to wait for its disk.
-        if (i >= recordedUntil)
-            if (const GateAnswer recorded = JournalFile(run, *target); !recorded)
-                return ShowRefusal(view, recorded, kStage);
+        JournalTarget& resolvedTarget = resolved[i];
+        if (journal && (i >= recordedUntil || resolvedTarget.dos != *target)) {
+            std::map<std::string, JournalTarget> known;
+            resolvedTarget = ResolveTarget(*target, known);
+            if (!resolvedTarget.name.host.empty())
+                if (const GateAnswer recorded = JournalFiles(run, { resolvedTarget }); !recorded)
+                    return ShowRefusal(view, recorded, kStage);
+        }
+        // A file that was not there is written in place: the journal lists it as new, so an
+        // undo removes whatever a stop leaves of it. An installed file is replaced whole.
+        const DosHostName& name = resolvedTarget.name;
+        const bool inPlace = journal && !name.host.empty() && !name.exists;
         std::string hash;
-        if (!ExpandCopy(run, view, entry.source, *target, &hash))
+        if (!ExpandCopy(run, view, entry.source, *target, &hash, inPlace ? &name.host : nullptr))
             return false;
-        if (const GateAnswer written = JournalFileWritten(run, *target, hash); !written)
-            return ShowRefusal(view, written, kStage);
+        if (journal && !name.host.empty())
+            if (const GateAnswer written = JournalFileWritten(run, resolvedTarget, hash); !written)
+                return ShowRefusal(view, written, kStage);
     }
     return true;
 }
@@ -247,32 +280,54 @@ TFindResult FindSourceFile(SetupRun& run, SetupView& view, const std::string& Pa
 }
 
 bool ExpandCopy(const SetupRun& run, SetupView& view, const std::string& Source,
-    const std::string& Target, std::string* contentHash)
+    const std::string& Target, std::string* contentHash, const std::filesystem::path* newFile)
 {
     DosNamespace& dos = DosNamespace::Instance();
     DosFile source;
     bool ok = source.Open(Source, DosFile::Mode::Read);
+    // The journal's digest of the installed bytes, taken from the bytes in hand.
+    const auto expand = [&](DosFile& into) {
+        ContentHash hash;
+        into.HashWrites(&hash);
+        const bool expanded = CopyLZFile(source, into) >= 0;
+        into.HashWrites(nullptr);
+        if (expanded && contentHash)
+            *contentHash = hash.Text();
+        return expanded;
+    };
+    bool written = false;
+    if (ok && newFile) {
+        try {
+            // Stopped by a signal, the process removes the file; on a failure the writer does.
+            NewFileWriter writer;
+            written = writer.Create(Target, *newFile);
+            if (written) {
+                ok = expand(writer.File());
+                if (ok)
+                    writer.Commit();
+            } else {
+                // Made meanwhile (the list names it twice): replaced whole, as any other.
+                ok = errno == EEXIST;
+            }
+        } catch (const EInOutError&) {
+            ok = false;
+        }
+    }
     // A read-only installed file refuses the copy, as creating over it would have.
-    if (ok && dos.FileExists(Target)) {
+    if (ok && !written && dos.FileExists(Target)) {
         DosFile existing;
         ok = existing.Open(Target, DosFile::Mode::ReadWrite);
     }
-    if (ok) {
+    if (ok && !written) {
         try {
             // The expanded bytes go to a temporary file beside the target, which replaces
             // the target only when complete; on any failure the writer removes it.
             // Stopped by a signal now, the process removes the temporary file first (the
             // writer names it for the cleanup, wherever a link puts it).
             AtomicFileWriter writer(Target);
-            // The journal's digest of the installed bytes, taken from the bytes in hand.
-            ContentHash hash;
-            writer.File().HashWrites(&hash);
-            ok = CopyLZFile(source, writer.File()) >= 0;
-            writer.File().HashWrites(nullptr);
+            ok = expand(writer.File());
             if (ok)
                 writer.Commit(std::nullopt, AtomicFileWriter::Durability::NoSync);
-            if (ok && contentHash)
-                *contentHash = hash.Text();
         } catch (const EInOutError&) {
             ok = false;
         }
@@ -330,6 +385,8 @@ bool CopyFiles(SetupRun& run, SetupView& view)
 {
     if (const GateAnswer begun = JournalCopyBegins(run); !begun)
         return ShowRefusal(view, begun, kStage);
+    // Each folder the passes name is resolved once, not once a file.
+    const ResolvedFolders folders;
     const bool copied = CopyFileList(run, view) && CopyWinFiles(run, view);
     // The copies skip the per-file flush; what they installed is made durable here, once per
     // file system, before any closing box says how it went.

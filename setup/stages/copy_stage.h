@@ -2,6 +2,7 @@
 // Copying the listed files from the distribution disks into place, expanding compressed ones,
 // asking for the next disk whenever a file is missing.
 
+#include <filesystem>
 #include <string>
 
 class SetupView;
@@ -22,9 +23,12 @@ TFindResult FindSourceFile(SetupRun& run, SetupView& view, const std::string& Pa
 // Expands (or copies) Source into Target. Target is replaced only once the whole file was
 // written: a failed copy leaves a previous Target as it was. Shows entry 9 on failure.
 // `contentHash`, when given, gets the ContentHash text of the bytes written (empty when the
-// writer could not take it as it wrote).
+// writer could not take it as it wrote). `newFile`, when given, is Target's host name, which
+// nothing had when the journal listed it as new: the bytes are written there in place (a
+// failed copy removes them), unless the name was taken meanwhile.
 bool ExpandCopy(const SetupRun& run, SetupView& view, const std::string& Source,
-    const std::string& Target, std::string* contentHash = nullptr);
+    const std::string& Target, std::string* contentHash = nullptr,
+    const std::filesystem::path* newFile = nullptr);
 
 // The [FileList] pass into the destination tree, and the [WinFiles] pass into the Windows
 // folders, which keeps an installed file that is newer than the disk's copy.

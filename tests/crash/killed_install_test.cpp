@@ -1,6 +1,7 @@
 // The built setup program, run silently over an earlier install and killed at random moments:
-// every file it touches is afterwards absent, the previous version or complete; every INI key
-// holds its old or its new value; and the next run finishes and leaves no temporary file.
+// every file it touches is afterwards absent, the previous version or complete, but for a file
+// the run was making anew, which may stop short (see CheckConsistent); every INI key holds its
+// old or its new value; and the next run finishes and leaves no temporary or partial file.
 
 #include "tests/support/temp_folder.h"
 
@@ -15,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <span>
 #include <spawn.h>
 #include <sstream>
@@ -301,12 +303,89 @@ protected:
         return ini;
     }
 
+    // The lines of the last run of the journals, each its fields unescaped.
+    std::vector<std::vector<std::string>> LastRunLines() const
+    {
+        const auto unescape = [](const std::string& field) {
+            std::string out;
+            for (std::size_t i = 0; i < field.size(); ++i) {
+                if (field[i] == '%' && i + 2 < field.size()) {
+                    out += char(std::stoi(field.substr(i + 1, 2), nullptr, 16));
+                    i += 2;
+                } else {
+                    out += field[i];
+                }
+            }
+            return out;
+        };
+        std::vector<std::vector<std::string>> run;
+        std::error_code ec;
+        for (const auto& e : fs::recursive_directory_iterator(root / "data", ec)) {
+            if (e.path().filename() != "journal.txt")
+                continue;
+            std::vector<std::vector<std::string>> lines;
+            const std::string text = ReadFile(e.path());
+            // A line cut short by the kill has no end yet: it is no line.
+            for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos;
+                 at = end + 1) {
+                std::vector<std::string> fields;
+                std::istringstream line(text.substr(at, end - at));
+                for (std::string field; std::getline(line, field, '\t');)
+                    fields.push_back(unescape(field));
+                if (!fields.empty())
+                    lines.push_back(std::move(fields));
+            }
+            std::size_t last = 0;
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                if (lines[i][0] == "run")
+                    last = i;
+            run.insert(run.end(), lines.begin() + std::ptrdiff_t(last), lines.end());
+        }
+        return run;
+    }
+
+    // The files the last run names in lines of `kind` ("new", "done"), by their host paths
+    // with the folders' links followed.
+    std::set<fs::path> LastRunFiles(const std::string& kind) const
+    {
+        std::set<fs::path> files;
+        std::error_code ec;
+        for (const auto& line : LastRunLines())
+            if (line.size() >= 2 && line[0] == kind)
+                files.insert(fs::weakly_canonical(line[1], ec));
+        return files;
+    }
+
+    bool LastRunEnded() const
+    {
+        const auto lines = LastRunLines();
+        return std::any_of(
+            lines.begin(), lines.end(), [](const auto& line) { return line[0] == "end"; });
+    }
+
+    // Begun ("new") and not yet written ("done").
+    std::set<fs::path> BegunNewFiles() const
+    {
+        std::set<fs::path> begun = LastRunFiles("new");
+        for (const fs::path& p : LastRunFiles("done"))
+            begun.erase(p);
+        return begun;
+    }
+
     // After a kill: each file of `before` (the earlier install) and of `after` (the finished
     // new one) is absent where `before` lacks it, or one of the two versions whole; INI keys
     // hold one of their two values; nothing else has appeared but temporary files.
+    //
+    // One exception: a file that was not there before is written in place, not through a
+    // temporary file, because the journal lists it as new before its first byte and the undo
+    // removes it. Stopped in the middle it is the start of its new bytes, and only while the
+    // journal lists it as begun and not written; the next run's undo removes it (checked
+    // after it). With `partialAllowed` false (a stop the program's signal handler saw, which
+    // removes the file being written) not even that may stay.
     void CheckConsistent(const std::map<std::string, std::string>& before,
-        const std::map<std::string, std::string>& after)
+        const std::map<std::string, std::string>& after, bool partialAllowed = true)
     {
+        const std::set<fs::path> begun = BegunNewFiles();
         const fs::path iniName = fs::relative(Ini(), root.Path());
         for (const std::string& name : AllFiles(true)) {
             const std::string bytes = ReadFile(root / name);
@@ -329,8 +408,16 @@ protected:
                 continue;
             if (name.find(".~tmp") != std::string::npos)
                 continue; // what a killed run leaves; the next run must remove it
+            std::error_code ec;
+            const bool isStart = after.contains(name) && after.at(name).starts_with(bytes);
+            if (!before.contains(name) && isStart && partialAllowed
+                && begun.contains(fs::weakly_canonical(root / name, ec)))
+                continue;
             ADD_FAILURE() << name << " is neither the previous version nor complete ("
-                          << bytes.size() << " bytes)";
+                          << bytes.size() << " bytes)"
+                          << (before.contains(name)
+                                     ? ""
+                                     : ", and no partial new file the journal lists");
         }
     }
 
@@ -394,16 +481,21 @@ TEST_F(KilledInstall, EveryKillLeavesOldOrNewAndTheNextRunCleansUp)
         kill(pid, sig);
         const auto status = Wait(pid, std::chrono::seconds(30));
         ASSERT_TRUE(status) << "setup did not stop";
+        bool handled = false;
         if (sig == SIGTERM && WIFEXITED(*status)) {
             // Ended by the signal's handler, or it had finished already.
             EXPECT_TRUE(WEXITSTATUS(*status) == 128 + SIGTERM || WEXITSTATUS(*status) == 0)
                 << "exit status " << WEXITSTATUS(*status);
             if (WEXITSTATUS(*status) == 128 + SIGTERM) {
+                handled = true;
                 for (const std::string& name : AllFiles())
                     EXPECT_EQ(name.find(".~tmp"), std::string::npos) << name << " after SIGTERM";
             }
         }
-        CheckConsistent(before, after);
+        CheckConsistent(before, after, !handled);
+        // What the killed run made anew, partial or whole, its undo is to remove.
+        const std::set<fs::path> madeByKilled
+            = LastRunEnded() ? std::set<fs::path>() : LastRunFiles("new");
         // A kill in the middle leaves some files old and some new.
         bool someOld = false, someNew = false;
         for (const auto& [name, bytes] : newVersion.files) {
@@ -424,6 +516,12 @@ TEST_F(KilledInstall, EveryKillLeavesOldOrNewAndTheNextRunCleansUp)
         }()) << "the run after the kill left files behind";
         for (const auto& [name, bytes] : newVersion.files)
             EXPECT_TRUE(ReadFile(App() / name) == bytes) << name << " after the next run";
+        // The undo removed what the killed run made anew: the next run found no such file and
+        // made it anew itself.
+        const std::set<fs::path> made = LastRunFiles("new");
+        for (const fs::path& file : madeByKilled)
+            EXPECT_TRUE(made.contains(file))
+                << file << " was there when the run after the kill began";
         if (HasFailure())
             break;
     }

@@ -2,6 +2,7 @@
 #include "platform/dos/dos_namespace.h"
 #include "tests/support/temp_drives.h"
 
+#include <cerrno>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -254,6 +255,44 @@ TEST(AtomicFileWriter, FillingAFolderReadsItOnce)
     std::ofstream(c / "Target" / "Fresh.Txt") << "x";
     EXPECT_FALSE(ns.FileExists("C:\\TARGET\\F1.BIN"));
     EXPECT_TRUE(ns.FileExists("C:\\TARGET\\FRESH.TXT"));
+}
+
+TEST(NewFileWriter, WritesInPlaceOnlyWhereNothingIs)
+{
+    TempDrives drives;
+    const fs::path c = drives.Map('C');
+    const fs::path app = c / "APP";
+    fs::create_directories(app);
+    {
+        NewFileWriter writer;
+        ASSERT_TRUE(writer.Create("C:\\APP\\NEW.DAT", app / "NEW.DAT"));
+        writer.File().Write(Bytes("new bytes"));
+        EXPECT_EQ(Names(app), std::vector<std::string> { "NEW.DAT" }) << "no temporary file";
+        writer.Commit();
+    }
+    EXPECT_EQ(drives.Read(app / "NEW.DAT"), "new bytes");
+    {
+        NewFileWriter writer;
+        ASSERT_TRUE(writer.Create("C:\\APP\\PART.DAT", app / "PART.DAT"));
+        writer.File().Write(Bytes("half"));
+    }
+    EXPECT_FALSE(fs::exists(app / "PART.DAT")) << "an uncommitted file is removed";
+    // A name that is taken, by a file, a link to nowhere or a folder, is never opened.
+    fs::create_symlink(app / "nowhere", app / "LINK.DAT");
+    fs::create_directory(app / "DIR.DAT");
+    for (const char* taken : { "NEW.DAT", "LINK.DAT", "DIR.DAT" }) {
+        SCOPED_TRACE(taken);
+        NewFileWriter writer;
+        errno = 0;
+        EXPECT_FALSE(writer.Create(std::string("C:\\APP\\") + taken, app / taken));
+        EXPECT_EQ(errno, EEXIST);
+    }
+    EXPECT_EQ(drives.Read(app / "NEW.DAT"), "new bytes");
+    EXPECT_TRUE(fs::is_symlink(app / "LINK.DAT"));
+    EXPECT_FALSE(fs::exists(app / "nowhere"));
+    NewFileWriter writer;
+    EXPECT_FALSE(writer.Create("C:\\NONE\\X.DAT", c / "NONE" / "X.DAT")) << "no folder";
+    EXPECT_EQ(errno, ENOENT);
 }
 
 TEST(WholeFiles, ReadAndAtomicWrite)

@@ -568,4 +568,79 @@ TEST(DosFiles, FileDatesSizesRenameDelete)
     EXPECT_FALSE(Ns().DeleteFile("C:\\WINDOWS")) << "not a file";
 }
 
+TEST(DosNames, AFolderIsResolvedOnceWhileResolvedFoldersLives)
+{
+    TempDrives drives;
+    const fs::path c = drives.Map('C');
+    Touch(c / "Apps" / "Data" / "a.txt");
+    Touch(c / "Apps" / "Data" / "B.TXT");
+    const auto resolutionsOf = [](const auto& lookUps) {
+        const std::uint64_t before = Ns().FolderResolutions();
+        lookUps();
+        return Ns().FolderResolutions() - before;
+    };
+    const auto threeLookUps = [] {
+        EXPECT_TRUE(Ns().FileExists("C:\\APPS\\DATA\\A.TXT"));
+        EXPECT_TRUE(Ns().FileExists("c:\\apps\\data\\b.txt"));
+        EXPECT_FALSE(Ns().FileExists("C:\\APPS\\DATA\\C.TXT"));
+    };
+    EXPECT_EQ(resolutionsOf(threeLookUps), 3u) << "without the scope, once a name";
+    {
+        const ResolvedFolders scope;
+        EXPECT_EQ(resolutionsOf(threeLookUps), 1u);
+        EXPECT_EQ(resolutionsOf(threeLookUps), 0u);
+        EXPECT_TRUE(Ns().DirectoryExists("C:\\APPS\\DATA"));
+        // A folder this process renames, or makes, is resolved anew.
+        ASSERT_TRUE(Ns().RenameFile("C:\\APPS\\DATA", "C:\\APPS\\OLD"));
+        EXPECT_FALSE(Ns().FileExists("C:\\APPS\\DATA\\A.TXT"));
+        EXPECT_TRUE(Ns().FileExists("C:\\APPS\\OLD\\A.TXT"));
+        ASSERT_EQ(Ns().CreateDirectory("C:\\APPS\\Data"), ERROR_SUCCESS);
+        EXPECT_EQ(Ns().ToHost("C:\\APPS\\DATA\\N.TXT"), c / "Apps" / "Data" / "N.TXT");
+        // Another disk in the drive: its own folders.
+        const fs::path other = drives.Base() / "other";
+        Touch(other / "APPS" / "DATA" / "a.txt");
+        Ns().MapDrive('C', other, DRIVE_FIXED);
+        EXPECT_EQ(Ns().ToHost("C:\\APPS\\DATA\\A.TXT"), other / "APPS" / "DATA" / "a.txt");
+    }
+    EXPECT_EQ(resolutionsOf([] { Ns().FileExists("C:\\APPS\\DATA\\A.TXT"); }), 1u);
+    EXPECT_EQ(resolutionsOf([] { Ns().FileExists("C:\\APPS\\DATA\\A.TXT"); }), 1u);
+}
+
+TEST(DosNames, HostNameSaysWhatIsThereAndWhereLinksLead)
+{
+    TempDrives drives;
+    const fs::path c = drives.Map('C');
+    Touch(c / "Apps" / "Data" / "a.txt");
+    fs::create_directory_symlink(c / "Apps" / "Data", c / "Linked");
+    fs::create_symlink(c / "Apps" / "Data" / "a.txt", c / "Apps" / "file.lnk");
+    const fs::path real = fs::weakly_canonical(c / "Apps" / "Data");
+    const ResolvedFolders scope;
+    const struct {
+        const char* name;
+        fs::path host;
+        fs::path real;
+        bool exists;
+        bool isLink;
+    } cases[] = {
+        { "C:\\APPS\\DATA\\A.TXT", c / "Apps" / "Data" / "a.txt", real / "a.txt", true, false },
+        { "C:\\APPS\\DATA\\NEW.TXT", c / "Apps" / "Data" / "NEW.TXT", real / "NEW.TXT", false,
+            false },
+        { "C:\\LINKED\\A.TXT", c / "Linked" / "a.txt", real / "a.txt", true, false },
+        { "C:\\LINKED\\NEW.TXT", c / "Linked" / "NEW.TXT", real / "NEW.TXT", false, false },
+        { "C:\\APPS\\FILE.LNK", c / "Apps" / "file.lnk", c / "Apps" / "file.lnk", true, true },
+        { "C:\\NOFOLDER\\X.TXT", c / "NOFOLDER" / "X.TXT", c / "NOFOLDER" / "X.TXT", false, false },
+    };
+    for (int pass = 0; pass < 2; ++pass) // the second from the remembered folders
+        for (const auto& k : cases) {
+            SCOPED_TRACE(k.name);
+            const auto name = Ns().HostName(k.name);
+            ASSERT_TRUE(name);
+            EXPECT_EQ(name->host, k.host);
+            EXPECT_EQ(name->real, fs::weakly_canonical(k.real.parent_path()) / k.real.filename());
+            EXPECT_EQ(name->exists, k.exists);
+            EXPECT_EQ(name->isLink, k.isLink);
+        }
+    EXPECT_FALSE(Ns().HostName("Q:\\X.TXT")) << "no such drive";
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // the digest of the bytes written; journals written with the older digest still uninstall.
 
 #include "platform/dos/content_hash.h"
+#include "platform/dos/dos_namespace.h"
 #include "setup/journal/journal.h"
 #include "setup/journal/rollback.h"
 #include "setup/stages/install_sequence.h"
@@ -72,6 +73,29 @@ TEST_F(JournalBatch, EveryFileOfABatchIsRecordedBeforeTheFirstIsWritten)
         EXPECT_EQ(lines[n][2], ContentHash::OfFile(lines[n][1])) << lines[n][1];
     }
     EXPECT_EQ(ReadHost(drives.Host('C') / "BATCH" / "F3.TXT"), "file 3");
+}
+
+TEST_F(JournalBatch, EachFolderIsResolvedOnceAndANameGivenTwiceIsOneFile)
+{
+    std::map<std::string, std::string> disk = { { "SETUP.LST",
+        "[Options]\r\nAppname=Batch\r\nDefaultDir=C:\\BATCH\r\n[Subdirs]\r\nDATA=\r\n"
+        "[FileList]\r\nTWICE.TXT=DATA\r\ntwice.txt=DATA\r\n" } };
+    for (int i = 0; i < 100; ++i) {
+        const std::string name = "F" + std::to_string(i) + ".TXT";
+        disk["SETUP.LST"] += name + "=DATA\r\n";
+        disk[name] = "file " + std::to_string(i);
+    }
+    disk["TWICE.TXT"] = "twice";
+    MakeDisks({ disk });
+    const std::uint64_t before = DosNamespace::Instance().FolderResolutions();
+    RunSilently("C:\\BATCH");
+    ASSERT_EQ(run.RunOutcome, SetupOutcome::Success);
+    // The copy resolves C:\BATCH\DATA once, and the journal takes the names it found.
+    EXPECT_LT(DosNamespace::Instance().FolderResolutions() - before, 20u);
+    const fs::path data = drives.Host('C') / "BATCH" / "DATA";
+    EXPECT_EQ(FilesBelow(data).size(), 101u);
+    EXPECT_EQ(ReadHost(data / "TWICE.TXT"), "twice");
+    EXPECT_FALSE(fs::exists(data / "twice.txt")) << "one file by either spelling";
 }
 
 TEST_F(JournalBatch, AFailedRunPutsBackEveryFileItsBatchesRecorded)

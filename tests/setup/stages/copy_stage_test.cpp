@@ -70,7 +70,7 @@ struct SignalAtFirstWrite : DriveHooks {
     int signal;
 };
 
-TEST_F(ExpandCopyTest, StoppedBySignalRemovesTheTemporaryFile)
+TEST_F(ExpandCopyTest, StoppedBySignalRemovesTheFileBeingWritten)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     UseExampleDisks();
@@ -88,6 +88,97 @@ TEST_F(ExpandCopyTest, StoppedBySignalRemovesTheTemporaryFile)
             ::testing::ExitedWithCode(128 + signal), "");
         EXPECT_EQ(FilesBelow(app), std::vector<std::string> { "README.TXT" });
         EXPECT_EQ(ReadHost(app / "README.TXT"), "the installed version");
+        // A new file written in place is removed itself.
+        const fs::path fresh = app / "NEW.TXT";
+        EXPECT_EXIT(
+            {
+                InstallInterruptCleanup();
+                SignalAtFirstWrite hooks(signal);
+                InstallDriveHooks(&hooks);
+                ExpandCopy(run, View(), "A:\\README.TXT", "C:\\APP\\NEW.TXT", nullptr, &fresh);
+            },
+            ::testing::ExitedWithCode(128 + signal), "");
+        EXPECT_EQ(FilesBelow(app), std::vector<std::string> { "README.TXT" });
+    }
+}
+
+// What the target's folder holds when the copy writes its first bytes, and then the drive's
+// own budget.
+struct FolderAtFirstWrite : DriveHooks {
+    FolderAtFirstWrite(fs::path f, DriveHooks* n)
+        : folder(std::move(f))
+        , next(n)
+    {
+    }
+    std::optional<std::uint64_t> FreeBytes(char, const fs::path&) override { return std::nullopt; }
+    std::optional<std::uint64_t> Capacity(char, const fs::path&) override { return std::nullopt; }
+    std::uint64_t GrantWrite(char letter, std::uint64_t bytes) override
+    {
+        if (!seen) {
+            seen.emplace();
+            for (const auto& e : fs::directory_iterator(folder))
+                seen->push_back(e.path().filename().string());
+        }
+        return next->GrantWrite(letter, bytes);
+    }
+    fs::path folder;
+    DriveHooks* next;
+    std::optional<std::vector<std::string>> seen;
+};
+
+TEST_F(ExpandCopyTest, ANewFileIsWrittenInPlaceAnInstalledOneReplacedWhole)
+{
+    UseExampleDisks();
+    const fs::path app = drives.Host('C') / "APP";
+    const fs::path target = app / "FILE.DAT";
+    const std::string disk = ReadHost(drives.Host('A') / "README.TXT");
+    struct Case {
+        const char* what;
+        const char* installed; // nullptr: none
+        bool asNew; // handed to the copy as a new file
+        std::optional<std::uint64_t> budget;
+        bool ok;
+        bool inPlace;
+    } cases[] = {
+        { "new", nullptr, true, std::nullopt, true, true },
+        { "new, cut short", nullptr, true, 10, false, true },
+        { "new, made meanwhile", "made meanwhile", true, std::nullopt, true, false },
+        { "new, made meanwhile, cut short", "made meanwhile", true, 10, false, false },
+        { "installed", "the installed version", false, std::nullopt, true, false },
+        { "not handed as new", nullptr, false, std::nullopt, true, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(app);
+        fs::create_directories(app);
+        if (c.installed)
+            drives.Write('C', "APP/FILE.DAT", c.installed);
+        if (!c.ok)
+            ui.ExpectBox(mrCancel, [&](const MessageBoxRequest& box) {
+                EXPECT_EQ(box.text, run.MsgTable[Msg::CopyFailed]);
+            });
+        drives.FailWritesAfter('C', c.budget);
+        FolderAtFirstWrite hooks(app, InstalledDriveHooks());
+        DriveHooks* previous = InstallDriveHooks(&hooks);
+        EXPECT_EQ(ExpandCopy(run, View(), "A:\\README.TXT", "C:\\APP\\FILE.DAT", nullptr,
+                      c.asNew ? &target : nullptr),
+            c.ok);
+        InstallDriveHooks(previous);
+        drives.FailWritesAfter('C', std::nullopt);
+        ASSERT_TRUE(hooks.seen);
+        if (c.inPlace)
+            EXPECT_EQ(*hooks.seen, std::vector<std::string> { "FILE.DAT" });
+        else
+            EXPECT_EQ(hooks.seen->size(), c.installed ? 2u : 1u) << "a temporary file beside it";
+        if (c.ok) {
+            EXPECT_TRUE(ReadHost(target) == disk);
+        } else if (c.installed) {
+            EXPECT_EQ(ReadHost(target), c.installed);
+        }
+        // A failed copy leaves no part of a new file, nor a temporary one.
+        EXPECT_EQ(FilesBelow(app),
+            c.ok || c.installed ? std::vector<std::string> { "FILE.DAT" }
+                                : std::vector<std::string> {});
     }
 }
 
