@@ -16,9 +16,13 @@ if(VELMORA_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
-# velmora_library(NAME DIR [DEPS ...]): a static library of every .cpp in DIR.
+# velmora_library(NAME DIR [DEPS ...]): a static library of every .cpp in DIR but those in
+# VELMORA_TAKEN_SOURCES (full paths), which another library of the caller's already builds.
 function(velmora_library name dir)
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(VELMORA_TAKEN_SOURCES)
+    list(REMOVE_ITEM sources ${VELMORA_TAKEN_SOURCES})
+  endif()
   file(GLOB headers CONFIGURE_DEPENDS ${dir}/*.h)
   if(NOT sources)
     # Headers only, so far.

@@ -36,12 +36,19 @@ exec_line=$(value Exec)
 types=$(value MimeType)
 program=$(value TryExec)
 [ "$program" = artvane-thumbnailer ] || problem "TryExec is not artvane-thumbnailer"
-# A run per file shown: the program loads neither the widget libraries nor the disk image
+# A run per file shown: the program links no Qt at all (it draws icon files itself), and the
+# picture module it loads for other files neither the widget libraries nor the disk image
 # readers'.
-needed=$(readelf -d "$dest/usr/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
-for lib in libQt6Widgets libtsk libarchive; do
-  grep -q "^$lib" <<<"$needed" && problem "$program links $lib"
-done
+needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
+grep -q '^libQt6' <<<"$(needed "$dest/usr/bin/$program")" && problem "$program links Qt"
+module=$(find "$dest/usr/lib" -name artvane-thumbnailer-pictures.so | head -n 1)
+if [ -z "$module" ]; then
+  problem "the picture module is not installed"
+else
+  for lib in libQt6Widgets libtsk libarchive; do
+    grep -q "^$lib" <<<"$(needed "$module")" && problem "$module links $lib"
+  done
+fi
 for code in %s %o; do
   [[ $exec_line == *"$code"* ]] || problem "Exec has no $code: $exec_line"
 done
@@ -117,6 +124,20 @@ done
 for f in house.wmf multi.ico; do
   read -r w h < <(identify -format '%w %h\n' "$work/out-128-$f.png.seen")
   [ "$w" -eq 128 ] || [ "$h" -eq 128 ] || problem "$f at 128 is $w x $h"
+done
+# Icon files the program draws itself: the same thumbnail as the picture code's, to a few
+# steps of rounding where the image shrinks.
+for f in smiley.ico multi.ico; do
+  for size in 128 32; do
+    mine=$work/out-$size-$f.png
+    [ "$size" -eq 128 ] && mine=$mine.seen
+    env -i PATH="$dest/usr/bin:/usr/bin:/bin" HOME="$work/home" \
+      artvane --thumbnail "$size" "$samples/$f" "$work/picture-code.png" 2>/dev/null \
+      || { problem "artvane --thumbnail $f at $size failed"; continue; }
+    peak=$(compare -metric PAE "$mine" "$work/picture-code.png" null: 2>&1 | sed 's/ .*//') || true
+    [[ $peak =~ ^[0-9.]+$ ]] && awk -v p="$peak" 'BEGIN { exit !(p <= 3 * 257) }' \
+      || problem "$f at $size differs from artvane --thumbnail's by $peak of 65535"
+  done
 done
 
 count=$(ls "$samples" | wc -l)

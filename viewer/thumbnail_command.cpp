@@ -12,12 +12,10 @@
 #include "viewer/image_argument.h"
 #include "viewer/output_file.h"
 #include "viewer/picture_export.h"
+#include "viewer/thumbnail_command_size.h"
 
 #include <QGuiApplication>
-#include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -27,8 +25,6 @@
 namespace {
 
 constexpr const char* kThumbnailUsage = "usage: artvane --thumbnail SIZE IN OUT.png";
-// Services ask for 128 to 1024; a metafile grows to the size asked, drawn twice over.
-constexpr int kMaxThumbnailSide = 4096;
 
 std::string thumbnail_DosName(const std::string& host)
 {
@@ -49,11 +45,8 @@ bool thumbnail_HoldsIcons(const std::string& dosName)
 
 QSize thumbnail_Fit(QSize natural, int maxSide, bool grows)
 {
-    double scale = std::min(double(maxSide) / natural.width(), double(maxSide) / natural.height());
-    if (!grows)
-        scale = std::min(scale, 1.0);
-    const auto side = [&](int n) { return std::clamp(int(std::lround(n * scale)), 1, maxSide); };
-    return QSize(side(natural.width()), side(natural.height()));
+    const auto [w, h] = FitThumbnail(natural.width(), natural.height(), maxSide, grows);
+    return QSize(w, h);
 }
 
 // Thumbnail services hand over the output in one of two ways: some name a file that does not
@@ -129,16 +122,15 @@ int RunThumbnailCommand(const std::vector<std::string>& args, std::ostream& err,
         err << kThumbnailUsage << '\n';
         return 2;
     }
-    int maxSide = 0;
     const std::string& size = args[0];
-    const auto [end, ec] = std::from_chars(size.data(), size.data() + size.size(), maxSide);
-    if (ec != std::errc() || end != size.data() + size.size() || maxSide < 1
-        || maxSide > kMaxThumbnailSide) {
+    const std::optional<int> side = ParseThumbnailSide(size);
+    if (!side) {
         err << "artvane: the thumbnail size must be a whole number from 1 to " << kMaxThumbnailSide
             << ", not \"" << size << "\"\n"
             << kThumbnailUsage << '\n';
         return 2;
     }
+    const int maxSide = *side;
     const std::string input = thumbnail_DosName(args[1]);
     const std::string output = thumbnail_DosName(args[2]);
     if (input.empty() || output.empty()) {

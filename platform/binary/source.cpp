@@ -1,7 +1,5 @@
 #include "platform/binary/source.h"
 
-#include "platform/dos/dos_file.h"
-
 #include <cstring>
 
 namespace {
@@ -21,9 +19,9 @@ Source::Source(std::span<const std::uint8_t> bytes)
 {
 }
 
-Source::Source(DosFile& file)
+Source::Source(FileReader& file, std::uint64_t size)
     : file_(&file)
-    , size_(file.Size())
+    , size_(size)
 {
 }
 
@@ -36,28 +34,24 @@ bool Source::Read(std::uint64_t offset, std::span<std::uint8_t> out)
             std::memcpy(out.data(), bytes_.data() + offset, out.size());
         return true;
     }
-    try {
-        // Images and tables larger than a page are read once; caching them would only push
-        // out the directory pages.
-        if (out.size() > kPageBytes)
-            return ReadFile(offset, out);
-        while (!out.empty()) {
-            const std::uint64_t number = offset / kPageBytes;
-            const Page* page = FilePage(number);
-            if (!page)
-                return false;
-            const std::size_t at = std::size_t(offset - number * kPageBytes);
-            const std::size_t n = std::min(out.size(), page->bytes.size() - at);
-            if (n == 0)
-                return false;
-            std::memcpy(out.data(), page->bytes.data() + at, n);
-            out = out.subspan(n);
-            offset += n;
-        }
-        return true;
-    } catch (const EInOutError&) {
-        return false; // the file cannot be read; running out of memory is not "not there"
+    // Images and tables larger than a page are read once; caching them would only push out
+    // the directory pages.
+    if (out.size() > kPageBytes)
+        return ReadFile(offset, out);
+    while (!out.empty()) {
+        const std::uint64_t number = offset / kPageBytes;
+        const Page* page = FilePage(number);
+        if (!page)
+            return false;
+        const std::size_t at = std::size_t(offset - number * kPageBytes);
+        const std::size_t n = std::min(out.size(), page->bytes.size() - at);
+        if (n == 0)
+            return false;
+        std::memcpy(out.data(), page->bytes.data() + at, n);
+        out = out.subspan(n);
+        offset += n;
     }
+    return true;
 }
 
 Source::Page* Source::FilePage(std::uint64_t number)
@@ -97,15 +91,7 @@ Source::Page* Source::FilePage(std::uint64_t number)
 
 bool Source::ReadFile(std::uint64_t offset, std::span<std::uint8_t> out)
 {
-    file_->Seek(offset);
-    std::size_t done = 0;
-    while (done < out.size()) {
-        const std::size_t n = file_->Read(std::as_writable_bytes(out.subspan(done)));
-        if (n == 0)
-            return false; // the file shrank under us
-        done += n;
-    }
-    return true;
+    return file_->ReadAt(offset, out);
 }
 
 } // namespace binary

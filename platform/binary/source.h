@@ -6,6 +6,7 @@
 #include "platform/binary/reader.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -14,10 +15,19 @@ class DosFile;
 
 namespace binary {
 
+// Where a source reads a file from: exactly out.size() bytes at `offset`, false when they
+// cannot be read. Programs without the DOS layer read host files through one of their own.
+class FileReader {
+public:
+    virtual ~FileReader() = default;
+    virtual bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) = 0;
+};
+
 class Source {
 public:
     explicit Source(std::span<const std::uint8_t> bytes);
     explicit Source(DosFile& file); // the file stays open while the source is used
+    Source(FileReader& file, std::uint64_t size); // the reader outlives the source
     Source(const Source&) = delete;
     Source& operator=(const Source&) = delete;
 
@@ -27,7 +37,7 @@ public:
         return FitsIn(size_, offset, length);
     }
     // Copies the bytes at `offset` into `out`; false when they do not lie wholly inside the
-    // data or the file cannot be read (EInOutError). Other failures pass through.
+    // data or the file cannot be read. Other failures pass through.
     bool Read(std::uint64_t offset, std::span<std::uint8_t> out);
 
     template <Record T> std::optional<T> Get(std::uint64_t offset)
@@ -57,7 +67,8 @@ private:
     Page* FilePage(std::uint64_t number);
 
     std::span<const std::uint8_t> bytes_;
-    DosFile* file_ = nullptr;
+    std::unique_ptr<FileReader> ownReader_;
+    FileReader* file_ = nullptr;
     std::uint64_t size_ = 0;
     std::vector<Page> pages_;
     std::array<std::uint8_t, 64> hints_ {}; // page number modulo 64 -> slot, checked on use

@@ -2,16 +2,22 @@
 #include "tests/fixtures/icon_fixtures.h"
 #include "tests/platform/pictures/picture_builders.h"
 #include "tests/support/temp_drives.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/test_data.h"
 #include "viewer/thumbnail_command.h"
 
 #include <QImage>
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <set>
 #include <sstream>
+#include <sys/wait.h>
 
 namespace {
+
+using Bytes = std::vector<std::uint8_t>;
 
 std::string Str(const std::vector<std::uint8_t>& b)
 {
@@ -161,4 +167,111 @@ TEST(Thumbnail, CommandWritesAPngOrSaysWhyNot)
     }
     for (const char* name : { "bad.png", "dos.png", "none.png", "zero.png", "huge.png", "big.png" })
         EXPECT_FALSE(std::filesystem::exists(root / name)) << name;
+}
+
+namespace {
+
+struct ProgramRun {
+    int status = -1;
+    std::string err;
+};
+
+// artvane-thumbnailer as a thumbnail service starts it: its own home and configuration, no
+// drive map unless `map` names one.
+ProgramRun RunThumbnailer(const std::filesystem::path& program, const std::filesystem::path& home,
+    const std::vector<std::string>& args, const std::string& map = "")
+{
+    std::string command = "env -i PATH=/usr/bin:/bin HOME='" + home.string() + "'";
+    if (!map.empty())
+        command += " VELMORA_DRIVE_MAP='" + map + "'";
+    command += " '" + program.string() + "'";
+    for (const auto& a : args)
+        command += " '" + a + "'";
+    const auto err = home / "stderr.txt";
+    command += " 2>'" + err.string() + "'";
+    ProgramRun run;
+    const int rc = std::system(command.c_str());
+    run.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    std::ifstream in(err);
+    run.err.assign(std::istreambuf_iterator<char>(in), {});
+    return run;
+}
+
+std::set<std::string> Names(const std::filesystem::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+} // namespace
+
+// The program the thumbnailer entry runs: icon files it draws itself, written as the command
+// writes; everything else, and every fault, goes to its picture module, which says why.
+TEST(Thumbnail, ProgramDrawsIconsItselfAndLeavesTheRestToItsModule)
+{
+    TempFolder temp;
+    const auto home = temp.Path() / "home";
+    const auto files = temp.Path() / "files";
+    std::filesystem::create_directories(home);
+    std::filesystem::create_directories(files);
+    const auto put = [&](const char* name, const std::string& bytes) {
+        std::ofstream(files / name, std::ios::binary) << bytes;
+        return (files / name).string();
+    };
+    const std::string ico = put("face.ico", Str(icon_fixtures::BuildIco(ModuleGroups()[0])));
+    // 16 bits a pixel: only the module reads them.
+    const std::string deep
+        = put("deep.ico", Str(icon_fixtures::BuildIco({ icon_fixtures::Dib(16, 16, 16) })));
+    const std::string cut
+        = put("cut.ico", Str(icon_fixtures::BuildIco(ModuleGroups()[0])).substr(0, 60));
+    const std::string wmf = put("van.wmf", RedBlueWmf());
+    const auto out = [&](const char* name) { return (files / name).string(); };
+    const std::filesystem::path program = THUMBNAILER_PROGRAM;
+
+    EXPECT_EQ(RunThumbnailer(program, home, { "128", ico, out("face.png") }).status, 0);
+    EXPECT_EQ(QImage(QString::fromStdString(out("face.png"))).size(), QSize(128, 128));
+    // Drawn without the DOS layer, which would have made the default C: in the home.
+    EXPECT_FALSE(std::filesystem::exists(home / ".local/share/velmora")) << "the module ran";
+    EXPECT_EQ(RunThumbnailer(program, home, { "64", deep, out("deep.png") }).status, 0);
+    EXPECT_EQ(QImage(QString::fromStdString(out("deep.png"))).size(), QSize(64, 64));
+    EXPECT_EQ(RunThumbnailer(program, home, { "64", wmf, out("van.png") }).status, 0);
+    EXPECT_EQ(QImage(QString::fromStdString(out("van.png"))).size(), QSize(64, 43));
+
+    // tumbler's file, written in place; a case twin left alone.
+    put("held.png", "");
+    std::ifstream held(files / "held.png", std::ios::binary);
+    put("FACE2.PNG", "a case twin");
+    EXPECT_EQ(RunThumbnailer(program, home, { "32", ico, out("held.png") }).status, 0);
+    EXPECT_EQ(RunThumbnailer(program, home, { "32", ico, out("face2.png") }).status, 0);
+    const std::string seen((std::istreambuf_iterator<char>(held)), {});
+    EXPECT_TRUE(seen.starts_with("\x89PNG")) << seen.size() << " bytes seen through the open file";
+    std::ifstream twin(files / "FACE2.PNG");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(twin), {}), "a case twin");
+
+    std::filesystem::create_directory(files / "taken.png");
+    const std::filesystem::path map = temp.Path() / "drives.ini";
+    std::ofstream(map) << "[Drives]\nQ=" << (temp.Path() / "elsewhere").string() << "\n";
+    std::filesystem::copy_file(program, temp.Path() / "alone");
+    const std::tuple<std::filesystem::path, std::vector<std::string>, std::string, int, const char*>
+        failures[] = {
+            { program, { "128", cut, out("cut.png") }, "", 1, "cut.ico: " },
+            { program, { "128", ico, out("taken.png") }, "", 1, "Cannot create " },
+            { program, { "128", ico, out("none/x.png") }, "", 1, "Cannot create " },
+            { program, { "0", ico, out("zero.png") }, "", 2, "from 1 to 4096" },
+            { program, { "128", ico, out("mapped.png") }, map.string(), 1,
+                "no drive holds this file" },
+            { temp.Path() / "alone", { "128", wmf, out("alone.png") }, "", 1,
+                "cannot load the picture module" },
+        };
+    for (const auto& [run, args, driveMap, status, message] : failures) {
+        const ProgramRun r = RunThumbnailer(run, home, args, driveMap);
+        EXPECT_EQ(r.status, status) << message;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    }
+    // Nothing half made: no thumbnail of a failure, no temporary file.
+    const std::set<std::string> expected = { "face.ico", "deep.ico", "cut.ico", "van.wmf",
+        "face.png", "deep.png", "van.png", "held.png", "FACE2.PNG", "face2.png", "taken.png" };
+    EXPECT_EQ(Names(files), expected);
 }

@@ -1,0 +1,26 @@
+#pragma once
+// The PNG writer's core, without Qt: rows of 8-bit RGB or RGBA bytes. EncodePng
+// (png_format.h) is the same file from a QImage.
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+// zlib's level for the files written: its default. The pictures are flat colours and hard
+// edges, which levels 1 to 3 make twice as large and 4 and 5 a seventh larger, for no time
+// saved once the rows are filtered without libpng's search.
+inline constexpr int kPngLevel = 6;
+
+class PngWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Writes row `y` of the image into `out`: R, G, B (and A with `alpha`) for each pixel.
+using PngRowSource = std::function<void(int y, std::uint8_t* out)>;
+
+// The whole PNG file of a `width` x `height` image, 8-bit RGBA with `alpha`, else RGB, at zlib
+// level `level` (0 to 9). Throws PngWriteError.
+std::vector<std::uint8_t> EncodePngRows(
+    int width, int height, bool alpha, const PngRowSource& row, int level = kPngLevel);

@@ -1,0 +1,35 @@
+#pragma once
+// The thumbnail command's size argument and how a picture is fitted to it; shared by the
+// thumbnail command and artvane-thumbnailer's own icon path, which has no Qt.
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <utility>
+
+// Services ask for 128 to 1024; a metafile grows to the size asked, drawn twice over.
+inline constexpr int kMaxThumbnailSide = 4096;
+
+// SIZE as given on the command line; none unless a whole number from 1 to kMaxThumbnailSide.
+inline std::optional<int> ParseThumbnailSide(const std::string& size)
+{
+    int side = 0;
+    const auto [end, ec] = std::from_chars(size.data(), size.data() + size.size(), side);
+    if (ec != std::errc() || end != size.data() + size.size() || side < 1
+        || side > kMaxThumbnailSide)
+        return std::nullopt;
+    return side;
+}
+
+// `width` x `height` fitted into `maxSide` x `maxSide` keeping its proportions; only
+// shrinking unless it `grows`.
+inline std::pair<int, int> FitThumbnail(int width, int height, int maxSide, bool grows)
+{
+    double scale = std::min(double(maxSide) / width, double(maxSide) / height);
+    if (!grows)
+        scale = std::min(scale, 1.0);
+    const auto side = [&](int n) { return std::clamp(int(std::lround(n * scale)), 1, maxSide); };
+    return { side(width), side(height) };
+}
