@@ -5,7 +5,7 @@
 
 #include "platform/icons/extract_icon.h"
 #include "platform/pictures/icon.h"
-#include "viewer/thumbnail_command_size.h"
+#include "viewer/thumbnail_command_common.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int side = 1 + int(size % 300);
     const auto [w, h] = FitThumbnail(image->width, image->height, side, true);
     const IconPixels scaled = ScaleIconPixels(*image, w, h);
-    if (scaled.width != w || scaled.height != h || EncodeIconPixels(scaled).size() < 8)
+    if (scaled.width != w || scaled.height != h
+        || EncodeIconPixels(scaled, kThumbnailPngLevel).size() < 8)
         std::abort();
     return 0;
 }

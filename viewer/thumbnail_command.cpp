@@ -12,7 +12,7 @@
 #include "viewer/image_argument.h"
 #include "viewer/output_file.h"
 #include "viewer/picture_export.h"
-#include "viewer/thumbnail_command_size.h"
+#include "viewer/thumbnail_command_common.h"
 
 #include <QGuiApplication>
 #include <cerrno>
@@ -58,7 +58,7 @@ void thumbnail_Write(const std::string& dosName, const QImage& image)
 {
     std::vector<std::uint8_t> png;
     try {
-        png = EncodePng(image);
+        png = EncodePng(image, kThumbnailPngLevel);
     } catch (const EInvalidGraphic& e) {
         throw EInvalidGraphic(dosName + ": " + e.what());
     }

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <zlib.h>
 
 namespace {
@@ -123,6 +122,37 @@ std::uint8_t Paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c)
     return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
 }
 
+// Undoes a row's filter in place, `prev` the row above as decoded (zeros above the first).
+bool Unfilter(std::uint8_t filter, std::uint8_t* cur, const std::uint8_t* prev, std::size_t n,
+    std::size_t bpp)
+{
+    switch (filter) {
+    case 0:
+        return true;
+    case 1:
+        for (std::size_t i = bpp; i < n; ++i)
+            cur[i] = std::uint8_t(cur[i] + cur[i - bpp]);
+        return true;
+    case 2:
+        for (std::size_t i = 0; i < n; ++i)
+            cur[i] = std::uint8_t(cur[i] + prev[i]);
+        return true;
+    case 3:
+        for (std::size_t i = 0; i < n; ++i)
+            cur[i]
+                = std::uint8_t(cur[i] + ((unsigned(i >= bpp ? cur[i - bpp] : 0) + prev[i]) >> 1));
+        return true;
+    case 4:
+        for (std::size_t i = 0; i < bpp; ++i)
+            cur[i] = std::uint8_t(cur[i] + prev[i]);
+        for (std::size_t i = bpp; i < n; ++i)
+            cur[i] = std::uint8_t(cur[i] + Paeth(cur[i - bpp], prev[i], prev[i - bpp]));
+        return true;
+    default:
+        return false;
+    }
+}
+
 // A PNG of 8-bit RGB or RGBA, not interlaced, every chunk whole and its checksum right; other
 // PNGs (palettes, grey, 16 bits, transparency chunks, interlacing) are the picture code's.
 std::optional<IconPixels> DecodePngIcon(std::span<const std::uint8_t> d)
@@ -212,41 +242,20 @@ std::optional<IconPixels> DecodePngIcon(std::span<const std::uint8_t> d)
         return std::nullopt;
 
     const std::size_t rowBytes = std::size_t(w) * channels;
-    std::vector<std::uint8_t> prev(rowBytes, 0);
+    const std::vector<std::uint8_t> zeros(rowBytes, 0);
+    const std::uint8_t* prev = zeros.data();
     IconPixels out { w, h, std::vector<std::uint32_t>(std::size_t(w) * std::size_t(h)) };
     for (int y = 0; y < h; ++y) {
         std::uint8_t* row = raw.data() + std::size_t(y) * (rowBytes + 1);
-        const std::uint8_t filter = row[0];
         std::uint8_t* cur = row + 1;
-        for (std::size_t i = 0; i < rowBytes; ++i) {
-            const std::uint8_t a = i >= channels ? cur[i - channels] : 0;
-            const std::uint8_t b = prev[i];
-            const std::uint8_t c = i >= channels ? prev[i - channels] : 0;
-            switch (filter) {
-            case 0:
-                break;
-            case 1:
-                cur[i] = std::uint8_t(cur[i] + a);
-                break;
-            case 2:
-                cur[i] = std::uint8_t(cur[i] + b);
-                break;
-            case 3:
-                cur[i] = std::uint8_t(cur[i] + ((unsigned(a) + b) >> 1));
-                break;
-            case 4:
-                cur[i] = std::uint8_t(cur[i] + Paeth(a, b, c));
-                break;
-            default:
-                return std::nullopt;
-            }
-        }
+        if (!Unfilter(row[0], cur, prev, rowBytes, channels))
+            return std::nullopt;
         std::uint32_t* o = out.argb.data() + std::size_t(y) * std::size_t(w);
         for (int x = 0; x < w; ++x) {
             const std::uint8_t* p = cur + std::size_t(x) * channels;
             o[x] = Argb(channels == 4 ? p[3] : 255, p[0], p[1], p[2]);
         }
-        std::memcpy(prev.data(), cur, rowBytes);
+        prev = cur;
     }
     return out;
 }
@@ -403,9 +412,9 @@ IconPixels ScaleIconPixels(const IconPixels& image, int width, int height)
     return out;
 }
 
-std::vector<std::uint8_t> EncodeIconPixels(const IconPixels& image)
+std::vector<std::uint8_t> EncodeIconPixels(const IconPixels& image, int level)
 {
-    return EncodePngRows(image.width, image.height, true, [&](int y, std::uint8_t* out) {
+    const auto row = [&](int y, std::uint8_t* out) {
         const std::uint32_t* in = image.argb.data() + std::size_t(y) * std::size_t(image.width);
         for (int x = 0; x < image.width; ++x) {
             *out++ = std::uint8_t(in[x] >> 16);
@@ -413,5 +422,6 @@ std::vector<std::uint8_t> EncodeIconPixels(const IconPixels& image)
             *out++ = std::uint8_t(in[x]);
             *out++ = std::uint8_t(in[x] >> 24);
         }
-    });
+    };
+    return EncodePngRows(image.width, image.height, true, row, level);
 }

@@ -31,5 +31,5 @@ std::optional<IconPixels> DecodeIconImage(std::span<const std::uint8_t> image);
 // pixels each one covers, growing repeats the nearest.
 IconPixels ScaleIconPixels(const IconPixels& image, int width, int height);
 
-// The PNG file of the image (8-bit RGBA). Throws PngWriteError.
-std::vector<std::uint8_t> EncodeIconPixels(const IconPixels& image);
+// The PNG file of the image (8-bit RGBA) at zlib level `level`. Throws PngWriteError.
+std::vector<std::uint8_t> EncodeIconPixels(const IconPixels& image, int level);

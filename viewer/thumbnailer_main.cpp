@@ -7,7 +7,7 @@
 #include "platform/binary/source.h"
 #include "platform/dos/xdg_folders.h"
 #include "platform/pictures/png_writer.h"
-#include "viewer/thumbnail_command_size.h"
+#include "viewer/thumbnail_command_common.h"
 #include "viewer/thumbnail_icon.h"
 
 #include <array>
@@ -151,7 +151,8 @@ bool IconThumbnail(int maxSide, const std::string& in, const std::string& out)
         if (!image)
             return false;
         const auto [w, h] = FitThumbnail(image->width, image->height, maxSide, true);
-        return WriteThumbnail(out, EncodeIconPixels(ScaleIconPixels(*image, w, h)));
+        return WriteThumbnail(
+            out, EncodeIconPixels(ScaleIconPixels(*image, w, h), kThumbnailPngLevel));
     } catch (const std::exception&) {
         return false; // out of memory, or the PNG cannot be made: the module says why
     }

@@ -7,7 +7,7 @@
 #include "tests/support/temp_drives.h"
 #include "tests/support/test_data.h"
 #include "viewer/thumbnail_command.h"
-#include "viewer/thumbnail_command_size.h"
+#include "viewer/thumbnail_command_common.h"
 #include "viewer/thumbnail_icon.h"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
 #pragma once
-// The thumbnail command's size argument and how a picture is fitted to it; shared by the
-// thumbnail command and artvane-thumbnailer's own icon path, which has no Qt.
+// What the thumbnail command and artvane-thumbnailer's own icon path (which has no Qt) share:
+// the size argument, how a picture is fitted to it, how the PNG is packed.
 
 #include <algorithm>
 #include <charconv>
@@ -11,6 +11,11 @@
 
 // Services ask for 128 to 1024; a metafile grows to the size asked, drawn twice over.
 inline constexpr int kMaxThumbnailSide = 4096;
+
+// Thumbnails are a cache the service makes again at will, written at once after a process
+// start: zlib level 4 packs them a seventh to a quarter larger than the default level 6 in a
+// third of its time on photographic icons, and no slower on flat pictures.
+inline constexpr int kThumbnailPngLevel = 4;
 
 // SIZE as given on the command line; none unless a whole number from 1 to kMaxThumbnailSide.
 inline std::optional<int> ParseThumbnailSide(const std::string& size)
