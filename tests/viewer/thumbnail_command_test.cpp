@@ -182,6 +182,9 @@ ProgramRun RunThumbnailer(const std::filesystem::path& program, const std::files
     const std::vector<std::string>& args, const std::string& map = "")
 {
     std::string command = "env -i PATH=/usr/bin:/bin HOME='" + home.string() + "'";
+    for (const char* sanitizer : { "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS" })
+        if (const char* value = std::getenv(sanitizer))
+            command += std::string(" ") + sanitizer + "='" + value + "'";
     if (!map.empty())
         command += " VELMORA_DRIVE_MAP='" + map + "'";
     command += " '" + program.string() + "'";
