@@ -12,10 +12,10 @@
 // Services ask for 128 to 1024; a metafile grows to the size asked, drawn twice over.
 inline constexpr int kMaxThumbnailSide = 4096;
 
-// Thumbnails are a cache the service makes again at will, written at once after a process
-// start: zlib level 4 packs them a seventh to a quarter larger than the default level 6 in a
-// third of its time on photographic icons, and no slower on flat pictures.
-inline constexpr int kThumbnailPngLevel = 4;
+// Thumbnails are a cache the service makes again at will, read at once after a process that
+// started for them alone: zlib level 1 packs them a third larger (an icon) to twice as large
+// (flat clipart, a few kilobytes) as the default level 6, in a quarter to a half of its time.
+inline constexpr int kThumbnailPngLevel = 1;
 
 // SIZE as given on the command line; none unless a whole number from 1 to kMaxThumbnailSide.
 inline std::optional<int> ParseThumbnailSide(const std::string& size)
