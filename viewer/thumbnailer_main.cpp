@@ -165,7 +165,7 @@ int RunPictureModule(int argc, char** argv)
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
     const fs::path module = (ec ? fs::path(argv[0]) : self).parent_path() / VELMORA_PICTURE_MODULE;
-    void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = ::dlopen(module.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!handle) {
         std::cerr << "artvane-thumbnailer: cannot load the picture module: " << ::dlerror() << '\n';
         return 1;
