@@ -214,6 +214,20 @@ QPointF DeviceContext::Map(QPointF logical) const
         std::clamp(d.y(), -kCoordLimit, kCoordLimit) };
 }
 
+double SnapToPixel(double device)
+{
+    // GDI holds device points to a sixteenth of a pixel: one nearer a pixel's edge than that
+    // is on it.
+    const double whole = std::round(device);
+    return std::abs(device - whole) < 1.0 / 16 ? whole : device;
+}
+
+QPointF DeviceContext::MapToPixel(QPointF logical) const
+{
+    const QPointF d = Map(logical);
+    return { SnapToPixel(d.x()), SnapToPixel(d.y()) };
+}
+
 QRectF DeviceContext::MapRect(QRectF logical) const
 {
     return QRectF(Map(logical.topLeft()), Map(logical.bottomRight())).normalized();

@@ -123,6 +123,11 @@ public:
     void MoveTo(QPointF logical);
 
     QPointF Map(QPointF logical) const; // to device pixels, within kCoordLimit
+    // Map, with a point within a sixteenth of a pixel's edge put on it: the painter puts an
+    // aliased line on the row its point lies in, so an outline a hair above the first row
+    // (a frame a hundredth of a millimetre inside the drawing) lost that row, which GDI
+    // draws. Lines and outlined boxes take their corners here.
+    QPointF MapToPixel(QPointF logical) const;
     QRectF MapRect(QRectF logical) const; // the normalised device box of a logical box
     QColor Color(std::uint32_t colorRef) const; // through the selected palette
 
@@ -271,6 +276,9 @@ void ReadLogFontFlags(RecordReader& r, wmf::TextFont& f);
 // palette indices. `bitsOffset` as DecodeDib takes it. Throws EInvalidGraphic.
 QImage MonochromePattern(
     std::span<const std::uint8_t> dib, bool paletteIndices, std::size_t bitsOffset = 0);
+
+// A device coordinate within a sixteenth of a pixel's edge put on it.
+double SnapToPixel(double device);
 
 // The part of a blit's source box that lies on its bitmap, and the part of the target it
 // lands on; a mirrored copy is made of the kept part only. Nothing when no part is on it.

@@ -29,7 +29,10 @@ std::optional<QRectF> DeviceContext::ShapeBox(QRectF logical) const
     // the one-pixel seams that GDI's smaller pen-less fill would leave, as other players do.
     if (PenNull())
         return box;
-    return OutlineRect(box, PenWidth(), (dc_.pen.style & PS_STYLE_MASK) == PS_INSIDEFRAME);
+    // An outline's corners as MapToPixel puts them.
+    const QRectF snapped(QPointF(SnapToPixel(box.left()), SnapToPixel(box.top())),
+        QPointF(SnapToPixel(box.right()), SnapToPixel(box.bottom())));
+    return OutlineRect(snapped, PenWidth(), (dc_.pen.style & PS_STYLE_MASK) == PS_INSIDEFRAME);
 }
 
 void DeviceContext::DrawPath(const QPainterPath& device, bool fill, bool stroke)
@@ -51,9 +54,9 @@ QPainterPath DeviceContext::Figure(std::span<const QPointF> logical, bool close)
     QPainterPath path;
     if (logical.empty())
         return path;
-    path.moveTo(Map(logical[0]));
+    path.moveTo(MapToPixel(logical[0]));
     for (std::size_t i = 1; i < logical.size(); ++i)
-        path.lineTo(Map(logical[i]));
+        path.lineTo(MapToPixel(logical[i]));
     if (close)
         path.closeSubpath();
     return path;
@@ -64,7 +67,7 @@ QPolygonF DeviceContext::MapPolygon(std::span<const QPointF> logical) const
     QPolygonF poly;
     poly.reserve(qsizetype(logical.size()) + 1);
     for (const QPointF& pt : logical)
-        poly << Map(pt);
+        poly << MapToPixel(pt);
     return poly;
 }
 
@@ -73,13 +76,13 @@ void DeviceContext::LineTo(QPointF to)
     const QPointF from = dc_.pos;
     dc_.pos = to;
     if (inPath_) {
-        path_.lineTo(Map(to));
+        path_.lineTo(MapToPixel(to));
         return;
     }
     if (Nop() || PenNull())
         return;
     Prepare(false, true);
-    p_.drawLine(Map(from), Map(to));
+    p_.drawLine(MapToPixel(from), MapToPixel(to));
 }
 
 void DeviceContext::Polyline(std::span<const QPointF> logical)
@@ -113,16 +116,16 @@ void DeviceContext::PolylineTo(std::span<const QPointF> logical)
     if (inPath_) {
         // Continues the open figure from the current position.
         if (path_.elementCount() == 0)
-            path_.moveTo(Map(dc_.pos));
+            path_.moveTo(MapToPixel(dc_.pos));
         for (const QPointF& pt : logical)
-            path_.lineTo(Map(pt));
+            path_.lineTo(MapToPixel(pt));
         dc_.pos = logical.back();
         return;
     }
     QPainterPath path;
-    path.moveTo(Map(dc_.pos));
+    path.moveTo(MapToPixel(dc_.pos));
     for (const QPointF& pt : logical)
-        path.lineTo(Map(pt));
+        path.lineTo(MapToPixel(pt));
     dc_.pos = logical.back();
     DrawPath(path, false, true);
 }
@@ -200,17 +203,17 @@ void DeviceContext::PolyDraw(std::span<const QPointF> logical, std::span<const s
 {
     // Kinds: PT_MOVETO 6, PT_LINETO 2, PT_BEZIERTO 4, with PT_CLOSEFIGURE 1.
     QPainterPath path;
-    path.moveTo(Map(dc_.pos));
+    path.moveTo(MapToPixel(dc_.pos));
     const std::size_t n = std::min(logical.size(), kinds.size());
     for (std::size_t i = 0; i < n; ++i) {
         const int kind = kinds[i] & 6;
         if (kind == 6) {
-            path.moveTo(Map(logical[i]));
+            path.moveTo(MapToPixel(logical[i]));
         } else if (kind == 4 && i + 2 < n) {
             path.cubicTo(Map(logical[i]), Map(logical[i + 1]), Map(logical[i + 2]));
             i += 2;
         } else {
-            path.lineTo(Map(logical[i]));
+            path.lineTo(MapToPixel(logical[i]));
         }
         if (kinds[i] & 1)
             path.closeSubpath();
@@ -304,7 +307,7 @@ void DeviceContext::Arc(ArcKind kind, QRectF logical, QPointF start, QPointF end
         path.closeSubpath();
         break;
     case ArcKind::ArcTo:
-        path.moveTo(Map(dc_.pos));
+        path.moveTo(MapToPixel(dc_.pos));
         path.arcTo(box, a0, sweep);
         dc_.pos = xf_.inverted().map(path.currentPosition());
         break;
@@ -333,8 +336,7 @@ void DeviceContext::AngleArc(
 void DeviceContext::SetPixel(QPointF logical, std::uint32_t color)
 {
     Prepare(false, false);
-    const QPointF d = Map(logical);
-    p_.fillRect(QRectF(std::floor(d.x()), std::floor(d.y()), 1, 1), Color(color));
+    p_.fillRect(QRectF(MapToPixel(logical), QSizeF(1, 1)), Color(color));
 }
 
 // --- paths ------------------------------------------------------------------------------
@@ -343,7 +345,7 @@ void DeviceContext::BeginPath()
 {
     inPath_ = true;
     path_ = QPainterPath();
-    path_.moveTo(Map(dc_.pos));
+    path_.moveTo(MapToPixel(dc_.pos));
 }
 
 void DeviceContext::EndPath()

@@ -498,3 +498,41 @@ TEST(EnhMetafile, MonochromeBrushTakesTheColoursOfEachFill)
         EXPECT_EQ(At(img, 61, 50), c.second1);
     }
 }
+
+TEST(EnhMetafile, OutlinesOnTheFramesEdgesKeepTheirRows)
+{
+    // A frame a hundredth of a millimetre inside the drawing's top left puts its outlines a
+    // hair above the first row and left of the first column; GDI rounds them onto it.
+    struct Case {
+        const char* what;
+        std::function<void(Emf&)> draw;
+    };
+    const std::vector<Case> cases = {
+        { "rectangle", [](Emf& e) { e.Rectangle(0, 0, 40, 40); } },
+        { "polygon",
+            [](Emf& e) {
+                e.Poly(3, { { 0, 0 }, { 39, 0 }, { 39, 39 }, { 0, 39 } });
+            } },
+        { "lines", [](Emf& e) { e.MoveTo(0, 39).LineTo(0, 0).LineTo(39, 0); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Emf e;
+        e.Pen(1, 0, 1, 0).Select(1).Stock(5);
+        c.draw(e);
+        Bytes file = e.Build();
+        for (int at : { 24, 28 }) // the frame's left and top, 0.01 mm
+            file[std::size_t(at)] = 1;
+        TEnhMetafile mf;
+        mf.LoadFromData(file, "T.EMF");
+        TBitmap bitmap;
+        bitmap.SetSize(96, 96);
+        mf.Draw(bitmap.Canvas(), Rect(0, 0, 96, 96));
+        bitmap.ReleaseCanvas();
+        const QImage img = bitmap.Image();
+        EXPECT_EQ(At(img, 20, 0), 0u);
+        EXPECT_EQ(At(img, 0, 20), 0u);
+        EXPECT_EQ(At(img, 20, 1), 0xFFFFFFu);
+        EXPECT_EQ(At(img, 20, 39), c.what == std::string("lines") ? 0xFFFFFFu : 0u);
+    }
+}
