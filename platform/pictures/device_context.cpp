@@ -627,29 +627,26 @@ Palette ReadLogPalette(RecordReader& r)
     return pal;
 }
 
-QImage MonochromePattern(
-    std::span<const std::uint8_t> dib, bool paletteIndices, std::size_t bitsOffset)
+QImage MonochromePattern(std::span<const std::uint8_t> dib, std::size_t bitsOffset)
 {
-    // Decoded through a black and white table, so that white pixels are the 1 bits.
-    std::vector<std::uint8_t> bw(dib.begin(), dib.end());
-    const std::size_t header = bw.size() >= 4 ? std::size_t(bw[0]) | std::size_t(bw[1]) << 8
-            | std::size_t(bw[2]) << 16 | std::size_t(bw[3]) << 24
-                                              : 0;
-    static const std::vector<QRgb> blackWhite { qRgb(0, 0, 0), qRgb(255, 255, 255) };
-    DibOptions options;
-    const std::size_t entry = paletteIndices ? 2 : header == 12 ? 3 : 4;
-    if (header < bw.size() && bw.size() - header >= 2 * entry) {
-        std::fill_n(bw.begin() + std::ptrdiff_t(header), 2 * entry, std::uint8_t(0));
-        if (paletteIndices) {
-            bw[header + entry] = 1;
-            options.paletteIndices = &blackWhite;
-        } else {
-            std::fill_n(bw.begin() + std::ptrdiff_t(header + entry), 3, std::uint8_t(0xFF));
-        }
-    }
-    const QImage rgb = DecodeDib(bw, "pattern brush", options, bitsOffset).image;
+    // Decoded again through a black and white table of its own, so that white pixels are the
+    // 1 bits whatever the recorded table held (RGB values, palette indices or nothing).
+    const std::size_t header = dib.size() >= 4 ? std::size_t(dib[0]) | std::size_t(dib[1]) << 8
+            | std::size_t(dib[2]) << 16 | std::size_t(dib[3]) << 24
+                                               : 0;
+    const std::size_t entry = header == 12 ? 3 : 4;
+    const std::size_t bits = bitsOffset ? bitsOffset : header + 2 * entry;
+    if (header < 12 || header > dib.size() || bits < header || bits > dib.size())
+        throw EInvalidGraphic("pattern brush: bitmap header or bits outside the record");
+    std::vector<std::uint8_t> bw(dib.begin(), dib.begin() + std::ptrdiff_t(header));
+    if (header >= 36) // two colours, whatever the count the header named
+        std::fill_n(bw.begin() + 32, 4, std::uint8_t(0));
+    bw.resize(header + 2 * entry, 0);
+    std::fill_n(bw.begin() + std::ptrdiff_t(header + entry), 3, std::uint8_t(0xFF));
+    bw.insert(bw.end(), dib.begin() + std::ptrdiff_t(bits), dib.end());
+    const QImage rgb = DecodeDib(bw, "pattern brush").image;
     QImage mask(rgb.size(), QImage::Format_Indexed8);
-    mask.setColorTable(QList<QRgb>(blackWhite.begin(), blackWhite.end()));
+    mask.setColorTable({ qRgb(0, 0, 0), qRgb(255, 255, 255) });
     for (int y = 0; y < rgb.height(); ++y) {
         const QRgb* s = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
         std::uint8_t* d = mask.scanLine(y);

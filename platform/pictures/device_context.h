@@ -272,10 +272,10 @@ Palette ReadLogPalette(RecordReader& r);
 void ReadLogFontFlags(RecordReader& r, wmf::TextFont& f);
 
 // A 1-bit DIB's pixels as indices 0 and 1 (Indexed8), whatever its colour table holds, for a
-// brush that takes its colours when it fills; `paletteIndices` when the table holds 16-bit
-// palette indices. `bitsOffset` as DecodeDib takes it. Throws EInvalidGraphic.
-QImage MonochromePattern(
-    std::span<const std::uint8_t> dib, bool paletteIndices, std::size_t bitsOffset = 0);
+// brush that takes its colours when it fills. `bitsOffset` is where the bits start in `dib`
+// (the table before them holding RGB values, palette indices or nothing); 0 when a table of
+// two RGB entries follows the header. Throws EInvalidGraphic.
+QImage MonochromePattern(std::span<const std::uint8_t> dib, std::size_t bitsOffset = 0);
 
 // A device coordinate within a sixteenth of a pixel's edge put on it.
 double SnapToPixel(double device);

@@ -134,7 +134,7 @@ gdi::Brush EnhMetafilePlayer::PatternBrush(std::uint32_t type, Reader& r) const
             // Made from a monochrome bitmap: its 0 bits take the text colour and its 1 bits
             // the background colour of each fill, whatever the recorded table holds.
             if (const auto dib = PackedDib(r, offBmi, cbBmi, offBits, cbBits)) {
-                brush.pattern = gdi::MonochromePattern(*dib, usage == gdi::DIB_PAL_COLORS, cbBmi);
+                brush.pattern = gdi::MonochromePattern(*dib, cbBmi);
                 brush.monochrome = true;
             }
         } else {

@@ -263,7 +263,7 @@ void MetafilePlayer::ObjectRecord(std::uint16_t fn, Reader& r)
             brush.pattern = dib.image;
             // Recorded from a device bitmap: a monochrome one ignores its colour table.
             if (style == gdi::BS_PATTERN && dib.bitCount == 1) {
-                brush.pattern = gdi::MonochromePattern(r.Rest(), false);
+                brush.pattern = gdi::MonochromePattern(r.Rest());
                 brush.monochrome = true;
             }
         } catch (const EInvalidGraphic&) {

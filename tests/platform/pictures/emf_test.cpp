@@ -449,20 +449,21 @@ TEST(EnhMetafile, GlyphNumbersOfAFaceWithoutGlyphsDrawNothing)
 TEST(EnhMetafile, MonochromeBrushTakesTheColoursOfEachFill)
 {
     // An 8 by 8 one-bit DIB whose left four columns are 0 bits and right four 1 bits, with a
-    // green and yellow table (palette indices 0 and 1 when the table holds indices).
+    // green and yellow table (palette indices 0 and 1 when the table holds indices, no table
+    // at all for DIB_PAL_INDICES).
     const auto brush = [](std::uint32_t type, std::uint32_t usage) {
         Bytes b;
-        const bool indices = usage == 1;
-        const std::uint32_t table = indices ? 4 : 8, offBmi = 8 + 24, cbBmi = 40 + table;
+        const std::uint32_t table = usage == 2 ? 0 : usage == 1 ? 4 : 8;
+        const std::uint32_t offBmi = 8 + 24, cbBmi = 40 + table;
         for (std::uint32_t v : { 1u, usage, offBmi, cbBmi, offBmi + cbBmi, 32u })
             Put32(b, v);
         for (std::int64_t v :
             std::vector<std::int64_t> { 40, 8, 8, 1 | (1 << 16), 0, 32, 0, 0, 2, 0 })
             Put32(b, std::uint32_t(v));
-        if (indices) {
+        if (usage == 1) {
             Put16(b, 0);
             Put16(b, 1);
-        } else {
+        } else if (usage == 0) {
             Put32(b, 0x00FF00);
             Put32(b, 0xFFFF00);
         }
@@ -480,6 +481,7 @@ TEST(EnhMetafile, MonochromeBrushTakesTheColoursOfEachFill)
     const std::vector<Case> cases = {
         { "monochrome brush", brush(93, 0), kRed, kBlue, kGreen, kWhite },
         { "monochrome brush of palette indices", brush(93, 1), kRed, kBlue, kGreen, kWhite },
+        { "monochrome brush without a table", brush(93, 2), kRed, kBlue, kGreen, kWhite },
         { "DIB pattern brush keeps its own colours", brush(94, 0), kGreen, kYellow, kGreen,
             kYellow },
     };
@@ -492,10 +494,12 @@ TEST(EnhMetafile, MonochromeBrushTakesTheColoursOfEachFill)
         e.Rec(24, { kRed }).Rec(25, { kBlue }).Rectangle(0, 0, 50, 96);
         e.Rec(24, { kGreen }).Rec(25, { kWhite }).Rectangle(50, 0, 96, 96);
         const QImage img = Play(e);
-        EXPECT_EQ(At(img, 9, 50), c.first0);
-        EXPECT_EQ(At(img, 13, 50), c.first1);
-        EXPECT_EQ(At(img, 57, 50), c.second0);
-        EXPECT_EQ(At(img, 61, 50), c.second1);
+        for (int y = 48; y < 56; ++y) { // every row of the pattern
+            EXPECT_EQ(At(img, 9, y), c.first0) << y;
+            EXPECT_EQ(At(img, 13, y), c.first1) << y;
+            EXPECT_EQ(At(img, 57, y), c.second0) << y;
+            EXPECT_EQ(At(img, 61, y), c.second1) << y;
+        }
     }
 }
 
