@@ -1,7 +1,8 @@
 // Case-blind resolution of every name of one folder through the DOS namespace. Names are
 // asked for in upper case while the host has them in mixed case, so each one misses the
 // exact-name stat and goes through the folder's cached listing; the cost per name must not
-// grow with the folder.
+// grow with the folder. Names deep in folders cost one look at the name itself while the
+// folders are remembered.
 
 #include "platform/dos/dos_namespace.h"
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -85,8 +87,52 @@ void BM_ResolveExactNames(benchmark::State& state)
     Resolve(state, false);
 }
 
+// Names three folders down, as an install's files are: each folder resolved component by
+// component for every name, or once while a ResolvedFolders lives.
+void ResolveDeep(benchmark::State& state, bool remembered)
+{
+    std::string pattern = (fs::temp_directory_path() / "velmora-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        std::abort();
+    const fs::path base = pattern;
+    const fs::path folder = base / "Apps" / "Vendor" / "Data";
+    fs::create_directories(folder);
+    std::vector<std::string> names;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string name = "F" + std::to_string(i) + ".DAT";
+        std::ofstream(folder / name).put('x');
+        names.push_back("X:\\APPS\\VENDOR\\DATA\\" + name);
+    }
+    auto& ns = DosNamespace::Instance();
+    ns.MapDrive('X', base, DRIVE_FIXED);
+    {
+        std::optional<ResolvedFolders> scope;
+        if (remembered)
+            scope.emplace();
+        for (auto _ : state)
+            for (const auto& name : names)
+                benchmark::DoNotOptimize(ns.FileExists(name));
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 1000);
+    ns.UnmapDrive('X');
+    std::error_code ec;
+    fs::remove_all(base, ec);
+}
+
+void BM_ResolveDeepEachTime(benchmark::State& state)
+{
+    ResolveDeep(state, false);
+}
+
+void BM_ResolveDeepFoldersOnce(benchmark::State& state)
+{
+    ResolveDeep(state, true);
+}
+
 } // namespace
 
+BENCHMARK(BM_ResolveDeepEachTime)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ResolveDeepFoldersOnce)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ResolveMixedCaseFromUpper)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ResolveExactNames)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

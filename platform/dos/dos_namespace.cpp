@@ -241,6 +241,18 @@ std::optional<DosNamespace::Impl::Resolved> DosNamespace::Impl::Resolve(
         if (remember && first == 0 && found && i + 1 == parts.size())
             r.folder = &known.insert_or_assign(folderKey, KnownFolder { r.host, r.parts, {} })
                             .first->second;
+        // In a remembered folder that is watched, its listing says at once whether the name
+        // is there: a new file's name costs no look at the host.
+        if (found && r.folder && i + 1 == parts.size()) {
+            const FolderCache::Watched watched = folders.FromWatch(r.host, part);
+            if (watched.known && !watched.real) {
+                found = false;
+            } else if (watched.known && *watched.real != part) {
+                r.host /= *watched.real;
+                r.parts.push_back(*watched.real);
+                continue;
+            }
+        }
         if (found) {
             // The name as typed wins over any other spelling of it.
             const fs::path exact = r.host / part;

@@ -263,6 +263,20 @@ std::optional<std::string> FolderCache::LookUp(const fs::path& folder, const std
     return it->second;
 }
 
+FolderCache::Watched FolderCache::FromWatch(const fs::path& folder, const std::string& name)
+{
+    std::lock_guard lock(d->mutex);
+    d->TakeNotifications();
+    const auto f = d->folders.find(folder.native());
+    if (f == d->folders.end())
+        return {};
+    const FolderListing& listing = f->second;
+    if (listing.watch < 0 || !listing.scanned || listing.stale || listing.caseTwins)
+        return {};
+    const auto it = listing.byKey.find(DosCaseKey(name));
+    return { true, it == listing.byKey.end() ? std::nullopt : std::optional(it->second) };
+}
+
 void FolderCache::Forget(const fs::path& folder)
 {
     std::lock_guard lock(d->mutex);

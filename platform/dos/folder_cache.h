@@ -20,6 +20,14 @@ public:
     // The real name of `name` in host folder `folder`, found case-blind (DosCaseKey); when
     // several names differ only in case, the smallest. None when absent or not a folder.
     std::optional<std::string> LookUp(const std::filesystem::path& folder, const std::string& name);
+    // What a watched listing alone says of `name` in `folder`, without a look at the host:
+    // `known` false when it cannot tell (the folder is not watched, not read yet, changed
+    // beyond what its notifications say, or holds names that differ only in case).
+    struct Watched {
+        bool known = false;
+        std::optional<std::string> real; // the name as the host has it; none when absent
+    };
+    Watched FromWatch(const std::filesystem::path& folder, const std::string& name);
     // Drops the listing of a folder; the next look-up reads it again.
     void Forget(const std::filesystem::path& folder);
     // After this process created, renamed or removed a name in `folder`: a watched folder

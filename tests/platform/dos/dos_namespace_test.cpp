@@ -589,6 +589,12 @@ TEST(DosNames, AFolderIsResolvedOnceWhileResolvedFoldersLives)
         const ResolvedFolders scope;
         EXPECT_EQ(resolutionsOf(threeLookUps), 1u);
         EXPECT_EQ(resolutionsOf(threeLookUps), 0u);
+        // Names others make or remove in a remembered folder are seen.
+        Touch(c / "Apps" / "Data" / "late.txt");
+        EXPECT_TRUE(Ns().FileExists("C:\\APPS\\DATA\\LATE.TXT"));
+        fs::remove(c / "Apps" / "Data" / "a.txt");
+        EXPECT_FALSE(Ns().FileExists("C:\\APPS\\DATA\\A.TXT"));
+        Touch(c / "Apps" / "Data" / "a.txt");
         EXPECT_TRUE(Ns().DirectoryExists("C:\\APPS\\DATA"));
         // A folder this process renames, or makes, is resolved anew.
         ASSERT_TRUE(Ns().RenameFile("C:\\APPS\\DATA", "C:\\APPS\\OLD"));
