@@ -310,7 +310,8 @@ private:
         text_.reset();
         const QTransform& t = run.transform;
         const QFont& f = run.font;
-        const QFontMetricsF metrics(f);
+        // Made only for a run of several pieces: a face's metrics cost a look-up of it.
+        std::optional<QFontMetricsF> metrics;
         const double slack = 0.1 / std::max(1e-9, std::hypot(t.m11(), t.m12()));
         const QString size = f.pixelSize() == -1 ? Number(f.pointSizeF() * 96 / 72)
                                                  : QString::number(f.pixelSize());
@@ -335,8 +336,10 @@ private:
         for (std::size_t i = 1; i < run.pieces.size(); ++i) {
             const QString& piece = run.pieces[i];
             // The advance of the piece before in front of this one, kerning included.
-            x += metrics.horizontalAdvance(run.pieces[i - 1] + piece)
-                - metrics.horizontalAdvance(piece);
+            if (!metrics)
+                metrics.emplace(f);
+            x += metrics->horizontalAdvance(run.pieces[i - 1] + piece)
+                - metrics->horizontalAdvance(piece);
             if (run.at[i].y() != run.at[i - 1].y() || std::abs(run.at[i].x() - x) > slack) {
                 svg += QStringLiteral("</text>");
                 open(run.at[i]);
@@ -477,22 +480,40 @@ private:
     struct ClipGroups {
         QString defs, open, close;
     };
-    static ClipGroups Groups(const std::optional<Clip>& clip, QHash<QString, QString>& ids)
+    // The ids of the clip paths written, by their data, and the parts met last: most
+    // stretches are under one of the few clips before them, whose data is not made again.
+    struct ClipIds {
+        QHash<QString, QString> byData;
+        std::vector<std::pair<ClipPart, QString>> recent;
+    };
+    static ClipGroups Groups(const std::optional<Clip>& clip, ClipIds& ids)
     {
         ClipGroups groups;
         if (!clip)
             return groups;
         for (const ClipPart& part : *clip) {
-            const QString data = part.Data();
-            QString id = ids.value(data);
-            if (id.isEmpty()) {
-                id = QStringLiteral("clip%1").arg(ids.size());
-                ids.insert(data, id);
-                groups.defs += QStringLiteral(
-                    "<clipPath id=\"%1\"><path d=\"%2\" clip-rule=\"%3\"/></clipPath>")
-                                   .arg(id, data,
-                                       part.Rule() == Qt::WindingFill ? QStringLiteral("nonzero")
-                                                                      : QStringLiteral("evenodd"));
+            const auto known = std::find_if(ids.recent.begin(), ids.recent.end(),
+                [&](const std::pair<ClipPart, QString>& r) { return r.first == part; });
+            QString id;
+            if (known != ids.recent.end()) {
+                id = known->second;
+            } else {
+                const QString data = part.Data();
+                id = ids.byData.value(data);
+                if (id.isEmpty()) {
+                    id = QStringLiteral("clip%1").arg(ids.byData.size());
+                    ids.byData.insert(data, id);
+                    groups.defs
+                        += QStringLiteral(
+                            "<clipPath id=\"%1\"><path d=\"%2\" clip-rule=\"%3\"/></clipPath>")
+                               .arg(id, data,
+                                   part.Rule() == Qt::WindingFill ? QStringLiteral("nonzero")
+                                                                  : QStringLiteral("evenodd"));
+                }
+                constexpr std::size_t kRecent = 8;
+                if (ids.recent.size() == kRecent)
+                    ids.recent.erase(ids.recent.begin());
+                ids.recent.emplace_back(part, id);
             }
             groups.open += QStringLiteral("<g clip-path=\"url(#%1)\">").arg(id);
             groups.close += QStringLiteral("</g>");
@@ -516,14 +537,14 @@ private:
         // Clip paths are SVG 1.1, not of the tiny profile the generator names.
         out.replace(R"(version="1.2" baseProfile="tiny")", R"(version="1.1")");
         const QRegularExpression ids(QStringLiteral(R"((\bid="|url\(#|href="#))"));
-        QHash<QString, QString> clipIds;
+        ClipIds clipIds;
         // Stretches in a row under one clip share its group.
         const std::optional<Clip>* openClip = nullptr;
         QByteArray close;
         const auto write
             = [&](const Stretch& stretch, const QString& defs, const QByteArray& body) {
                   const bool same = openClip && *openClip == stretch.clip;
-                  const ClipGroups groups = Groups(stretch.clip, clipIds);
+                  const ClipGroups groups = same ? ClipGroups() : Groups(stretch.clip, clipIds);
                   if (!same)
                       out += close;
                   if (!defs.isEmpty() || !groups.defs.isEmpty())
