@@ -166,10 +166,11 @@ public:
         if (mode == QPainter::RasterOp_NotSource) {
             OnBitmaps(draw);
             // Copied inverted.
-            QImage inverted = image.copy(sr.toAlignedRect());
+            const QRect kept = sr.toAlignedRect();
+            QImage inverted = image.copy(kept);
             inverted.invertPixels();
             Sync(target_, false);
-            target_.drawImage(r, inverted);
+            target_.drawImage(r, inverted, sr.translated(-QPointF(kept.topLeft())));
             return;
         }
         if (mode == QPainter::RasterOp_ClearDestination

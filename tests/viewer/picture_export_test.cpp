@@ -571,6 +571,7 @@ TEST(PictureExport, SvgAndPdfShowWhatRasterOperationsMake)
                 s.Brush(0, 0x00FFFF).PatBlt(60, 30, 50, 50, 0x005A0049); // PATINVERT
                 s.StretchDib(30, 70, 80, 40, 0, 0, 2, 2, 2, 2, quarters, 0x00660046); // SRCINVERT
                 s.StretchDib(0, 0, 40, 40, 0, 0, 2, 2, 2, 2, quarters, 0x008800C6); // SRCAND
+                s.StretchDib(80, 0, 40, 20, 0, 0, 2, 2, 2, 2, quarters, 0x00330008); // NOTSRCCOPY
             } },
         { "plain", true,
             [&](GdiScript& s) {
