@@ -11,6 +11,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QImageReader>
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QShortcut>
@@ -131,7 +132,10 @@ Tmain::Tmain(QWidget* parent, Build build)
     client->setPalette(navy);
     client->setAutoFillBackground(true);
     TiledBitmap3 = new TTiledBitmap(client);
-    const QImage backdrop(":/viewer/backdrop.bmp");
+    // Read as the BMP it is: letting Qt guess loads every image format plugin to ask.
+    QImageReader backdropReader(":/viewer/backdrop.bmp", "bmp");
+    backdropReader.setAutoDetectImageFormat(false);
+    const QImage backdrop = backdropReader.read();
     if (!backdrop.isNull())
         TiledBitmap3->Bitmap().Assign(backdrop);
 

@@ -1,5 +1,6 @@
 #include "platform/ui/application.h"
 
+#include "platform/ui/style.h"
 #include "platform/ui/ui_log.h"
 #include "platform/ui/ui_service.h"
 
@@ -16,6 +17,7 @@ std::string& application_Title()
 TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    InstallStyle();
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)

@@ -1,3 +1,4 @@
+#include "platform/ui/style.h"
 #include "tests/support/temp_folder.h"
 
 #include <QApplication>
@@ -15,6 +16,8 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", (home / "config").c_str());
     qunsetenv("VELMORA_DRIVE_MAP");
     QApplication app(argc, argv);
+    // The programs' own style (TApplication installs it), so the tests draw what they draw.
+    InstallStyle();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

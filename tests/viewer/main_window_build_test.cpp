@@ -1,4 +1,5 @@
 #include "platform/dos/dos_namespace.h"
+#include "tests/support/loaded_plugins.h"
 #include "tests/support/temp_drives.h"
 #include "tests/support/when_modal.h"
 #include "viewer/clipart_page.h"
@@ -98,6 +99,19 @@ TEST_F(MainWindowBuildTest, WorkAfterTheFirstPaintRunsOnceWhenTheWindowIsDrawn)
     form.update();
     QApplication::processEvents();
     EXPECT_EQ(runs, 1);
+}
+
+TEST_F(MainWindowBuildTest, FirstScreenLoadsNoImagePlugin)
+{
+    // Qt loads every image format plugin to read an image it is not told the format of.
+    if (ImageFormatPluginLoaded())
+        GTEST_SKIP() << "an earlier test in this process loaded one";
+    Tmain form(nullptr, Tmain::Build::OnFirstUse);
+    form.show();
+    ASSERT_TRUE(WaitFor([&] { return form.isVisible(); }));
+    QApplication::processEvents();
+    EXPECT_FALSE(form.grab().isNull());
+    EXPECT_FALSE(ImageFormatPluginLoaded());
 }
 
 } // namespace
