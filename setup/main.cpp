@@ -91,16 +91,22 @@ int main(int argc, char** argv)
         std::unique_ptr<TfrmDirSelect> dirSelect;
         std::unique_ptr<TfrmProgress> progress;
         std::unique_ptr<QtView> windows;
-        SetupView* view = silent.get();
-        if (silent) {
+        if (silent)
             silent->OnFinish = [&mainForm] { mainForm.close(); };
-        } else {
-            dirSelect = std::make_unique<TfrmDirSelect>();
-            progress = std::make_unique<TfrmProgress>();
-            windows = std::make_unique<QtView>(&mainForm, dirSelect.get(), progress.get());
-            view = windows.get();
-        }
-        mainForm.OnStart = [&run, view] { StartSetup(run, *view); };
+        // The dialogs are made when the run starts, once the backdrop is drawn: none of them
+        // is on the first screen.
+        mainForm.OnStart = [&] {
+            SetupView* view = silent.get();
+            if (!silent) {
+                if (!windows) {
+                    dirSelect = std::make_unique<TfrmDirSelect>();
+                    progress = std::make_unique<TfrmProgress>();
+                    windows = std::make_unique<QtView>(&mainForm, dirSelect.get(), progress.get());
+                }
+                view = windows.get();
+            }
+            StartSetup(run, *view);
+        };
 
         if (QScreen* screen = QGuiApplication::primaryScreen())
             mainForm.setGeometry(screen->geometry());

@@ -12,11 +12,15 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QShowEvent>
+#include <QTimer>
 
 namespace {
 constexpr int kBandCount = 256;
 constexpr int kTitleHeight = 97;
 constexpr int kCreditHeight = 14;
+// How long the start message waits for the backdrop's first paint: a window the window system
+// never exposes must not hold the install back for good.
+constexpr int kFirstPaintWaitMs = 1000;
 const char* const kCredit = "SETUP.EXE version 1.26 (c) 1996 Velmora Works";
 
 QLabel* makeLabel(QWidget* parent, const TFont& font, const QColor& color)
@@ -150,6 +154,16 @@ void TfrmMain::showEvent(QShowEvent* event)
 void TfrmMain::paintEvent(QPaintEvent* /*event*/)
 {
     FormPaint();
+    painted_ = true;
+    if (startHeld_)
+        ReleaseStart();
+}
+
+void TfrmMain::ReleaseStart()
+{
+    // Posted again, not run here: the run shows its dialogs from inside this paint otherwise.
+    startHeld_ = false;
+    QCoreApplication::postEvent(this, new QEvent(StartMessageEventType()));
 }
 
 void TfrmMain::resizeEvent(QResizeEvent* event)
@@ -167,6 +181,19 @@ void TfrmMain::customEvent(QEvent* event)
 {
     if (event->type() != StartMessageEventType()) {
         QWidget::customEvent(event);
+        return;
+    }
+    // The backdrop is drawn before the run builds its first dialog: a person sees the window
+    // at once, and the dialog (the icon theme read for its buttons) a moment later.
+    if (!painted_ && !paintWaitOver_ && isVisible()) {
+        if (!startHeld_) {
+            startHeld_ = true;
+            QTimer::singleShot(kFirstPaintWaitMs, this, [this] {
+                paintWaitOver_ = true;
+                if (startHeld_)
+                    ReleaseStart();
+            });
+        }
         return;
     }
     if (OnStart)

@@ -60,9 +60,15 @@ protected:
     void customEvent(QEvent* event) override;
 
 private:
+    void ReleaseStart();
+
     SetupRun& run_;
     bool autoStart_ = true;
     bool destroyed_ = false;
+    bool painted_ = false;
+    // A start message that came before the first paint, waiting for it.
+    bool startHeld_ = false;
+    bool paintWaitOver_ = false;
 };
 
 // The event type that carries the start message.

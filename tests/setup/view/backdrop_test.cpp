@@ -6,6 +6,7 @@
 #include "tests/setup/setup_fixture.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 
@@ -124,5 +125,38 @@ TEST_F(SetupFixture, ShowingTheBackdropPostsTheStartMessageOnce)
     EXPECT_EQ(form.starts, 0); // posted, not handled inside FormShow
     QCoreApplication::sendPostedEvents(&form);
     EXPECT_EQ(form.starts, 1);
+}
+
+// The run starts once the backdrop is drawn, so a person sees it before the first dialog; a
+// backdrop the window system never lets paint starts the run a moment later all the same.
+TEST_F(SetupFixture, TheRunStartsAfterTheBackdropsFirstPaint)
+{
+    WriteSetupList("[Options]\r\nAppname=Tool\r\n");
+    struct Probe : TfrmMain {
+        using TfrmMain::TfrmMain;
+        int paints = 0;
+        void paintEvent(QPaintEvent* event) override
+        {
+            ++paints;
+            TfrmMain::paintEvent(event);
+        }
+    };
+    for (const bool paintable : { true, false }) {
+        Probe form(run);
+        int paintsAtStart = -1;
+        form.OnStart = [&] { paintsAtStart = form.paints; };
+        form.resize(320, 240);
+        form.setUpdatesEnabled(paintable);
+        form.show();
+        QElapsedTimer waited;
+        waited.start();
+        while (paintsAtStart < 0 && waited.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (paintable) {
+            EXPECT_GE(paintsAtStart, 1);
+        } else {
+            EXPECT_EQ(paintsAtStart, 0) << "the run never started";
+        }
+    }
 }
 }
