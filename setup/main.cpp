@@ -100,6 +100,7 @@ int main(int argc, char** argv)
             if (!silent) {
                 if (!windows) {
                     dirSelect = std::make_unique<TfrmDirSelect>();
+                    FirstPaintExit::Install(*dirSelect, "dialog");
                     progress = std::make_unique<TfrmProgress>();
                     windows = std::make_unique<QtView>(&mainForm, dirSelect.get(), progress.get());
                 }

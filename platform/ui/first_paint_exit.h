@@ -1,8 +1,10 @@
 #pragma once
 // A start-up benchmark's hook: with VELMORA_EXIT_AFTER_FIRST_PAINT set, the process ends as
-// soon as the given window has been drawn once, without tearing anything down. Nothing else
-// reads the variable.
+// soon as the given window has been drawn once, without tearing anything down. A window
+// installed under a name waits for the variable to be that name instead (setup's "dialog":
+// the destination dialog, the first window a person acts in). Nothing else reads the variable.
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMetaObject>
@@ -13,10 +15,15 @@
 
 class FirstPaintExit : public QObject {
 public:
-    // Watches `window` when the variable is set; does nothing otherwise.
-    static void Install(QWidget& window)
+    // Watches `window` when the variable is set (to `name`, when one is given); does nothing
+    // otherwise.
+    static void Install(QWidget& window, const char* name = nullptr)
     {
-        if (qEnvironmentVariableIsSet("VELMORA_EXIT_AFTER_FIRST_PAINT"))
+        const char* kVariable = "VELMORA_EXIT_AFTER_FIRST_PAINT";
+        if (!qEnvironmentVariableIsSet(kVariable))
+            return;
+        const QByteArray value = qgetenv(kVariable);
+        if (name ? value == name : value != QByteArray("dialog"))
             QCoreApplication::instance()->installEventFilter(new FirstPaintExit(window));
     }
 

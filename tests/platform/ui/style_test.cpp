@@ -49,7 +49,9 @@ TEST_F(StyleTest, BuiltInIconsAreFusionsOwnWithoutATheme)
         { QStyle::SP_DirOpenIcon, "open folder" },
         { QStyle::SP_DirClosedIcon, "closed folder" },
         { QStyle::SP_ToolBarHorizontalExtensionButton, "menu bar extension" },
-        { QStyle::SP_DialogOkButton, "OK (left to the style)" },
+        // Left to the style: its 128-pixel image is declared larger than it is, which only
+        // Qt's own engine keeps.
+        { QStyle::SP_DialogOkButton, "OK" },
     };
     for (const auto& icon : icons) {
         ASSERT_FALSE(fusion->standardIcon(icon.which).isNull()) << icon.name;
