@@ -1,6 +1,6 @@
-// libFuzzer harness of artvane-thumbnailer's own icon path: an icon file, or one icon image
-// (a DIB or a PNG), read without Qt. Whatever it reads the picture code must read too, to the
-// same pixels; then it is scaled to a size from the input and written as a PNG.
+// libFuzzer harness of artvane-thumbnailer's own icon path: an icon file, an NE or PE module,
+// or one icon image (a DIB or a PNG), read without Qt. Whatever it reads the picture code must read
+// too, to the same pixels; then it is scaled to a size from the input and written as a PNG.
 #include "viewer/thumbnail_icon.h"
 
 #include "platform/icons/extract_icon.h"
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     IconSource source(bytes);
     std::optional<IconPixels> image;
     std::vector<std::uint8_t> chosen;
-    if (DetectIconFileKind(source) == IconFileKind::IconFile) {
+    if (DetectIconFileKind(source) != IconFileKind::Unknown) {
         image = ReadLargestIconImage(source);
         const auto largest = ReadIconImage(source, 0, nullptr, IconImagePick::Largest);
         // Both readers choose the same image.

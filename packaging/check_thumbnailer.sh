@@ -125,9 +125,9 @@ for f in house.wmf multi.ico; do
   read -r w h < <(identify -format '%w %h\n' "$work/out-128-$f.png.seen")
   [ "$w" -eq 128 ] || [ "$h" -eq 128 ] || problem "$f at 128 is $w x $h"
 done
-# Icon files the program draws itself: the same thumbnail as the picture code's, to a few
-# steps of rounding where the image shrinks.
-for f in smiley.ico multi.ico; do
+# Icon files and modules' icons the program draws itself: the same thumbnail as the picture
+# code's, to a few steps of rounding where the image shrinks.
+for f in smiley.ico multi.ico library.icl pe32.dll; do
   for size in 128 32; do
     mine=$work/out-$size-$f.png
     [ "$size" -eq 128 ] && mine=$mine.seen

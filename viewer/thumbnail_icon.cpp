@@ -1,5 +1,6 @@
 #include "viewer/thumbnail_icon.h"
 
+#include "platform/icons/extract_icon.h"
 #include "platform/pictures/icon_directory.h"
 #include "platform/pictures/png_writer.h"
 
@@ -328,15 +329,12 @@ std::optional<IconPixels> DecodeIconImage(std::span<const std::uint8_t> image)
 
 std::optional<IconPixels> ReadLargestIconImage(binary::Source& source)
 {
-    const IconDirectory dir = ReadIconDirectory(source);
-    const int chosen = ChooseIconEntry(dir.images, IconImagePick::Largest);
-    if (chosen < 0)
+    if (DetectIconFileKind(source) == IconFileKind::Unknown)
         return std::nullopt;
-    const IconImageEntry& e = dir.images[std::size_t(chosen)];
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(e.size));
-    if (!source.Read(e.offset, bytes))
+    const auto bytes = ReadIconImage(source, 0, nullptr, IconImagePick::Largest);
+    if (!bytes)
         return std::nullopt;
-    return DecodeIconImage(bytes);
+    return DecodeIconImage(*bytes);
 }
 
 IconPixels ScaleIconPixels(const IconPixels& image, int width, int height)

@@ -1,7 +1,7 @@
 #pragma once
-// Thumbnails of icon files without Qt: what artvane-thumbnailer makes on its own, before it
-// would load the picture code. It reads the images that icon files almost always hold
-// (uncompressed DIBs of 1, 4, 8, 24 or 32 bits, 8-bit RGB and RGBA PNGs) and gives the same
+// Thumbnails of icon files and modules' icons without Qt: what artvane-thumbnailer makes on its
+// own, before it would load the picture code. It reads the images that icon files almost always
+// hold (uncompressed DIBs of 1, 4, 8, 24 or 32 bits, 8-bit RGB and RGBA PNGs) and gives the same
 // pixels as the picture code; anything else (damage, other encodings) it leaves to that code,
 // which draws it or names the fault.
 
@@ -19,8 +19,8 @@ struct IconPixels {
     std::vector<std::uint32_t> argb;
 };
 
-// The largest image of the icon file in `source`, decoded; none when the file is left to the
-// picture code.
+// The largest image of the icon file, or of the first icon group of the NE or PE module, in
+// `source`, decoded; none when the file is left to the picture code.
 std::optional<IconPixels> ReadLargestIconImage(binary::Source& source);
 
 // One image of an icon (a DIB of doubled height with its mask, or a PNG); none when it is

@@ -10,7 +10,6 @@
 #include "viewer/thumbnail_command_common.h"
 #include "viewer/thumbnail_icon.h"
 
-#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -132,20 +131,17 @@ bool WriteThumbnail(const std::string& out, const std::vector<std::uint8_t>& png
     return true;
 }
 
-// The thumbnail of an icon file drawn here; false when the file is not one this program
-// reads on its own.
+// The thumbnail of an icon file or a module's icon drawn here; false when the file is not one
+// this program reads on its own.
 bool IconThumbnail(int maxSide, const std::string& in, const std::string& out)
 {
     if (in.find("::") != std::string::npos || DriveMapInForce())
         return false; // a file inside a disk image, or a drive map: the DOS layer's work
     HostFile file(in);
     const auto size = file.Size();
-    if (!size || *size < 6)
+    if (!size)
         return false;
     binary::Source source(file, *size);
-    std::array<std::uint8_t, 4> head {};
-    if (!source.Read(0, head) || head != std::array<std::uint8_t, 4> { 0, 0, 1, 0 })
-        return false; // not an icon file (reserved 0, type 1)
     try {
         const auto image = ReadLargestIconImage(source);
         if (!image)

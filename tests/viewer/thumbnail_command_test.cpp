@@ -210,8 +210,8 @@ std::set<std::string> Names(const std::filesystem::path& folder)
 
 } // namespace
 
-// The program the thumbnailer entry runs: icon files it draws itself, written as the command
-// writes; everything else, and every fault, goes to its picture module, which says why.
+// The program the thumbnailer entry runs: icon files and modules' icons it draws itself, written as
+// the command writes; everything else, and every fault, goes to its picture module, which says why.
 TEST(Thumbnail, ProgramDrawsIconsItselfAndLeavesTheRestToItsModule)
 {
     TempFolder temp;
@@ -224,6 +224,7 @@ TEST(Thumbnail, ProgramDrawsIconsItselfAndLeavesTheRestToItsModule)
         return (files / name).string();
     };
     const std::string ico = put("face.ico", Str(icon_fixtures::BuildIco(ModuleGroups()[0])));
+    const std::string dll = put("lib.dll", Str(icon_fixtures::BuildPe(ModuleGroups(), true)));
     // 16 bits a pixel: only the module reads them.
     const std::string deep
         = put("deep.ico", Str(icon_fixtures::BuildIco({ icon_fixtures::Dib(16, 16, 16) })));
@@ -235,7 +236,9 @@ TEST(Thumbnail, ProgramDrawsIconsItselfAndLeavesTheRestToItsModule)
 
     EXPECT_EQ(RunThumbnailer(program, home, { "128", ico, out("face.png") }).status, 0);
     EXPECT_EQ(QImage(QString::fromStdString(out("face.png"))).size(), QSize(128, 128));
-    // Drawn without the DOS layer, which would have made the default C: in the home.
+    EXPECT_EQ(RunThumbnailer(program, home, { "96", dll, out("lib.png") }).status, 0);
+    EXPECT_EQ(QImage(QString::fromStdString(out("lib.png"))).size(), QSize(96, 96));
+    // Both drawn without the DOS layer, which would have made the default C: in the home.
     EXPECT_FALSE(std::filesystem::exists(home / ".local/share/velmora")) << "the module ran";
     EXPECT_EQ(RunThumbnailer(program, home, { "64", deep, out("deep.png") }).status, 0);
     EXPECT_EQ(QImage(QString::fromStdString(out("deep.png"))).size(), QSize(64, 64));
@@ -274,7 +277,8 @@ TEST(Thumbnail, ProgramDrawsIconsItselfAndLeavesTheRestToItsModule)
         EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
     }
     // Nothing half made: no thumbnail of a failure, no temporary file.
-    const std::set<std::string> expected = { "face.ico", "deep.ico", "cut.ico", "van.wmf",
-        "face.png", "deep.png", "van.png", "held.png", "FACE2.PNG", "face2.png", "taken.png" };
+    const std::set<std::string> expected
+        = { "face.ico", "deep.ico", "cut.ico", "van.wmf", "lib.dll", "lib.png", "face.png",
+              "deep.png", "van.png", "held.png", "FACE2.PNG", "face2.png", "taken.png" };
     EXPECT_EQ(Names(files), expected);
 }

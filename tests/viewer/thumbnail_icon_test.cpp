@@ -2,6 +2,7 @@
 // pixels decoded, the same sizes, and scaled pixels within a bound; what it does not read it
 // leaves to the picture code rather than guessing.
 
+#include "platform/icons/extract_icon.h"
 #include "platform/pictures/icon.h"
 #include "tests/fixtures/icon_fixtures.h"
 #include "tests/support/temp_drives.h"
@@ -175,36 +176,39 @@ TEST(ThumbnailIcon, ScalesAsThePictureCodeDoes)
     }
 }
 
-// Every icon file the project holds, at the sizes services ask for: the thumbnail the icon
-// path makes against the one the thumbnail command makes.
-TEST(ThumbnailIcon, ThumbnailsOfIconFilesMatchTheCommands)
+// Every icon file and module the project holds, at the sizes services ask for: the thumbnail
+// the icon path makes against the one the thumbnail command makes.
+TEST(ThumbnailIcon, ThumbnailsOfIconFilesAndModulesMatchTheCommands)
 {
     TempDrives drives;
     drives.Map('T', DRIVE_FIXED, std::nullopt, false);
     std::vector<std::filesystem::path> files;
     const auto source = TestDataDir().parent_path().parent_path();
-    for (const char* folder :
-        { "tests/data/ico", "fuzz/corpus/ico", "fuzz/corpus/icofile", "examples/clipart" })
+    for (const char* folder : { "tests/data/ico", "fuzz/corpus/ico", "fuzz/corpus/icofile",
+             "fuzz/corpus/ne", "fuzz/corpus/pe", "examples/clipart" })
         for (const auto& entry : std::filesystem::directory_iterator(source / folder))
-            if (entry.path().extension() == ".ico")
+            if (entry.path().extension() != ".wmf" && entry.path().extension() != ".bmp")
                 files.push_back(entry.path());
-    ASSERT_GE(files.size(), 6u);
+    ASSERT_GE(files.size(), 10u);
     int made = 0;
+    int modules = 0;
     for (const auto& file : files) {
         std::ifstream in(file, std::ios::binary);
         const Bytes bytes((std::istreambuf_iterator<char>(in)), {});
-        drives.Write('T', "ICON.ICO", std::string(bytes.begin(), bytes.end()));
+        drives.Write('T', "ICON.BIN", std::string(bytes.begin(), bytes.end()));
         binary::Source src(bytes);
         const auto image = ReadLargestIconImage(src);
         if (!image)
             continue;
+        modules += DetectIconFileKind(src) != IconFileKind::IconFile;
         for (int side : { 16, 32, 48, 100, 128, 256 }) {
             const auto [w, h] = FitThumbnail(image->width, image->height, side, true);
             const QImage fast = AsQImage(ScaleIconPixels(*image, w, h));
-            const QImage slow = MakeThumbnail("T:\\ICON.ICO", side);
+            const QImage slow = MakeThumbnail("T:\\ICON.BIN", side);
             EXPECT_LE(MaxDifference(fast, slow), 2) << file << " at " << side;
             ++made;
         }
     }
-    EXPECT_GE(made, 6 * 6) << "the icon path read too few of the files";
+    EXPECT_GE(made, 10 * 6) << "the icon path read too few of the files";
+    EXPECT_GE(modules, 3) << "the icon path read too few modules";
 }
