@@ -17,6 +17,21 @@ void dc_AddBeziers(QPainterPath& path, std::span<const QPointF> pts)
         path.cubicTo(pts[i], pts[i + 1], pts[i + 2]);
 }
 
+// Hands each figure of a poly-polygon or poly-polyline to `add`, up to the first count its
+// points run short of.
+template <class Add>
+void dc_ForEachFigure(
+    std::span<const QPointF> logical, std::span<const std::uint32_t> counts, Add add)
+{
+    std::size_t at = 0;
+    for (const std::uint32_t n : counts) {
+        if (n > logical.size() - at)
+            break;
+        add(logical.subspan(at, n));
+        at += n;
+    }
+}
+
 } // namespace
 
 std::optional<QRectF> DeviceContext::ShapeBox(QRectF logical) const
@@ -171,17 +186,13 @@ void DeviceContext::PolyPolygon(
 {
     // Each polygon is closed by a line back to its first point.
     QPainterPath path;
-    std::size_t at = 0;
-    for (const std::uint32_t n : counts) {
-        if (n > logical.size() - at)
-            break;
-        if (n > 0) {
-            QPolygonF poly = MapPolygon(logical.subspan(at, n));
-            poly << poly.front();
-            path.addPolygon(poly);
-        }
-        at += n;
-    }
+    dc_ForEachFigure(logical, counts, [&](std::span<const QPointF> figure) {
+        if (figure.empty())
+            return;
+        QPolygonF poly = MapPolygon(figure);
+        poly << poly.front();
+        path.addPolygon(poly);
+    });
     DrawPath(path, true, true);
 }
 
@@ -189,13 +200,8 @@ void DeviceContext::PolyPolyline(
     std::span<const QPointF> logical, std::span<const std::uint32_t> counts)
 {
     QPainterPath path;
-    std::size_t at = 0;
-    for (const std::uint32_t n : counts) {
-        if (n > logical.size() - at)
-            break;
-        path.addPath(Figure(logical.subspan(at, n), false));
-        at += n;
-    }
+    dc_ForEachFigure(logical, counts,
+        [&](std::span<const QPointF> figure) { path.addPath(Figure(figure, false)); });
     DrawPath(path, false, true);
 }
 
