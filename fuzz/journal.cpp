@@ -4,6 +4,7 @@
 
 #include "setup/journal/journal.h"
 
+#include "fuzz/scratch_home.h"
 #include "setup/journal/install_gate.h"
 
 #include <cstdint>
@@ -22,15 +23,9 @@ namespace {
 const ChangeScope& Scope()
 {
     static const ChangeScope scope = [] {
-        static std::string folder = (fs::temp_directory_path() / "velmora-fuzz-XXXXXX").string();
-        if (!mkdtemp(folder.data()))
-            std::abort();
+        const std::string& folder = FuzzScratchHome();
         fs::create_directories(fs::path(folder) / "C");
-        setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
-        setenv("VELMORA_DRIVE_MAP", (folder + "/drives.ini").c_str(), 1);
         std::ofstream(folder + "/drives.ini") << "[Drives]\nC=" << folder << "/C,fixed\n";
-        std::atexit([] { fs::remove_all(folder); });
         return ChangeScope::Current();
     }();
     return scope;

@@ -4,6 +4,7 @@
 
 #include "platform/profile/profile.h"
 
+#include "fuzz/scratch_home.h"
 #include "platform/dos/dos_namespace.h"
 
 #include <cstdint>
@@ -19,11 +20,9 @@ namespace {
 const fs::path& Folder()
 {
     static const fs::path folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "velmora-fuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        DosNamespace::Instance().MapDrive('F', pattern, DRIVE_FIXED);
-        return fs::path(pattern);
+        const std::string& home = FuzzScratchHome();
+        DosNamespace::Instance().MapDrive('F', home, DRIVE_FIXED);
+        return fs::path(home);
     }();
     return folder;
 }

@@ -3,6 +3,7 @@
 #include "setup/journal/journal_format.h"
 
 #include "platform/dos/dos_file.h"
+#include "setup/journal/install_index.h"
 #include "setup/journal/journal.h"
 
 #include <algorithm>
@@ -134,8 +135,18 @@ namespace fs = std::filesystem;
 
 namespace journal_detail {
 
+namespace {
+std::size_t reads = 0;
+}
+
+std::size_t journalsRead()
+{
+    return reads;
+}
+
 std::vector<JournalEntry> readJournal(const fs::path& file)
 {
+    ++reads;
     std::vector<JournalEntry> entries;
     std::ifstream in(file, std::ios::binary);
     std::string line;
@@ -183,6 +194,7 @@ bool rewriteJournal(const fs::path& file, const std::vector<JournalEntry>& entri
     std::error_code ec;
     if (!anyRun) {
         fs::remove(file, ec);
+        noteJournalWritten(file, nullptr);
         removeEmptyJournalFolders(file.parent_path());
         return !ec;
     }
@@ -191,10 +203,11 @@ bool rewriteJournal(const fs::path& file, const std::vector<JournalEntry>& entri
         text += FormatJournalLine(e) + '\n';
     try {
         ReplaceHostFile(file, text);
-        return true;
     } catch (const EInOutError&) {
         return false;
     }
+    noteJournalWritten(file, &entries);
+    return true;
 }
 
 } // namespace journal_detail

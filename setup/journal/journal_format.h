@@ -18,6 +18,8 @@ inline constexpr const char* kJournalName = "journal.txt";
 inline constexpr const char* kBackupFolder = "backup";
 
 std::vector<JournalEntry> readJournal(const std::filesystem::path& file);
+// How many journals this process has read whole: the tests hold the index to its purpose.
+std::size_t journalsRead();
 // Writes the journal's lines anew (atomically), or removes it when no run is left.
 bool rewriteJournal(const std::filesystem::path& file, const std::vector<JournalEntry>& entries);
 std::size_t lastRunStart(const std::vector<JournalEntry>& entries);

@@ -1,6 +1,7 @@
 // Undo of a run that did not finish, from its journal lines only, through the gate: the
 // failed run of this process at its end, and a run a killed process left.
 #include "platform/text/text.h"
+#include "setup/journal/install_index.h"
 #include "setup/journal/journal.h"
 #include "setup/journal/journal_format.h"
 
@@ -170,53 +171,10 @@ void CloseOpenRun(bool complete)
             dropBackups(entries, lastRunStart(entries));
             std::error_code ec;
             fs::remove(j.file.parent_path() / kBackupFolder, ec);
+            noteJournalWritten(j.file, &entries);
         }
     }
     closeJournal();
-}
-
-std::vector<InstallRecord> FindInstalls(const std::optional<std::string>& appName)
-{
-    std::vector<InstallRecord> found;
-    if (JournalsHome().empty())
-        return found;
-    std::error_code ec;
-    std::vector<fs::path> appFolders;
-    if (appName)
-        appFolders.push_back(JournalFolderOf(*appName));
-    else
-        for (const auto& entry : fs::directory_iterator(JournalsHome(), ec))
-            appFolders.push_back(entry.path());
-    for (const fs::path& appFolder : appFolders) {
-        for (const auto& install : fs::directory_iterator(appFolder, ec)) {
-            const fs::path file = install.path() / kJournalName;
-            if (!fs::is_regular_file(file, ec) || file == current().file)
-                continue;
-            const std::vector<JournalEntry> entries = readJournal(file);
-            const std::size_t last = lastRunStart(entries);
-            if (last == entries.size())
-                continue;
-            InstallRecord record;
-            record.journal = file;
-            record.appName = entries[last].Field(1);
-            record.destination = entries[last].Field(2);
-            if (appName && !EqualsIgnoreAsciiCase(record.appName, *appName))
-                continue;
-            if (runEnded(entries, last)) {
-                record.finished = true;
-            } else {
-                // A run in progress holds the lock; a killed one left it free.
-                const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-                record.interrupted = fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) == 0;
-                if (fd >= 0)
-                    ::close(fd);
-            }
-            found.push_back(std::move(record));
-        }
-    }
-    std::sort(found.begin(), found.end(),
-        [](const InstallRecord& a, const InstallRecord& b) { return a.journal < b.journal; });
-    return found;
 }
 
 JournalLock::JournalLock(const fs::path& journal)

@@ -6,9 +6,11 @@
 #include "platform/progman/program_manager.h"
 #include "platform/text/text.h"
 #include "setup/journal/ini_undo.h"
+#include "setup/journal/install_index.h"
 #include "setup/journal/journal.h"
 #include "setup/journal/journal_format.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -37,16 +39,38 @@ struct OtherUser {
     bool finished = false;
 };
 
-// Every file the other installs list, with who lists it.
-std::map<std::string, std::vector<OtherUser>> otherUsers(const fs::path& journal)
+// Every file of `ours` the other installs list, with who lists it: their indexes keep the
+// shared files they list; an install whose own folder holds one of ours is read whole.
+std::map<std::string, std::vector<OtherUser>> otherUsers(
+    const fs::path& journal, const std::set<std::string>& ours)
 {
+    std::vector<std::pair<fs::path, JournalSummary>> journals;
+    std::error_code ec;
+    if (!JournalsHome().empty())
+        for (const auto& appFolder : fs::directory_iterator(JournalsHome(), ec))
+            for (JournalSummary& s : journalsOf(appFolder.path(), true)) {
+                fs::path file = appFolder.path() / s.folder / kJournalName;
+                if (s.hasRun && file != journal && file != current().file)
+                    journals.emplace_back(std::move(file), std::move(s));
+            }
+    // In the order of the journals' paths, as FindInstalls lists them.
+    std::sort(journals.begin(), journals.end(),
+        [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto holdsOneOfOurs = [&ours](const std::string& root) {
+        const auto it = ours.lower_bound(root + '/');
+        return it != ours.end() && isInside(*it, root);
+    };
     std::map<std::string, std::vector<OtherUser>> users;
-    for (const InstallRecord& record : FindInstalls()) {
-        if (record.journal == journal)
-            continue;
-        for (const JournalEntry& e : readJournal(record.journal))
-            if (e.kind == LineKind::New || e.kind == LineKind::Old || e.kind == LineKind::Uses)
-                users[e.Field(0)].push_back({ record.journal, record.appName, record.finished });
+    for (const auto& [file, s] : journals) {
+        const OtherUser user { file, s.appName, s.finished };
+        if (holdsOneOfOurs(s.root)) {
+            for (const JournalEntry& e : readJournal(file))
+                if (e.kind == LineKind::New || e.kind == LineKind::Old || e.kind == LineKind::Uses)
+                    users[e.Field(0)].push_back(user);
+        } else {
+            for (const FileUse& use : s.uses)
+                users[use.file].push_back(user);
+        }
     }
     return users;
 }
@@ -148,7 +172,11 @@ UninstallReport UninstallByJournal(const fs::path& journal)
                  ProgramManager::MenuFileOf(e.Field(0)) })
             groupEntries.insert(file.string());
     }
-    const std::map<std::string, std::vector<OtherUser>> users = otherUsers(journal);
+    std::set<std::string> listed;
+    for (const JournalEntry& e : entries)
+        if (e.kind == LineKind::New || e.kind == LineKind::Old)
+            listed.insert(e.Field(0));
+    const std::map<std::string, std::vector<OtherUser>> users = otherUsers(journal, listed);
     // The lines of what could not be removed: the journal keeps them for the next try.
     std::vector<JournalEntry> unfinished;
     std::set<std::string> seen;
