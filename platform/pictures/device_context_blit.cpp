@@ -41,8 +41,8 @@ void DeviceContext::PatBlt(QRectF logical, std::uint32_t rop)
     if (blit.skip)
         return;
     Prepare(false, false);
-    if (blit.mode)
-        SetComposition(p_, *blit.mode);
+    // The blit's own raster operation holds, not the drawing mode.
+    SetComposition(p_, blit.mode.value_or(QPainter::CompositionMode_SourceOver));
     const QBrush brush = blit.color ? QBrush(*blit.color) : MakeBrush(dc_.brush);
     if (brush.style() == Qt::NoBrush)
         return;

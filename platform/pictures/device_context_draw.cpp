@@ -513,6 +513,7 @@ void DeviceContext::TextOut(wmf::TextRun run)
         run.ref = dc_.pos;
     const bool clipped = run.options & ETO_CLIPPED;
     Prepare(false, false);
+    SetComposition(p_, QPainter::CompositionMode_SourceOver); // text ignores the drawing mode
     const double advance = wmf::DrawMetafileText(p_, dc_.font, run, state, faces_);
     if (clipped) // the text's own clip is not the device context's
         clipApplied_ = false;

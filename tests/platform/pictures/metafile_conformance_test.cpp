@@ -268,6 +268,21 @@ std::vector<Case> Cases()
         { { 10, 10, kRed }, { 30, 10, kBlack }, { 50, 10, ~kDest & 0xFFFFFF },
             { 70, 10, kRed ^ kDest }, { 90, 10, kDest } } });
 
+    // The drawing mode applies to lines and fills only: a pattern blit has its own raster
+    // operation, and text is copied whatever the mode.
+    cases.push_back({ "a pattern blit ignores the drawing mode",
+        [](GdiScript& s) {
+            Ground(s).SetROP2(gdi::R2_NOP).Brush(0, kRed).PatBlt(0, 0, 20, 20, gdi::PATCOPY);
+            s.PatBlt(20, 0, 20, 20, gdi::BLACKNESS);
+        },
+        { { 10, 10, kRed }, { 30, 10, kBlack } } });
+    cases.push_back({ "text ignores the drawing mode",
+        [](GdiScript& s) {
+            Ground(s).SetROP2(gdi::R2_XORPEN).SetTextColor(kBlack).SetBkMode(gdi::OPAQUE);
+            s.SetBkColor(kWhite).Font(30, "Liberation Sans").TextOut(5, 35, "WWWW");
+        },
+        { { -1, 50, kBlack }, { -1, 50, kWhite } } });
+
     // Save and restore bring back the brush and the clip.
     cases.push_back({ "restore brings back the saved state",
         [](GdiScript& s) {
