@@ -22,6 +22,8 @@
 #include <iostream>
 #include <optional>
 
+namespace fs = std::filesystem;
+
 namespace {
 
 constexpr const char* kThumbnailUsage = "usage: artvane --thumbnail SIZE IN OUT.png";
@@ -135,6 +137,14 @@ int RunThumbnailCommand(const std::vector<std::string>& args, std::ostream& err,
     const std::string output = thumbnail_DosName(args[2]);
     if (input.empty() || output.empty()) {
         err << (input.empty() ? args[1] : args[2]) << ": no drive holds this file\n";
+        return 1;
+    }
+    // Opening a FIFO or a device waits for a writer that may never come, and the service
+    // with it.
+    std::error_code ec;
+    if (const auto host = DosNamespace::Instance().ToHost(input); host && fs::exists(*host, ec)
+        && !fs::is_regular_file(*host, ec) && !fs::is_directory(*host, ec)) {
+        err << args[1] << ": not a file\n";
         return 1;
     }
     try {

@@ -27,8 +27,9 @@ namespace {
 
 class HostFile final : public binary::FileReader {
 public:
+    // Not blocking: a FIFO named as the input must not hold the service up.
     explicit HostFile(const std::string& path)
-        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))
     {
     }
     ~HostFile() override

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -126,6 +127,7 @@ TEST(Thumbnail, CommandWritesAPngOrSaysWhyNot)
     drives.Write('T', "DOS.EXE", "MZ and nothing else of a Windows module");
     const auto host = [&](const char* name) { return (root / name).string(); };
     std::filesystem::create_directory(root / "taken.png");
+    ASSERT_EQ(::mkfifo((root / "PIPE.ICO").c_str(), 0600), 0);
 
     drives.Write('T', "VAN.PNG", "a case twin of the thumbnail's name");
     std::ostringstream err;
@@ -149,6 +151,8 @@ TEST(Thumbnail, CommandWritesAPngOrSaysWhyNot)
         { { "64", host("VAN.WMF"), host("taken.png") }, 1, "Cannot create " },
         { { "64", host("DOS.EXE"), host("dos.png") }, 1, "DOS.EXE: Unknown picture file" },
         { { "64", host("NONE.WMF"), host("none.png") }, 1, "NONE.WMF" },
+        // Opening it would wait for a writer for ever.
+        { { "64", host("PIPE.ICO"), host("pipe.png") }, 1, "PIPE.ICO: not a file" },
         { { "0", host("VAN.WMF"), host("zero.png") }, 2, "must be a whole number from 1 to 4096" },
         { { "4097", host("VAN.WMF"), host("huge.png") }, 2, "not \"4097\"" },
         { { "big", host("VAN.WMF"), host("big.png") }, 2, "not \"big\"" },
@@ -165,7 +169,8 @@ TEST(Thumbnail, CommandWritesAPngOrSaysWhyNot)
             EXPECT_EQ(e.str().find(": " + args[1]), std::string::npos) << e.str();
         }
     }
-    for (const char* name : { "bad.png", "dos.png", "none.png", "zero.png", "huge.png", "big.png" })
+    for (const char* name :
+        { "bad.png", "dos.png", "none.png", "pipe.png", "zero.png", "huge.png", "big.png" })
         EXPECT_FALSE(std::filesystem::exists(root / name)) << name;
 }
 
