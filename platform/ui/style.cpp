@@ -36,6 +36,18 @@ QIcon style_BuiltIn(std::initializer_list<const char*> files)
     return icon;
 }
 
+// The style's icon made without asking the icon theme: Fusion asks it only while the
+// application follows the desktop's settings.
+QIcon style_WithoutTheme(const QStyle& base, QStyle::StandardPixmap which,
+    const QStyleOption* option, const QWidget* widget)
+{
+    const bool aware = QGuiApplication::desktopSettingsAware();
+    QGuiApplication::setDesktopSettingsAware(false);
+    QIcon icon = base.standardIcon(which, option, widget);
+    QGuiApplication::setDesktopSettingsAware(aware);
+    return icon;
+}
+
 // Qt trusts a theme folder's cache when it is no older than the folder and every folder it
 // lists; the folder then has exactly the names the cache has.
 bool style_CacheShowsNone(const QString& folder, const QString& prefix)
@@ -154,6 +166,15 @@ QIcon TStyle::standardIcon(
         case SP_DirClosedIcon:
             if (IconThemeLacks(QStringLiteral("folder")))
                 icon = style_BuiltIn({ "dirclosed-16.png" });
+            break;
+        // Fusion's own images, which it makes into icons of sizes they are not quite; it is
+        // only kept from the theme, which asks for "dialog-ok", and for Cancel
+        // "dialog-cancel", then "process-stop".
+        case SP_DialogOkButton:
+        case SP_DialogCancelButton:
+            if (IconThemeLacks(QStringLiteral("dialog"))
+                && (which == SP_DialogOkButton || IconThemeLacks(QStringLiteral("process"))))
+                icon = style_WithoutTheme(*baseStyle(), which, option, widget);
             break;
         // Every menu bar makes this for the button it shows when its menus do not fit.
         case SP_ToolBarHorizontalExtensionButton:

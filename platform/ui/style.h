@@ -1,11 +1,12 @@
 #pragma once
 // The programs' widget style: the desktop's own, with the few standard icons the first
-// window shows (the folders, the menu bar's extension button) made without two costs Qt pays
-// for them at start-up. Qt reads a built-in PNG by first loading every image format plugin to
-// ask whether it reads the file, and looks a folder icon up in the icon theme by reading the
-// theme's whole index (the thousands of lines of hicolor's). Here the built-in PNGs are read
-// as PNGs, and the icon theme is consulted only when its icon caches do not already show that
-// it has no such icon. The icons are the same ones either way.
+// windows show (the folders, the menu bar's extension button, OK and Cancel) made without
+// two costs Qt pays for them. Qt reads a built-in PNG by first loading every image format
+// plugin to ask whether it reads the file, and looks a folder or a button icon up in the icon
+// theme by reading the theme's whole index (the thousands of lines of hicolor's). Here the
+// folders' and the menu bar's built-in PNGs are read as PNGs, and the icon theme is consulted
+// only when its icon caches do not already show that it has no such icon. The icons are the
+// same ones either way.
 
 #include <QProxyStyle>
 #include <QString>

@@ -3,6 +3,7 @@
 #include "tests/support/loaded_plugins.h"
 #include "tests/support/temp_folder.h"
 
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QMainWindow>
@@ -49,9 +50,9 @@ TEST_F(StyleTest, BuiltInIconsAreFusionsOwnWithoutATheme)
         { QStyle::SP_DirOpenIcon, "open folder" },
         { QStyle::SP_DirClosedIcon, "closed folder" },
         { QStyle::SP_ToolBarHorizontalExtensionButton, "menu bar extension" },
-        // Left to the style: its 128-pixel image is declared larger than it is, which only
-        // Qt's own engine keeps.
         { QStyle::SP_DialogOkButton, "OK" },
+        { QStyle::SP_DialogCancelButton, "Cancel" },
+        { QStyle::SP_DialogSaveButton, "Save (left to the style)" },
     };
     for (const auto& icon : icons) {
         ASSERT_FALSE(fusion->standardIcon(icon.which).isNull()) << icon.name;
@@ -169,6 +170,28 @@ TEST_F(StyleTest, ThemeIsReadOnlyWhenItsCachesDoNotRuleTheIconOut)
         ExpectSameIcon(ours.standardIcon(QStyle::SP_DirClosedIcon), qt, c.what);
         ExpectSameIcon(ours.standardIcon(QStyle::SP_DirOpenIcon),
             fusion->standardIcon(QStyle::SP_DirOpenIcon), c.what);
+    }
+}
+
+TEST_F(StyleTest, CancelComesFromTheThemeWhenItHasEitherName)
+{
+    for (const char* name : { "", "dialog-cancel", "process-stop" }) {
+        FakeTheme theme;
+        std::vector<CacheIcon> icons = { { "gvim", { 0 } } };
+        if (*name) {
+            QImage red(16, 16, QImage::Format_ARGB32);
+            red.fill(Qt::red);
+            const fs::path file = theme.Places() / (std::string(name) + ".png");
+            ASSERT_TRUE(red.save(QString::fromStdString(file.string()), "png"));
+            icons.push_back({ name, { 0 } });
+        }
+        theme.WriteCache(icons);
+        const QIcon qt = fusion->standardIcon(QStyle::SP_DialogCancelButton);
+        EXPECT_EQ(IsRed(qt), *name != '\0') << name;
+        ExpectSameIcon(ours.standardIcon(QStyle::SP_DialogCancelButton), qt, name);
+        ExpectSameIcon(ours.standardIcon(QStyle::SP_DialogOkButton),
+            fusion->standardIcon(QStyle::SP_DialogOkButton), name);
+        EXPECT_TRUE(QGuiApplication::desktopSettingsAware());
     }
 }
 
