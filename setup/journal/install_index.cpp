@@ -180,7 +180,7 @@ void writeIndex(const fs::path& appFolder, const std::vector<JournalSummary>& jo
         ReplaceHostFile(file, text);
     } catch (const EInOutError& e) {
         // Only a cache: the next run reads the journals again.
-        qCWarning(lcJournal) << "cannot write the index" << file.c_str() << e.what();
+        qCDebug(lcJournal) << "cannot write the index" << file.c_str() << e.what();
     }
 }
 
