@@ -380,8 +380,9 @@ protected:
     // temporary file, because the journal lists it as new before its first byte and the undo
     // removes it. Stopped in the middle it is the start of its new bytes, and only while the
     // journal lists it as begun and not written; the next run's undo removes it (checked
-    // after it). With `partialAllowed` false (a stop the program's signal handler saw, which
-    // removes the file being written) not even that may stay.
+    // after it). On a loaded machine a kill lands inside that write often: no rare case. With
+    // `partialAllowed` false (a stop the program's signal handler saw, which removes the file being
+    // written) not even that may stay.
     void CheckConsistent(const std::map<std::string, std::string>& before,
         const std::map<std::string, std::string>& after, bool partialAllowed = true)
     {
