@@ -463,8 +463,10 @@ TEST_F(KilledInstall, EveryKillLeavesOldOrNewAndTheNextRunCleansUp)
     std::shuffle(signals.begin(), signals.end(), gen);
     int midway = 0;
 
-    for (std::size_t i = 0; i < signals.size(); ++i) {
-        const int sig = signals[i];
+    // On a loaded machine the run's pace varies from the measured one, and every kill can land
+    // before or after the copy; then more kills are made until one lands in it.
+    for (std::size_t i = 0; i < signals.size() || (midway == 0 && i < 3 * signals.size()); ++i) {
+        const int sig = signals[i % signals.size()];
         // Half the kills land anywhere, start-up included; the others once the run's journal
         // is open, however much of the run start-up takes on a loaded machine.
         const bool afterJournal = i % 2 == 1;
