@@ -182,14 +182,24 @@ int RunPictureModule(int argc, char** argv)
 int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    constexpr const char* kUsage = "usage: artvane-thumbnailer SIZE IN OUT.png\n";
     if (args.size() == 1 && args[0] == "--help") {
-        std::cout << "usage: artvane-thumbnailer SIZE IN OUT.png\n";
+        std::cout << kUsage;
         return 0;
     }
-    if (args.size() == 3) {
-        if (const auto side = ParseThumbnailSide(args[0]);
-            side && IconThumbnail(*side, args[1], args[2]))
-            return 0;
+    // Said here: the module's own messages name artvane's --thumbnail.
+    if (args.size() != 3) {
+        std::cerr << kUsage;
+        return 2;
     }
+    const auto side = ParseThumbnailSide(args[0]);
+    if (!side) {
+        std::cerr << "artvane-thumbnailer: the thumbnail size must be a whole number from 1 to "
+                  << kMaxThumbnailSide << ", not \"" << args[0] << "\"\n"
+                  << kUsage;
+        return 2;
+    }
+    if (IconThumbnail(*side, args[1], args[2]))
+        return 0;
     return RunPictureModule(argc, argv);
 }

@@ -271,6 +271,8 @@ TEST(Thumbnail, ProgramDrawsIconsItselfAndLeavesTheRestToItsModule)
             { program, { "128", ico, out("taken.png") }, "", 1, "Cannot create " },
             { program, { "128", ico, out("none/x.png") }, "", 1, "Cannot create " },
             { program, { "0", ico, out("zero.png") }, "", 2, "from 1 to 4096" },
+            { program, { "x", wmf, out("x.png") }, "", 2, "usage: artvane-thumbnailer SIZE" },
+            { program, { "128", wmf }, "", 2, "usage: artvane-thumbnailer SIZE" },
             { program, { "128", ico, out("mapped.png") }, map.string(), 1,
                 "no drive holds this file" },
             { temp.Path() / "alone", { "128", wmf, out("alone.png") }, "", 1,
