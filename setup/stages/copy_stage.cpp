@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
@@ -285,12 +286,16 @@ bool ExpandCopy(const SetupRun& run, SetupView& view, const std::string& Source,
     DosNamespace& dos = DosNamespace::Instance();
     DosFile source;
     bool ok = source.Open(Source, DosFile::Mode::Read);
+    // The box names no file: the log says which and why.
+    std::string why = ok ? "" : "the source cannot be read";
     // The journal's digest of the installed bytes, taken from the bytes in hand.
     const auto expand = [&](DosFile& into) {
         ContentHash hash;
         into.HashWrites(&hash);
         const bool expanded = CopyLZFile(source, into) >= 0;
         into.HashWrites(nullptr);
+        if (!expanded)
+            why = "the source could not be expanded into it";
         if (expanded && contentHash)
             *contentHash = hash.Text();
         return expanded;
@@ -308,15 +313,20 @@ bool ExpandCopy(const SetupRun& run, SetupView& view, const std::string& Source,
             } else {
                 // Made meanwhile (the list names it twice): replaced whole, as any other.
                 ok = errno == EEXIST;
+                if (!ok)
+                    why = std::strerror(errno);
             }
-        } catch (const EInOutError&) {
+        } catch (const EInOutError& e) {
             ok = false;
+            why = e.what();
         }
     }
     // A read-only installed file refuses the copy, as creating over it would have.
     if (ok && !written && dos.FileExists(Target)) {
         DosFile existing;
         ok = existing.Open(Target, DosFile::Mode::ReadWrite);
+        if (!ok)
+            why = "the installed file cannot be written";
     }
     if (ok && !written) {
         try {
@@ -328,13 +338,16 @@ bool ExpandCopy(const SetupRun& run, SetupView& view, const std::string& Source,
             ok = expand(writer.File());
             if (ok)
                 writer.Commit(std::nullopt, AtomicFileWriter::Durability::NoSync);
-        } catch (const EInOutError&) {
+        } catch (const EInOutError& e) {
             ok = false;
+            why = e.what();
         }
     }
     source.Close();
-    if (!ok)
+    if (!ok) {
+        StageLog(kStage, Source + " -> " + Target + ": not copied (" + why + ")");
         CopyFailed(run, view);
+    }
     return ok;
 }
 

@@ -2,10 +2,13 @@
 
 #include "platform/dos/drive_hooks.h"
 #include "platform/dos/interrupt.h"
+#include "setup/run/stage_log.h"
 #include "setup/stages/copy_stage.h"
 #include "tests/setup/install_fixture.h"
 
 #include <csignal>
+#include <sstream>
+#include <utility>
 
 namespace install_test {
 namespace {
@@ -194,12 +197,19 @@ TEST_F(ExpandCopyTest, FailuresShowEntry9)
         { "A:\\MISSING.TXT", "C:\\APP\\MISSING.TXT" },
         { "A:\\README.TXT", "C:\\APP" }, // a folder, not a file
     };
+    std::ostringstream log;
+    SetStageLog(&log);
     for (const auto& c : cases) {
         ui.ExpectBox(mrCancel, [&](const MessageBoxRequest& box) {
             EXPECT_EQ(box.text, run.MsgTable[Msg::CopyFailed]);
         });
         EXPECT_FALSE(ExpandCopy(run, View(), c.source, c.target)) << c.target;
+        // The box names no file: the log says which and why.
+        const std::string line = std::exchange(log, std::ostringstream()).str();
+        EXPECT_NE(line.find(std::string(c.target) + ": not copied ("), std::string::npos) << line;
+        EXPECT_EQ(line.find("()"), std::string::npos) << line;
     }
+    SetStageLog(nullptr);
     EXPECT_TRUE(fs::is_directory(drives.Host('C') / "APP"));
 }
 
