@@ -20,7 +20,6 @@
 #include <QPdfWriter>
 #include <algorithm>
 #include <array>
-#include <charconv>
 
 namespace {
 
@@ -164,16 +163,8 @@ std::optional<QSize> ParseOutputSize(std::string_view text)
     const auto x = text.find_first_of("xX");
     if (x == std::string_view::npos)
         return std::nullopt;
-    const auto side = [](std::string_view part) -> std::optional<int> {
-        int value = 0;
-        const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
-        if (ec != std::errc() || end != part.data() + part.size() || value < 1
-            || value > kMaxPictureSide)
-            return std::nullopt;
-        return value;
-    };
-    const auto w = side(text.substr(0, x));
-    const auto h = side(text.substr(x + 1));
+    const auto w = ParseWholeNumber(text.substr(0, x), 1, kMaxPictureSide);
+    const auto h = ParseWholeNumber(text.substr(x + 1), 1, kMaxPictureSide);
     if (!w || !h || (long long)(*w) * *h > kMaxPicturePixels)
         return std::nullopt;
     return QSize(*w, *h);

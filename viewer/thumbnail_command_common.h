@@ -2,8 +2,9 @@
 // What the thumbnail command and artvane-thumbnailer's own icon path (which has no Qt) share:
 // the size argument, how a picture is fitted to it, how the PNG is packed.
 
+#include "platform/text/text.h"
+
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -20,12 +21,7 @@ inline constexpr int kThumbnailPngLevel = 1;
 // SIZE as given on the command line; none unless a whole number from 1 to kMaxThumbnailSide.
 inline std::optional<int> ParseThumbnailSide(const std::string& size)
 {
-    int side = 0;
-    const auto [end, ec] = std::from_chars(size.data(), size.data() + size.size(), side);
-    if (ec != std::errc() || end != size.data() + size.size() || side < 1
-        || side > kMaxThumbnailSide)
-        return std::nullopt;
-    return side;
+    return ParseWholeNumber(size, 1, kMaxThumbnailSide);
 }
 
 // `width` x `height` fitted into `maxSide` x `maxSide` keeping its proportions; only

@@ -2,7 +2,9 @@
 // Text rules of the old platform: 255-character strings, ASCII-only upper-casing, and files
 // that may be Windows-1252, UTF-8 or (with the byte order mark FF FE) UTF-16LE.
 
+#include <charconv>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -74,3 +76,13 @@ bool IsControlChar(char c);
 // A text made safe for one line of a log: CR, LF and tab as \r \n \t, other controls as
 // \xNN; the rest as it is, so DOS paths keep their backslashes.
 std::string EscapeControls(std::string_view text);
+
+// `text` as a whole decimal number from `low` to `high`, with nothing before or after it.
+inline std::optional<int> ParseWholeNumber(std::string_view text, int low, int high)
+{
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
