@@ -72,6 +72,9 @@ TfrmDirSelect::TfrmDirSelect(QWidget* parent)
     edtDestDir = new TDestDirEdit(GroupBox1);
     edtDestDir->setGeometry(8, 16, 337, 24);
     edtDestDir->OnKeyPress = [this](char32_t key) { return edtDestDirKeyPress(key); };
+    // A screen reader names the edit by its caption (Qt's line edit takes no name from a buddy).
+    labCaption->setBuddy(edtDestDir);
+    edtDestDir->setAccessibleName(labCaption->text());
 
     // The buttons' theme icons come at the first show (showEvent): reading the icon theme
     // here would hold up the first window setup draws, the backdrop.
@@ -104,6 +107,7 @@ void TfrmDirSelect::ApplyCaptions(const TMessageTable& table)
 {
     setWindowTitle(QString::fromStdString(table[Msg::DirSelectCaption]));
     labCaption->setText(QString::fromStdString(table[Msg::DirSelectPrompt]));
+    edtDestDir->setAccessibleName(labCaption->text());
     btnOK->setText(withAccelerator(ButtonCaption(TMsgDlgBtn::mbOK)));
     btnCancel->setText(withAccelerator(ButtonCaption(TMsgDlgBtn::mbCancel)));
 }

@@ -10,6 +10,7 @@
 #include "tests/setup/setup_fixture.h"
 #include "tests/support/scripted_ui.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -118,5 +119,9 @@ TEST_F(DirSelectTest, TakesItsCaptionsFromTheTable)
     EXPECT_EQ(dialog.windowTitle().toStdString(), run.MsgTable[Msg::DirSelectCaption]);
     EXPECT_EQ(dialog.labCaption->text().toStdString(), run.MsgTable[Msg::DirSelectPrompt]);
     EXPECT_EQ(dialog.btnOK->text(), "&OK");
+    // A screen reader names the edit by the caption above it, in each language.
+    QAccessibleInterface* edit = QAccessible::queryAccessibleInterface(dialog.edtDestDir);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(QAccessible::Name).toStdString(), run.MsgTable[Msg::DirSelectPrompt]);
 }
 }
