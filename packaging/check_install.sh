@@ -33,6 +33,22 @@ for f in "$dest"/usr/bin/*; do
   [ -x "$f" ] || problem "not executable: $f"
 done
 
+# SVG is written by a module artvane loads only for it: the program itself needs no Qt Svg,
+# and the installed program finds the installed module.
+needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
+grep -q '^libQt6Svg' <<<"$(needed "$dest/usr/bin/artvane")" && problem "artvane links Qt Svg"
+svg_module=$(find "$dest/usr/lib" -name artvane-svg-writer.so | head -n 1)
+if [ -z "$svg_module" ]; then
+  problem "the SVG module is not installed"
+else
+  grep -q '^libQt6Svg' <<<"$(needed "$svg_module")" || problem "$svg_module does not link Qt Svg"
+  mkdir -p "$work/svg/home"
+  cp "$(dirname "$0")/../examples/clipart/house.wmf" "$work/svg/"
+  env -i PATH=/usr/bin:/bin HOME="$work/svg/home" "$dest/usr/bin/artvane" --convert --to svg \
+    "$work/svg/house.wmf" >/dev/null 2>"$work/svg.log" || problem "installed artvane --to svg: $(cat "$work/svg.log")"
+  grep -q '<svg' "$work/svg/house.svg" 2>/dev/null || problem "installed artvane wrote no SVG"
+fi
+
 for f in "$dest"/usr/share/applications/*.desktop; do
   out=$(desktop-file-validate "$f" 2>&1) || problem "desktop-file-validate $f: $out"
   echo "$out" | grep -q 'error:' && problem "desktop-file-validate $f: $out"
@@ -84,7 +100,7 @@ if [ -n "$deb" ]; then
   (cd "$dest" && find . -type f -o -type l) | sed 's|^\./||' | sort >"$work/tree.txt"
   diff -u "$work/tree.txt" "$work/deb.txt" || problem "package file list differs from the install tree"
   depends=$(dpkg-deb -f "$deb" Depends)
-  for lib in libqt6widgets6 libmspack0 libc6 libarchive; do
+  for lib in libqt6widgets6 libqt6svg6 libmspack0 libc6 libarchive; do
     echo "$depends" | grep -q "$lib" || problem "package does not depend on $lib: $depends"
   done
 else

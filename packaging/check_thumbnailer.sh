@@ -37,15 +37,15 @@ types=$(value MimeType)
 program=$(value TryExec)
 [ "$program" = artvane-thumbnailer ] || problem "TryExec is not artvane-thumbnailer"
 # A run per file shown: the program links no Qt at all (it draws icon files itself), and the
-# picture module it loads for other files neither the widget libraries nor the disk image
-# readers'.
+# picture module it loads for other files neither the widget libraries, Qt Svg (a thumbnail
+# never writes SVG) nor the disk image readers'.
 needed() { readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
 grep -q '^libQt6' <<<"$(needed "$dest/usr/bin/$program")" && problem "$program links Qt"
 module=$(find "$dest/usr/lib" -name artvane-thumbnailer-pictures.so | head -n 1)
 if [ -z "$module" ]; then
   problem "the picture module is not installed"
 else
-  for lib in libQt6Widgets libtsk libarchive; do
+  for lib in libQt6Widgets libQt6Svg libtsk libarchive; do
     grep -q "^$lib" <<<"$(needed "$module")" && problem "$module links $lib"
   done
 fi

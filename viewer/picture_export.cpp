@@ -12,7 +12,7 @@
 #include "viewer/conversion.h"
 #include "viewer/output_file.h"
 #include "viewer/raster_op_device.h"
-#include "viewer/svg_clip_device.h"
+#include "viewer/svg_writer.h"
 
 #include <QBuffer>
 #include <QPageLayout>
@@ -102,10 +102,10 @@ std::vector<std::uint8_t> export_Svg(
     const ExportPicture& picture, QSize size, const std::string& title)
 {
     return export_Vector([&](bool bitmaps) {
-        SvgClipDevice svg(size, QString::fromStdString(title));
+        SvgDocument svg(size, QString::fromStdString(title));
         VectorFile file;
         {
-            QPainter target(&svg);
+            QPainter target(svg.Device());
             file.neededBitmaps = export_DrawThrough(target, picture, size, bitmaps, false);
         }
         file.bytes = svg.Svg();

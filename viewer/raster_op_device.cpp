@@ -1,6 +1,6 @@
 #include "viewer/raster_op_device.h"
 
-#include "viewer/svg_clip_device.h"
+#include "viewer/vector_device_metric.h"
 
 #include <QFontMetricsF>
 #include <QPaintEngine>

@@ -1,5 +1,7 @@
 #include "viewer/svg_clip_device.h"
 
+#include "viewer/vector_device_metric.h"
+
 #include <QBuffer>
 #include <QFontMetricsF>
 #include <QHash>
@@ -613,32 +615,4 @@ QByteArray SvgClipDevice::Svg() const
 int SvgClipDevice::metric(PaintDeviceMetric metric) const
 {
     return VectorDeviceMetric(metric, size_);
-}
-
-int VectorDeviceMetric(QPaintDevice::PaintDeviceMetric metric, QSize size)
-{
-    switch (metric) {
-    case QPaintDevice::PdmWidth:
-        return size.width();
-    case QPaintDevice::PdmHeight:
-        return size.height();
-    case QPaintDevice::PdmWidthMM:
-        return qRound(size.width() * 25.4 / 96);
-    case QPaintDevice::PdmHeightMM:
-        return qRound(size.height() * 25.4 / 96);
-    case QPaintDevice::PdmDpiX:
-    case QPaintDevice::PdmDpiY:
-    case QPaintDevice::PdmPhysicalDpiX:
-    case QPaintDevice::PdmPhysicalDpiY:
-        return 96;
-    case QPaintDevice::PdmDepth:
-        return 32;
-    case QPaintDevice::PdmNumColors:
-        return INT_MAX;
-    case QPaintDevice::PdmDevicePixelRatio:
-        return 1;
-    case QPaintDevice::PdmDevicePixelRatioScaled:
-        return int(QPaintDevice::devicePixelRatioFScale());
-    }
-    return 0;
 }

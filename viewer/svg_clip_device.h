@@ -13,9 +13,6 @@
 
 class SvgClipEngine;
 
-// A metric of a vector picture device of `size` pixels at the screen's 96 per inch.
-int VectorDeviceMetric(QPaintDevice::PaintDeviceMetric metric, QSize size);
-
 class SvgClipDevice : public QPaintDevice {
 public:
     // An SVG of `size` pixels at 96 per inch, its view box the same size.
