@@ -19,11 +19,71 @@
 #include "viewer/picture_size.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <memory>
 
 namespace {
+
+// A combo box hands a new font on to its drop-down list at once, building the list (a popup
+// window with its view, laid out in that font) to do so: a cost the first screen need not pay.
+// The box takes the font at once and draws in it; the list, built when first needed, starts in
+// the box's font, and is told of the change once the box has been drawn or before anything can
+// open it (a press of a key or a mouse button), as Qt would have told it.
+class clipart_LateListFont : public QObject {
+public:
+    explicit clipart_LateListFont(QComboBox* box)
+        : QObject(box)
+        , box_(box)
+    {
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != box_ || handedOn_)
+            return QObject::eventFilter(watched, event);
+        switch (event->type()) {
+        case QEvent::FontChange:
+            // What QWidget itself does on a font change; the list waits.
+            box_->update();
+            box_->updateGeometry();
+            return true;
+        case QEvent::Paint:
+            QMetaObject::invokeMethod(
+                this, [this] { HandOn(); }, Qt::QueuedConnection);
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+            HandOn();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void HandOn()
+    {
+        if (handedOn_)
+            return;
+        handedOn_ = true;
+        box_->removeEventFilter(this);
+        QEvent change(QEvent::FontChange);
+        QCoreApplication::sendEvent(box_, &change);
+        deleteLater();
+    }
+
+    QComboBox* box_;
+    bool handedOn_ = false;
+};
 
 void clipart_SetFont(QWidget* w, const TFont& font)
 {
@@ -72,12 +132,14 @@ ClipartPage::ClipartPage(QWidget* tab, QWidget* window, THelpWindows& help)
     drive1->setAccessibleName("Drive");
     drive1->setObjectName("drive1");
     drive1->setGeometry(18, 57, 145, 21);
+    new clipart_LateListFont(drive1);
     clipart_SetFont(drive1, listFont);
 
     filter1 = new TFilterComboBox(page);
     filter1->setAccessibleName("File type");
     filter1->setObjectName("filter1");
     filter1->setGeometry(182, 57, 156, 23);
+    new clipart_LateListFont(filter1);
     clipart_SetFont(filter1, ArialFont(-12, clRed));
     {
         QPalette p = filter1->palette();

@@ -7,10 +7,14 @@
 #include "viewer/icons_page.h"
 #include "viewer/main_window.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QFrame>
 #include <QImage>
+#include <QKeyEvent>
 #include <QTabWidget>
 #include <functional>
 #include <gtest/gtest.h>
@@ -99,6 +103,46 @@ TEST_F(MainWindowBuildTest, WorkAfterTheFirstPaintRunsOnceWhenTheWindowIsDrawn)
     form.update();
     QApplication::processEvents();
     EXPECT_EQ(runs, 1);
+}
+
+// The drop-down list of a combo box (a popup frame of the box, built by Qt on demand), or null.
+QFrame* List(const QComboBox& box)
+{
+    return box.findChild<QFrame*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void ExpectListInTheBoxFont(QComboBox& box)
+{
+    box.view();
+    ASSERT_NE(List(box), nullptr);
+    EXPECT_EQ(List(box)->font(), box.font()) << box.objectName().toStdString();
+}
+
+TEST_F(MainWindowBuildTest, ComboListsTakeTheBoxFontOnceTheBoxIsDrawn)
+{
+    Tmain form(nullptr, Tmain::Build::OnFirstUse);
+    for (const char* name : { "drive1", "filter1" }) {
+        auto* box = form.clipartpage->Control<QComboBox>(name);
+        // The box itself draws in its font from the start; its list is not built for it.
+        EXPECT_EQ(box->font().pixelSize(), 12) << name;
+        EXPECT_TRUE(box->font().bold()) << name;
+        EXPECT_EQ(List(*box), nullptr) << name;
+    }
+    form.show();
+    auto* drive = form.clipartpage->Control<QComboBox>("drive1");
+    ASSERT_TRUE(WaitFor([&] { return List(*drive) != nullptr; }));
+    for (const char* name : { "drive1", "filter1" })
+        ExpectListInTheBoxFont(*form.clipartpage->Control<QComboBox>(name));
+}
+
+TEST_F(MainWindowBuildTest, ComboListHasTheBoxFontWhenOpenedBeforeTheBoxIsDrawn)
+{
+    Tmain form(nullptr, Tmain::Build::OnFirstUse);
+    auto* filter = form.clipartpage->Control<QComboBox>("filter1");
+    // A key that reaches the box before it is ever drawn (Alt+Down would open the list).
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+    QCoreApplication::sendEvent(filter, &press);
+    ExpectListInTheBoxFont(*filter);
 }
 
 TEST_F(MainWindowBuildTest, FirstScreenLoadsNoImagePlugin)
