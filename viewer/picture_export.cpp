@@ -2,6 +2,7 @@
 
 #include "platform/dos/dos_path.h"
 #include "platform/graphics/canvas.h"
+#include "platform/graphics/raster_ops.h"
 #include "platform/icons/extract_icon.h"
 #include "platform/pictures/bmp_format.h"
 #include "platform/pictures/emf_metafile.h"
@@ -48,11 +49,24 @@ QImage export_OnBackground(const ExportPicture& picture, QSize size, QRgb backgr
     return image;
 }
 
-// A metafile is played with raster operations that mean nothing on transparency, so it is
-// played twice, on white and on black, and the two are made one (MatteOf).
-QImage export_Matte(const QImage& onWhite, const QImage& onBlack)
+// A metafile is drawn on transparency at once. Only one that drew with a raster operation
+// (which means nothing there) or copied colours over what was under them is played again,
+// twice, on white and on black, and the two made one (MatteOf).
+QImage export_Metafile(const ExportPicture& picture, QSize size)
 {
-    return MatteOf(onWhite, onBlack, onWhite.rect());
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        const gdi::CompositionWatch watch(image);
+        {
+            TCanvas canvas(&image);
+            export_RequireDrawn(picture.Draw(canvas, QRect(QPoint(0, 0), size)));
+        }
+        if (!watch.Noted())
+            return image.convertToFormat(QImage::Format_ARGB32);
+    }
+    const QImage onWhite = export_OnBackground(picture, size, 0xFFFFFFFFu);
+    return MatteOf(onWhite, export_OnBackground(picture, size, 0xFF000000u), onWhite.rect());
 }
 
 // The file name part of a DOS name: what an SVG or PDF is titled.
@@ -265,8 +279,7 @@ bool ExportPicture::Draw(TCanvas& canvas, const QRect& target) const
 QImage RenderTransparent(const ExportPicture& picture, QSize size)
 {
     if (picture.Scalable())
-        return export_Matte(export_OnBackground(picture, size, 0xFFFFFFFFu),
-            export_OnBackground(picture, size, 0xFF000000u));
+        return export_Metafile(picture, size);
     if (const QImage icon = picture.IconImage(size); !icon.isNull())
         return icon;
     QImage image(size, QImage::Format_ARGB32_Premultiplied);

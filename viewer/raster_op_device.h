@@ -2,9 +2,9 @@
 // A paint device that hands every drawing on to another painter (Qt's SVG generator, its PDF
 // writer) and draws what raster operations make there, which neither can keep. An operation
 // with a plain equivalent (all black, all white, the pen's inverse) is drawn as that. For the
-// rest the drawing is also kept on two bitmaps, on white and on black, as the PNG is drawn,
-// and a shape drawn under such an operation goes on as the part of them it covers, an image
-// of what the PNG shows there; everything else stays what it was.
+// rest the drawing is also kept on two bitmaps, on white and on black, as the PNG of such a
+// drawing is made, and a shape drawn under such an operation goes on as the part of them it
+// covers, an image of what the PNG shows there; everything else stays what it was.
 
 #include <QImage>
 #include <QPaintDevice>

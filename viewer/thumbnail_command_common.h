@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-// Services ask for 128 to 1024; a metafile grows to the size asked, drawn twice over.
+// Services ask for 128 to 1024; a metafile grows to the size asked.
 inline constexpr int kMaxThumbnailSide = 4096;
 
 // Thumbnails are a cache the service makes again at will, read at once after a process that

@@ -162,6 +162,7 @@ bool TCanvas::Apply()
 
 void TCanvas::SetComposition(QPainter::CompositionMode mode)
 {
+    gdi::NoteComposition(*painter_, mode);
     if (painter_->compositionMode() != mode)
         painter_->setCompositionMode(mode);
 }

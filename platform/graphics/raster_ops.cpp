@@ -88,7 +88,34 @@ void SetComposition(QPainter& p, QPainter::CompositionMode mode)
     if (mode >= QPainter::RasterOp_SourceOrDestination
         && !p.paintEngine()->hasFeature(QPaintEngine::RasterOpModes))
         mode = QPainter::CompositionMode_SourceOver;
+    if (mode != QPainter::CompositionMode_Source)
+        NoteComposition(p, mode);
     p.setCompositionMode(mode);
+}
+
+namespace {
+thread_local CompositionWatch* g_watch = nullptr;
+}
+
+CompositionWatch::CompositionWatch(const QPaintDevice& device)
+    : device_(device)
+    , outer_(g_watch)
+{
+    g_watch = this;
+}
+
+CompositionWatch::~CompositionWatch()
+{
+    g_watch = outer_;
+}
+
+void NoteComposition(const QPainter& p, QPainter::CompositionMode mode)
+{
+    // Nothing drawn (R2_NOP) is the same everywhere.
+    if (g_watch == nullptr || mode == QPainter::CompositionMode_SourceOver
+        || mode == QPainter::CompositionMode_Destination || p.device() != &g_watch->device_)
+        return;
+    g_watch->noted_ = true;
 }
 
 Qt::BrushStyle HatchStyle(std::int64_t hatch)

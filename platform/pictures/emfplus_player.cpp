@@ -1,5 +1,6 @@
 #include "platform/pictures/emfplus_player.h"
 
+#include "platform/graphics/raster_ops.h"
 #include "platform/pictures/emf_metafile.h"
 #include "platform/pictures/metafile.h"
 #include "platform/pictures/metafile_player.h"
@@ -210,8 +211,10 @@ void Player::Prepare()
     p_.setRenderHint(QPainter::Antialiasing, st_.antialias);
     p_.setRenderHint(QPainter::TextAntialiasing, st_.textAntialias);
     p_.setRenderHint(QPainter::SmoothPixmapTransform, st_.smoothImages);
-    p_.setCompositionMode(
-        st_.sourceCopy ? QPainter::CompositionMode_Source : QPainter::CompositionMode_SourceOver);
+    const QPainter::CompositionMode mode
+        = st_.sourceCopy ? QPainter::CompositionMode_Source : QPainter::CompositionMode_SourceOver;
+    gdi::NoteComposition(p_, mode);
+    p_.setCompositionMode(mode);
     p_.setOpacity(1);
     p_.setBackgroundMode(Qt::TransparentMode);
 }
@@ -387,6 +390,7 @@ void Player::Record(std::uint16_t type, std::uint16_t flags, Reader& r)
         const QColor c = Argb(r.U32("Clear"));
         Prepare();
         p_.setWorldTransform(s_.base);
+        gdi::NoteComposition(p_, QPainter::CompositionMode_Source);
         p_.setCompositionMode(QPainter::CompositionMode_Source);
         p_.fillRect(s_.target, c);
         break;

@@ -1,3 +1,4 @@
+#include "platform/graphics/canvas.h"
 #include "platform/pictures/bmp_format.h"
 #include "platform/pictures/icon.h"
 #include "tests/fixtures/emf_fixtures.h"
@@ -6,6 +7,7 @@
 #include "tests/support/temp_drives.h"
 #include "viewer/conversion.h"
 #include "viewer/picture_export.h"
+#include "viewer/raster_op_device.h"
 #include "viewer/thumbnail_command.h"
 
 #include <QImage>
@@ -621,6 +623,62 @@ TEST(PictureExport, SvgAndPdfShowWhatRasterOperationsMake)
             const Difference pd = Compare(seen, bitmap);
             EXPECT_LT(pd.mean, 6.0) << "pdf";
             EXPECT_LT(pd.farShare, 0.03) << "pdf";
+        }
+    }
+}
+
+// A metafile is drawn on transparency at once unless it draws with a raster operation, which
+// means nothing there: either way the PNG is what the drawing shows on white and on black.
+TEST(PictureExport, TransparentPictureIsTheDrawingOnWhiteAndOnBlack)
+{
+    using testgdi::GdiScript;
+    const std::vector<std::uint32_t> quarters = { 0xFFFFFF, 0x00FF00, 0x0000FF, 0x808080 };
+    const auto shapes = [&](GdiScript& s) {
+        s.NullPen().Brush(0, 0x0000FF).Rectangle(0, 0, 70, 70);
+        s.Pen(0, 3, 0x00FF00).Brush(0, 0xFF8000).Ellipse(40, 40, 118, 110);
+        s.StretchDib(80, 0, 40, 20, 0, 0, 2, 2, 2, 2, quarters, 0x00CC0020); // SRCCOPY
+    };
+    const std::pair<const char*, std::function<void(GdiScript&)>> cases[] = {
+        { "shapes and a copied bitmap", shapes },
+        { "XOR pen",
+            [&](GdiScript& s) {
+                shapes(s);
+                s.SetROP2(7).Pen(0, 5, 0xFFFFFF).Brush(0, 0x00FF00).Rectangle(20, 20, 100, 100);
+            } },
+        { "inverted line", [&](GdiScript& s) { s.SetROP2(6).MoveTo(0, 110).LineTo(120, 10); } },
+        { "pattern inverted",
+            [&](GdiScript& s) { s.Brush(0, 0x00FFFF).PatBlt(60, 30, 50, 50, 0x005A0049); } },
+        { "bitmap ANDed",
+            [&](GdiScript& s) {
+                shapes(s);
+                s.StretchDib(0, 0, 40, 40, 0, 0, 2, 2, 2, 2, quarters, 0x008800C6);
+            } },
+    };
+    const auto on = [](const ExportPicture& picture, QSize size, QRgb background) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(background);
+        TCanvas canvas(&image);
+        picture.Draw(canvas, QRect(QPoint(0, 0), size));
+        return image;
+    };
+    TempDrives drives;
+    drives.Map('T', DRIVE_FIXED, std::nullopt, false);
+    for (const auto& [name, draw] : cases) {
+        GdiScript script;
+        draw(script);
+        for (const bool wmf : { true, false }) {
+            SCOPED_TRACE(std::string(name) + (wmf ? " (WMF)" : " (EMF)"));
+            drives.Write('T', wmf ? "P.WMF" : "P.EMF", AsString(wmf ? script.Wmf() : script.Emf()));
+            ExportPicture picture;
+            picture.LoadFromFile(wmf ? "T:\\P.WMF" : "T:\\P.EMF");
+            for (const QSize size : { QSize(120, 120), QSize(53, 53) }) {
+                const QImage onWhite = on(picture, size, 0xFFFFFFFFu);
+                const QImage expected
+                    = MatteOf(onWhite, on(picture, size, 0xFF000000u), onWhite.rect());
+                const QImage drawn = RenderTransparent(picture, size);
+                EXPECT_EQ(drawn.format(), QImage::Format_ARGB32);
+                EXPECT_TRUE(drawn == expected) << size.width();
+            }
         }
     }
 }
