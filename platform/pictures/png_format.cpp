@@ -2,7 +2,10 @@
 
 #include "platform/graphics/graphic.h"
 
-std::vector<std::uint8_t> EncodePng(const QImage& image, int level)
+#include <bit>
+#include <cstring>
+
+std::vector<std::uint8_t> EncodePng(const QImage& image, int level, PngFilter filter)
 {
     try {
         if (image.isNull())
@@ -10,21 +13,30 @@ std::vector<std::uint8_t> EncodePng(const QImage& image, int level)
         const bool alpha = image.hasAlphaChannel();
         const QImage src
             = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-        // From Qt's native 0xAARRGGBB.
+        // From Qt's native 0xAARRGGBB, a word a pixel.
+        const int width = src.width();
         return EncodePngRows(
-            src.width(), src.height(), alpha,
-            [&](int y, std::uint8_t* out) {
+            width, src.height(), alpha,
+            [&src, width, alpha](int y, std::uint8_t* out) {
                 const QRgb* in = reinterpret_cast<const QRgb*>(src.constScanLine(y));
-                for (int x = 0; x < src.width(); ++x) {
-                    const QRgb p = in[x];
-                    *out++ = std::uint8_t(qRed(p));
-                    *out++ = std::uint8_t(qGreen(p));
-                    *out++ = std::uint8_t(qBlue(p));
-                    if (alpha)
-                        *out++ = std::uint8_t(qAlpha(p));
+                const int w = width; // not read again after every byte written
+                if (alpha) {
+                    // 0xRRGGBBAA stored big-endian is R, G, B, A.
+                    for (int x = 0; x < w; ++x) {
+                        std::uint32_t rgba = (in[x] << 8) | (in[x] >> 24);
+                        if constexpr (std::endian::native == std::endian::little)
+                            rgba = __builtin_bswap32(rgba);
+                        std::memcpy(out + 4 * x, &rgba, 4);
+                    }
+                    return;
+                }
+                for (int x = 0; x < w; ++x) {
+                    out[3 * x] = std::uint8_t(qRed(in[x]));
+                    out[3 * x + 1] = std::uint8_t(qGreen(in[x]));
+                    out[3 * x + 2] = std::uint8_t(qBlue(in[x]));
                 }
             },
-            level);
+            level, filter);
     } catch (const PngWriteError& e) {
         throw EInvalidGraphic(std::string("the PNG image cannot be made: ") + e.what());
     }

@@ -34,7 +34,7 @@ std::size_t png_BeginChunk(std::vector<std::uint8_t>& out, const char* type)
 // Written here rather than through libpng, which spends most of its time choosing a filter
 // for each row; zlib does the rest.
 std::vector<std::uint8_t> EncodePngRows(
-    int width, int height, bool alpha, const PngRowSource& row, int level)
+    int width, int height, bool alpha, const PngRowSource& row, int level, PngFilter filter)
 {
     if (width <= 0 || height <= 0)
         throw PngWriteError("the image is empty");
@@ -69,10 +69,17 @@ std::vector<std::uint8_t> EncodePngRows(
     };
     try {
         for (int y = 0; y < height; ++y) {
+            // Every row under the one filter: no time goes on trying five filters a row as
+            // libpng does.
+            line[0] = std::uint8_t(filter);
+            if (filter == PngFilter::None) {
+                row(y, line.data() + 1);
+                z.next_in = line.data();
+                z.avail_in = uInt(line.size());
+                pump(Z_NO_FLUSH);
+                continue;
+            }
             row(y, cur.data());
-            // Every row filtered "Up": flat colours become runs of zeros, and no time goes on
-            // trying five filters a row as libpng does.
-            line[0] = 2;
             for (std::size_t i = 0; i < rowBytes; ++i)
                 line[i + 1] = std::uint8_t(cur[i] - prev[i]);
             z.next_in = line.data();

@@ -20,7 +20,11 @@ public:
 // Writes row `y` of the image into `out`: R, G, B (and A with `alpha`) for each pixel.
 using PngRowSource = std::function<void(int y, std::uint8_t* out)>;
 
+// The filter every row is written with (PNG's numbers). "Up" turns rows like the one above into
+// zeros; "None" costs nothing and packs flat pictures at zlib's fastest level as small.
+enum class PngFilter : std::uint8_t { None = 0, Up = 2 };
+
 // The whole PNG file of a `width` x `height` image, 8-bit RGBA with `alpha`, else RGB, at zlib
 // level `level` (0 to 9). Throws PngWriteError.
-std::vector<std::uint8_t> EncodePngRows(
-    int width, int height, bool alpha, const PngRowSource& row, int level = kPngLevel);
+std::vector<std::uint8_t> EncodePngRows(int width, int height, bool alpha, const PngRowSource& row,
+    int level = kPngLevel, PngFilter filter = PngFilter::Up);

@@ -37,13 +37,15 @@ TEST(PngFormat, KeepsEveryPixelAndItsAlpha)
     one.fill(qRgba(1, 2, 3, 4));
     for (const QImage& image : { png_Picture(), png_Picture().convertToFormat(QImage::Format_RGB32),
              one, png_Picture().copy(0, 0, 97, 1) }) {
-        const auto png = EncodePng(image);
-        ASSERT_GT(png.size(), 26u);
-        EXPECT_EQ(png[25], image.hasAlphaChannel() ? 6 : 2) << "colour type";
-        QImage back;
-        ASSERT_TRUE(back.loadFromData(png.data(), int(png.size()), "PNG"));
-        EXPECT_EQ(back.hasAlphaChannel(), image.hasAlphaChannel());
-        EXPECT_EQ(back.convertToFormat(image.format()), image);
+        for (const PngFilter filter : { PngFilter::Up, PngFilter::None }) {
+            const auto png = EncodePng(image, kPngLevel, filter);
+            ASSERT_GT(png.size(), 26u);
+            EXPECT_EQ(png[25], image.hasAlphaChannel() ? 6 : 2) << "colour type";
+            QImage back;
+            ASSERT_TRUE(back.loadFromData(png.data(), int(png.size()), "PNG"));
+            EXPECT_EQ(back.hasAlphaChannel(), image.hasAlphaChannel());
+            EXPECT_EQ(back.convertToFormat(image.format()), image) << int(filter);
+        }
     }
     EXPECT_THROW(EncodePng(QImage()), EInvalidGraphic);
 }
