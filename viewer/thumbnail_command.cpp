@@ -60,9 +60,7 @@ void thumbnail_Write(const std::string& dosName, const QImage& image)
 {
     std::vector<std::uint8_t> png;
     try {
-        // Unfiltered rows: metafile thumbnails (flat colours) come out a seventh smaller at
-        // 128 pixels, a twentieth at 256, than under "Up", in the same time.
-        png = EncodePng(image, kThumbnailPngLevel, PngFilter::None);
+        png = EncodeFlatPng(image, kThumbnailPngLevel);
     } catch (const EInvalidGraphic& e) {
         throw EInvalidGraphic(dosName + ": " + e.what());
     }

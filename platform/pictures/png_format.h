@@ -13,3 +13,8 @@
 // cannot be encoded.
 std::vector<std::uint8_t> EncodePng(
     const QImage& image, int level = kPngLevel, PngFilter filter = PngFilter::Up);
+
+// The same pixels packed for speed: a picture of at most 256 colours (flat clipart) as a
+// palette image, a quarter of the bytes for zlib, and any other with unfiltered rows. For
+// files read at once and made again at will, as thumbnails are. Throws as EncodePng.
+std::vector<std::uint8_t> EncodeFlatPng(const QImage& image, int level);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -28,3 +29,8 @@ enum class PngFilter : std::uint8_t { None = 0, Up = 2 };
 // level `level` (0 to 9). Throws PngWriteError.
 std::vector<std::uint8_t> EncodePngRows(int width, int height, bool alpha, const PngRowSource& row,
     int level = kPngLevel, PngFilter filter = PngFilter::Up);
+
+// The whole PNG file of an image of the colours of `palette` (0xAARRGGBB, 1 to 256 of them),
+// each row of one index into it a pixel. Throws PngWriteError.
+std::vector<std::uint8_t> EncodePngIndexed(int width, int height,
+    std::span<const std::uint32_t> palette, const PngRowSource& row, int level = kPngLevel);

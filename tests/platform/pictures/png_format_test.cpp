@@ -59,3 +59,45 @@ TEST(PngFormat, WritesAtTheLevelAsked)
     EXPECT_EQ(png_ZlibLevelClass(EncodePng(image, 9)), 3);
     EXPECT_GE(EncodePng(image, 1).size(), EncodePng(image, 9).size());
 }
+
+// Few colours make a palette image, more the full colour one; either way every pixel and its
+// alpha come back.
+TEST(PngFormat, FlatPicturesArePackedAsPaletteImages)
+{
+    const auto colours = [](int count, bool alpha) {
+        QImage image(40, 30, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const int i = (y * image.width() + x) % count;
+                image.setPixel(
+                    x, y, qRgba(i & 0xFF, (i * 7) & 0xFF, i >> 8, alpha ? i % 3 * 100 : 255));
+            }
+        return image;
+    };
+    QImage transparent(5, 3, QImage::Format_ARGB32);
+    transparent.fill(Qt::transparent);
+    const struct {
+        QImage image;
+        int colourType;
+        bool tRNS;
+    } cases[] = {
+        { colours(3, true), 3, true },
+        { colours(256, true), 3, true },
+        { colours(257, true), 6, false },
+        { colours(200, false), 3, false },
+        { colours(1000, false), 2, false },
+        { transparent, 3, true },
+        { png_Picture(), 6, false },
+    };
+    for (const auto& c : cases) {
+        const auto png = EncodeFlatPng(c.image, 1);
+        ASSERT_GT(png.size(), 26u);
+        EXPECT_EQ(png[25], c.colourType) << c.image.width();
+        const std::string bytes(png.begin(), png.end());
+        EXPECT_EQ(bytes.find("tRNS") != std::string::npos, c.tRNS);
+        QImage back;
+        ASSERT_TRUE(back.loadFromData(png.data(), int(png.size()), "PNG"));
+        EXPECT_EQ(back.convertToFormat(c.image.format()), c.image) << c.colourType;
+    }
+    EXPECT_THROW(EncodeFlatPng(QImage(), 1), EInvalidGraphic);
+}
