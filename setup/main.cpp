@@ -44,7 +44,8 @@ int main(int argc, char** argv)
             qEnvironmentVariableIsSet("QT_QPA_PLATFORM")
                 ? std::optional<std::string>(qgetenv("QT_QPA_PLATFORM").toStdString())
                 : std::nullopt);
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The minimal platform reads no fonts: nothing of an unattended run is seen.
+        qputenv("QT_QPA_PLATFORM", "minimal");
         SilenceQtMessages();
     }
 

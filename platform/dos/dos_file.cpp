@@ -51,6 +51,42 @@ std::optional<fs::path> file_WriteTarget(const fs::path& host)
     return real;
 }
 
+// What file_Open gives for a name nothing has (as opposed to -1: not a regular file that can
+// be opened so).
+constexpr int kNotThere = -2;
+
+// Opens a regular file in `mode`: its descriptor, -1 or kNotThere (errno says why).
+int file_Open(const fs::path& host, DosFile::Mode mode)
+{
+    int flags = O_CLOEXEC;
+    switch (mode) {
+    case DosFile::Mode::Read:
+        flags |= O_RDONLY;
+        break;
+    case DosFile::Mode::ReadWrite:
+        flags |= O_RDWR;
+        break;
+    case DosFile::Mode::Create:
+        flags |= O_RDWR | O_CREAT | O_TRUNC;
+        break;
+    case DosFile::Mode::CreateNew:
+        flags |= O_RDWR | O_CREAT | O_EXCL;
+        break;
+    }
+    int fd;
+    do {
+        fd = ::open(host.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? kNotThere : -1;
+    struct stat st { };
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 std::string file_Describe(const std::string& action, const std::string& name, int err)
 {
     return action + " " + name + ": " + std::strerror(err);
@@ -65,6 +101,7 @@ DosFile::~DosFile()
 
 DosFile::DosFile(DosFile&& other) noexcept
     : fd_(other.fd_)
+    , atStart_(other.atStart_)
     , drive_(other.drive_)
     , name_(std::move(other.name_))
     , host_(std::move(other.host_))
@@ -82,6 +119,7 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept
     if (this != &other) {
         Close();
         fd_ = other.fd_;
+        atStart_ = other.atStart_;
         drive_ = other.drive_;
         name_ = std::move(other.name_);
         host_ = std::move(other.host_);
@@ -118,41 +156,29 @@ bool DosFile::Open(const std::string& dosName, Mode mode)
         host_ = ns.ToHost(full).value_or(fs::path());
         return true;
     }
-    const auto host = ns.ToHost(full);
-    if (full.empty() || !host)
+    if (full.empty())
         return false;
-    int flags = O_CLOEXEC;
-    switch (mode) {
-    case Mode::Read:
-        flags |= O_RDONLY;
-        break;
-    case Mode::ReadWrite:
-        flags |= O_RDWR;
-        break;
-    case Mode::Create:
-        flags |= O_RDWR | O_CREAT | O_TRUNC;
-        break;
-    case Mode::CreateNew:
-        flags |= O_RDWR | O_CREAT | O_EXCL;
-        break;
+    // A name that is there as typed is what the case-blind look-up finds first: a read opens
+    // it straight, without the look-up.
+    std::optional<fs::path> host = mode == Mode::Read ? ns.TypedHost(full) : std::nullopt;
+    int fd = host ? file_Open(*host, mode) : kNotThere;
+    if (fd == -1)
+        return false;
+    if (fd == kNotThere) {
+        host = ns.ToHost(full);
+        if (!host)
+            return false;
+        fd = file_Open(*host, mode);
+        if (fd < 0)
+            return false;
+        if (mode == Mode::Create || mode == Mode::CreateNew)
+            ns.NoteFolderChanged(host->parent_path());
     }
-    int fd;
-    do {
-        fd = ::open(host->c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return false;
-    struct stat st { };
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    if (mode == Mode::Create || mode == Mode::CreateNew)
-        ns.NoteFolderChanged(host->parent_path());
     fd_ = fd;
+    atStart_ = true;
     drive_ = full[0];
     name_ = full;
-    host_ = *host;
+    host_ = std::move(*host);
     return true;
 }
 
@@ -163,6 +189,7 @@ bool DosFile::IsOpen() const
 
 void DosFile::Close()
 {
+    atStart_ = false;
     image_.reset();
     if (fd_ >= 0) {
         ::close(fd_);
@@ -193,7 +220,8 @@ std::size_t DosFile::Read(std::span<std::byte> buffer)
             "File not open: " + (name_.empty() ? std::string("(no file)") : name_), 103);
     std::size_t done = 0;
     while (done < buffer.size()) {
-        const ssize_t n = ::read(fd_, buffer.data() + done, buffer.size() - done);
+        const std::size_t asked = buffer.size() - done;
+        const ssize_t n = ::read(fd_, buffer.data() + done, asked);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -201,7 +229,12 @@ std::size_t DosFile::Read(std::span<std::byte> buffer)
         }
         if (n == 0)
             break;
+        atStart_ = false;
         done += static_cast<std::size_t>(n);
+        // Only files are opened, and a file reads short only at its end: asking again would
+        // cost a call to learn what the next read says anyway.
+        if (static_cast<std::size_t>(n) < asked)
+            break;
     }
     return done;
 }
@@ -229,6 +262,7 @@ std::size_t DosFile::Write(std::span<const std::byte> data)
         if (n == 0)
             break;
         done += static_cast<std::size_t>(n);
+        atStart_ = false;
     }
     if (hashWrites_)
         hashWrites_->Update(data.first(done));
@@ -266,8 +300,11 @@ void DosFile::Seek(std::uint64_t position)
             "File not open: " + (name_.empty() ? std::string("(no file)") : name_), 103);
     if (hashWrites_ && position != hashWrites_->Length())
         hashWrites_->Invalidate();
+    if (position == 0 && atStart_)
+        return;
     if (lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0)
         Fail("Cannot seek in", errno);
+    atStart_ = position == 0;
 }
 
 void DosFile::Flush()

@@ -63,6 +63,8 @@ private:
     [[noreturn]] void Fail(const char* what, int err) const;
 
     int fd_ = -1;
+    // Opened and not yet read, written or moved: a seek to the start needs no call.
+    bool atStart_ = false;
     char drive_ = 0;
     std::string name_;
     std::filesystem::path host_;

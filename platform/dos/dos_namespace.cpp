@@ -658,6 +658,18 @@ std::optional<fs::path> DosNamespace::ToHost(const std::string& dosName) const
     return r->host;
 }
 
+std::optional<fs::path> DosNamespace::TypedHost(const std::string& fullDos) const
+{
+    if (fullDos.size() < 3 || d->IsImage(fullDos[0]))
+        return std::nullopt;
+    auto host = d->Root(fullDos[0]);
+    if (!host)
+        return std::nullopt;
+    for (const std::string& part : SplitDosComponents(std::string_view(fullDos).substr(3)))
+        *host /= part;
+    return host;
+}
+
 std::optional<DosHostName> DosNamespace::HostName(const std::string& dosName) const
 {
     const std::string full = FullPath(dosName);

@@ -109,6 +109,10 @@ public:
     // not mapped or has no disk. On an image drive it is the image's path followed by the
     // names inside it: a path no host call can open, which ToDos maps back.
     std::optional<std::filesystem::path> ToHost(const std::string& dosName) const;
+    // The host path of a full DOS path (FullPath's result) with every name as typed, not
+    // looked up: where ToHost leads whenever that path is there. None off the host's folders
+    // (no such drive, no disk, an image drive).
+    std::optional<std::filesystem::path> TypedHost(const std::string& fullDos) const;
     // ToHost and what is there, in one resolution; none as for ToHost, and on an image drive.
     std::optional<DosHostName> HostName(const std::string& dosName) const;
     // The DOS path of a host path under one of the drives (longest root wins); empty if none.

@@ -421,6 +421,34 @@ std::string profile_NulList(const std::vector<std::string>& names, std::size_t b
     return out;
 }
 
+// A key's value as GetPrivateProfileString gives it, from a parsed file.
+std::string profile_Value(const Document& p, const std::string& section, const std::string& key,
+    const std::string& defaultValue, std::size_t bufferSize)
+{
+    // The default comes back without its trailing blanks, as the old call gave it.
+    std::string value(defaultValue.substr(0, defaultValue.find_last_not_of(" \t") + 1));
+    if (const Block* found = p.FindSection(section)) {
+        const std::size_t at = found->FindKey(key);
+        if (at != std::string::npos)
+            value = profile_Unquote(found->lines[at].value);
+    }
+    return CutChars(value, bufferSize - 1);
+}
+
+std::vector<std::string> profile_KeyNames(const Document& p, const std::string& section)
+{
+    std::vector<std::string> names;
+    if (const Block* found = p.FindSection(section)) {
+        // Only lines with '=' are listed, as on the old platform: a stray word in a list
+        // names nothing.
+        for (const Line& line : found->lines) {
+            if (line.kind == Line::Entry && line.hasEquals)
+                names.push_back(line.name);
+        }
+    }
+    return names;
+}
+
 } // namespace
 
 std::string ProfilePath(const std::string& fileName)
@@ -455,30 +483,13 @@ std::string GetPrivateProfileString(const std::optional<std::string>& section,
         return profile_NulList(GetProfileKeyNames(*section, fileName), bufferSize);
     if (bufferSize == 0)
         return {};
-    const std::shared_ptr<const Document> p = profile_Cache().Read(ProfilePath(fileName));
-    // The default comes back without its trailing blanks, as the old call gave it.
-    std::string value(defaultValue.substr(0, defaultValue.find_last_not_of(" \t") + 1));
-    if (const Block* found = p->FindSection(*section)) {
-        const std::size_t at = found->FindKey(*key);
-        if (at != std::string::npos)
-            value = profile_Unquote(found->lines[at].value);
-    }
-    return CutChars(value, bufferSize - 1);
+    return profile_Value(
+        *profile_Cache().Read(ProfilePath(fileName)), *section, *key, defaultValue, bufferSize);
 }
 
 std::vector<std::string> GetProfileKeyNames(const std::string& section, const std::string& fileName)
 {
-    const std::shared_ptr<const Document> p = profile_Cache().Read(ProfilePath(fileName));
-    std::vector<std::string> names;
-    if (const Block* found = p->FindSection(section)) {
-        // Only lines with '=' are listed, as on the old platform: a stray word in a list
-        // names nothing.
-        for (const Line& line : found->lines) {
-            if (line.kind == Line::Entry && line.hasEquals)
-                names.push_back(line.name);
-        }
-    }
-    return names;
+    return profile_KeyNames(*profile_Cache().Read(ProfilePath(fileName)), section);
 }
 
 std::vector<std::string> GetProfileSectionNames(const std::string& fileName)
@@ -488,6 +499,32 @@ std::vector<std::string> GetProfileSectionNames(const std::string& fileName)
     for (std::size_t b = 1; b < p->blocks.size(); ++b)
         names.push_back(p->blocks[b].lines[0].name);
     return names;
+}
+
+ProfileSnapshot::ProfileSnapshot(const std::string& fileName)
+    : doc_(profile_Cache().Read(ProfilePath(fileName)))
+{
+}
+
+ProfileSnapshot::~ProfileSnapshot() = default;
+
+void ProfileSnapshot::CheckReadable() const
+{
+    if (doc_->failure)
+        throw *doc_->failure;
+}
+
+std::string ProfileSnapshot::String(const std::string& section, const std::string& key,
+    const std::string& defaultValue, std::size_t bufferSize) const
+{
+    if (bufferSize == 0)
+        return {};
+    return profile_Value(*doc_, section, key, defaultValue, bufferSize);
+}
+
+std::vector<std::string> ProfileSnapshot::KeyNames(const std::string& section) const
+{
+    return profile_KeyNames(*doc_, section);
 }
 
 std::vector<std::string> SplitNulList(const std::string& list)

@@ -126,3 +126,21 @@ private:
     std::unique_ptr<Document> doc_;
     bool changed_ = false;
 };
+
+// One read of a profile file for a caller that asks many things of it at once (a setup list
+// of a thousand keys): the answers of the calls above for the file as it stood when read.
+class ProfileSnapshot {
+public:
+    explicit ProfileSnapshot(const std::string& fileName);
+    ~ProfileSnapshot();
+    // As CheckProfileReadable, for the file as read.
+    void CheckReadable() const;
+    // As GetPrivateProfileString for one key.
+    std::string String(const std::string& section, const std::string& key,
+        const std::string& defaultValue, std::size_t bufferSize) const;
+    // As GetProfileKeyNames.
+    std::vector<std::string> KeyNames(const std::string& section) const;
+
+private:
+    std::shared_ptr<const ProfileEditor::Document> doc_;
+};

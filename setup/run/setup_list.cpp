@@ -2,7 +2,6 @@
 
 #include "platform/dos/dos_file.h"
 #include "platform/dos/dos_namespace.h"
-#include "platform/profile/ini_file.h"
 #include "platform/profile/profile.h"
 #include "platform/text/text.h"
 #include "setup/run/ini_data.h"
@@ -22,9 +21,9 @@ public:
 // Every key name of a section in file order. The old 12801-byte listing cut a long section
 // in the middle of a name; here no name is cut: one longer than the old 255-character limit
 // refuses the list.
-TStringList sectionKeys(const std::string& section)
+TStringList sectionKeys(const ProfileSnapshot& list, const std::string& section)
 {
-    TStringList keys = GetProfileKeyNames(section, SetupListName());
+    TStringList keys = list.KeyNames(section);
     for (const std::string& key : keys) {
         if (CharCount(key) > kMaxString)
             throw SetupListRefused("[" + section + "] has a key of more than "
@@ -34,25 +33,25 @@ TStringList sectionKeys(const std::string& section)
     return keys;
 }
 
-void appendKeys(const std::string& section, TStringList& list)
+void appendKeys(const ProfileSnapshot& list, const std::string& section, TStringList& into)
 {
-    TStringList keys = sectionKeys(section);
-    list.insert(list.end(), keys.begin(), keys.end());
+    TStringList keys = sectionKeys(list, section);
+    into.insert(into.end(), keys.begin(), keys.end());
 }
 
 // Keys of a section replaced by their values (sections where only the order counts).
-void appendValues(const std::string& section, TStringList& list)
+void appendValues(const ProfileSnapshot& list, const std::string& section, TStringList& into)
 {
-    for (const std::string& key : sectionKeys(section))
-        list.push_back(ReadSetupValue(section, key, std::string()));
+    for (const std::string& key : sectionKeys(list, section))
+        into.push_back(list.String(section, key, std::string(), kSetupValueBuffer));
 }
 
-// Values of key-value sections through the INI-file component (255 characters).
-void appendComponentValues(const std::string& section, const TStringList& keys, TStringList& values)
+// Values of key-value sections as the INI-file component read them (255 characters).
+void appendComponentValues(const ProfileSnapshot& list, const std::string& section,
+    const TStringList& keys, TStringList& values)
 {
-    const TIniFile ini(SetupListName());
     for (const std::string& key : keys)
-        values.push_back(ini.ReadString(section, key, std::string()));
+        values.push_back(list.String(section, key, std::string(), kMaxString + 1));
 }
 }
 
@@ -76,55 +75,56 @@ bool IsTrue(const std::string& Value)
     return Value == "True";
 }
 
-void ReadFileList(SetupRun& run)
+void ReadFileList(SetupRun& run, const ProfileSnapshot& list)
 {
     const std::size_t first = run.FileNames.size();
-    appendKeys("Filelist", run.FileNames);
+    appendKeys(list, "Filelist", run.FileNames);
     const TStringList added(
         run.FileNames.begin() + static_cast<std::ptrdiff_t>(first), run.FileNames.end());
-    appendComponentValues("FileList", added, run.FileDirs);
+    appendComponentValues(list, "FileList", added, run.FileDirs);
 }
 
-void ReadSubdirs(SetupRun& run)
+void ReadSubdirs(SetupRun& run, const ProfileSnapshot& list)
 {
-    appendKeys("Subdirs", run.SubdirNames);
+    appendKeys(list, "Subdirs", run.SubdirNames);
 }
 
-void ReadPMMappings(SetupRun& run)
+void ReadPMMappings(SetupRun& run, const ProfileSnapshot& list)
 {
-    for (const std::string& key : sectionKeys("PMMappings"))
-        run.PMMappingList.push_back(key + "=" + ReadSetupValue("PMMappings", key, std::string()));
+    for (const std::string& key : sectionKeys(list, "PMMappings"))
+        run.PMMappingList.push_back(
+            key + "=" + list.String("PMMappings", key, std::string(), kSetupValueBuffer));
 }
 
-void ReadTasks(SetupRun& run)
+void ReadTasks(SetupRun& run, const ProfileSnapshot& list)
 {
-    appendValues("Tasks", run.TaskList);
+    appendValues(list, "Tasks", run.TaskList);
 }
 
-void ReadExtraFiles(SetupRun& run)
+void ReadExtraFiles(SetupRun& run, const ProfileSnapshot& list)
 {
     // An empty value names no file: it is no entry, as a list without the section has none.
     TStringList values;
-    appendValues("ExtraFiles", values);
+    appendValues(list, "ExtraFiles", values);
     for (std::string& value : values)
         if (!value.empty())
             run.ExtraFileList.push_back(std::move(value));
 }
 
-void ReadAliases(SetupRun& run)
+void ReadAliases(SetupRun& run, const ProfileSnapshot& list)
 {
-    appendValues("Aliases", run.AliasList);
+    appendValues(list, "Aliases", run.AliasList);
 }
 
-void ReadWinFiles(SetupRun& run)
+void ReadWinFiles(SetupRun& run, const ProfileSnapshot& list)
 {
     run.HaveWinFiles = false;
-    const TStringList keys = sectionKeys("WinFiles");
+    const TStringList keys = sectionKeys(list, "WinFiles");
     if (keys.empty())
         return;
     run.HaveWinFiles = true;
     run.WinFileNames.insert(run.WinFileNames.end(), keys.begin(), keys.end());
-    appendComponentValues("WinFiles", keys, run.WinFileDirs);
+    appendComponentValues(list, "WinFiles", keys, run.WinFileDirs);
 }
 
 bool InstallsAnything(const SetupRun& run)
@@ -134,27 +134,30 @@ bool InstallsAnything(const SetupRun& run)
 
 namespace {
 // Every section in the old reader's order; false when ini.dat could not be used.
-bool readSections(SetupRun& run)
+bool readSections(SetupRun& run, const ProfileSnapshot& list)
 {
-    run.InsertAlias = IsTrue(ReadSetupValue("Options", "InsertAlias", "False"));
-    run.SpawnTasks = IsTrue(ReadSetupValue("Options", "SpawnTasks", "False"));
-    run.IniFiles = IsTrue(ReadSetupValue("Options", "IniFiles", "False"));
-    ReadFileList(run);
-    ReadSubdirs(run);
-    ReadPMMappings(run);
+    const auto option = [&](const char* key) {
+        return IsTrue(list.String("Options", key, "False", kSetupValueBuffer));
+    };
+    run.InsertAlias = option("InsertAlias");
+    run.SpawnTasks = option("SpawnTasks");
+    run.IniFiles = option("IniFiles");
+    ReadFileList(run, list);
+    ReadSubdirs(run, list);
+    ReadPMMappings(run, list);
     if (run.SpawnTasks) {
-        ReadTasks(run);
-        ReadExtraFiles(run);
+        ReadTasks(run, list);
+        ReadExtraFiles(run, list);
     }
     if (run.InsertAlias)
-        ReadAliases(run);
+        ReadAliases(run, list);
     // ini.dat is read now, before the destination is asked for; without it the program ends
     // after its own box, and a run that could not start is not a success.
     if (run.IniFiles && !ReadIniData(run)) {
         run.RunOutcome = SetupOutcome::InitError;
         return false;
     }
-    ReadWinFiles(run);
+    ReadWinFiles(run, list);
     return true;
 }
 } // namespace
@@ -165,15 +168,17 @@ bool ReadSetupList(SetupRun& run)
     // drive: started from elsewhere, the list is not found.
     if (!DosNamespace::Instance().FileExists("setup.lst"))
         return false;
+    // Read once: every section comes from the same copy of the list.
+    const ProfileSnapshot list(SetupListName());
     // A list that is there but cannot be read (too large, refused, damaged medium) must not
     // pass for an empty one, which would install nothing and report success.
     try {
-        CheckProfileReadable(SetupListName());
+        list.CheckReadable();
     } catch (const EInOutError&) {
         return false;
     }
     try {
-        if (!readSections(run))
+        if (!readSections(run, list))
             return false;
     } catch (const SetupListRefused& e) {
         StageLog("Setup list", e.what());

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+class ProfileSnapshot;
 struct SetupRun;
 
 // Read limit of the old profile call, kept because values are cut at it. Key listings read
@@ -29,12 +30,13 @@ bool ReadSetupList(SetupRun& run);
 // entries (another installer's list, say) is no usable setup list.
 bool InstallsAnything(const SetupRun& run);
 
-// One section each, appended to the run's list(s). A key name of more than 255 characters
-// throws std::runtime_error naming the section (ReadSetupList then refuses the list).
-void ReadFileList(SetupRun& run);
-void ReadSubdirs(SetupRun& run);
-void ReadPMMappings(SetupRun& run);
-void ReadTasks(SetupRun& run);
-void ReadExtraFiles(SetupRun& run);
-void ReadAliases(SetupRun& run);
-void ReadWinFiles(SetupRun& run);
+// One section each of the list as read, appended to the run's list(s). A key name of more
+// than 255 characters throws std::runtime_error naming the section (ReadSetupList then
+// refuses the list).
+void ReadFileList(SetupRun& run, const ProfileSnapshot& list);
+void ReadSubdirs(SetupRun& run, const ProfileSnapshot& list);
+void ReadPMMappings(SetupRun& run, const ProfileSnapshot& list);
+void ReadTasks(SetupRun& run, const ProfileSnapshot& list);
+void ReadExtraFiles(SetupRun& run, const ProfileSnapshot& list);
+void ReadAliases(SetupRun& run, const ProfileSnapshot& list);
+void ReadWinFiles(SetupRun& run, const ProfileSnapshot& list);

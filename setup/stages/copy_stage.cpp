@@ -96,31 +96,39 @@ void RemoveLeftovers(const std::string& target, std::set<std::string>& swept)
             dos.DeleteFile(folder + entry.name);
 }
 
-// One list entry that the disk check found: where it comes from and the name it is
-// installed under.
+// One list entry that the disk check found: where it comes from, the name it is installed
+// under and the source opened for reading (closed when it could not be read).
 struct FoundEntry {
     std::string source;
     std::string expanded;
+    DosFile file;
 };
 
 // The steps both passes take for entry `i` before they copy it: the progress line, the disk
-// check and, when the file was found, its source path and installed name (`known` when its
-// journal batch found it already).
+// check and, when the file was found, its source path, installed name (`known` when its
+// journal batch found it already) and the source opened.
 TFindResult BeginEntry(SetupRun& run, SetupView& view, const std::string& name, std::size_t i,
     const std::string& known, FoundEntry& entry)
 {
     view.ShowProgress(run, run.MsgTable[Msg::Copying] + " " + name, std::int32_t(i));
     entry.source = SourcePath(name);
-    const TFindResult found = FindSourceFile(run, view, entry.source);
-    if (found != TFindResult::Found)
-        return found;
+    // Opening it is the look-up: the disk check runs only for a source that is not there.
+    if (entry.file.Open(entry.source, DosFile::Mode::Read)) {
+        view.ShowDisk(run);
+    } else {
+        const TFindResult found = FindSourceFile(run, view, entry.source);
+        if (found != TFindResult::Found)
+            return found;
+        entry.file.Open(entry.source, DosFile::Mode::Read);
+    }
     entry.expanded = known.empty() ? PlainFileName(GetExpandedName(name)) : known;
     view.Refresh();
-    return found;
+    return TFindResult::Found;
 }
 
 // The journal records the intent for a batch of files in one flushed write: 64 at first, so
-// the first file is copied soon, then twice as many each time, up to a disk's worth.
+// the first file is copied soon, then eight times as many each time, up to a disk's worth
+// (each flush costs the disk a commit, and the next file made waits for it).
 constexpr std::size_t kFirstJournalBatch = 64;
 constexpr std::size_t kLargestJournalBatch = 4096;
 
@@ -195,7 +203,7 @@ bool CopyPass(SetupRun& run, SetupView& view, const TStringList& names, TargetOf
                 expanded, resolved, journalled);
             if (!journalled)
                 return ShowRefusal(view, journalled, kStage);
-            batch = std::min(batch * 2, kLargestJournalBatch);
+            batch = std::min(batch * 8, kLargestJournalBatch);
         }
         FoundEntry entry;
         const TFindResult found = BeginEntry(run, view, names[i], i, expanded[i], entry);
@@ -234,7 +242,8 @@ bool CopyPass(SetupRun& run, SetupView& view, const TStringList& names, TargetOf
         const DosHostName& name = resolvedTarget.name;
         const bool inPlace = journal && !name.host.empty() && !name.exists;
         std::string hash;
-        if (!ExpandCopy(run, view, entry.source, *target, &hash, inPlace ? &name.host : nullptr))
+        if (!ExpandCopy(run, view, entry.file, entry.source, *target, &hash,
+                inPlace ? &name.host : nullptr))
             return false;
         if (journal && !name.host.empty())
             if (const GateAnswer written = JournalFileWritten(run, resolvedTarget, hash); !written)
@@ -283,9 +292,16 @@ TFindResult FindSourceFile(SetupRun& run, SetupView& view, const std::string& Pa
 bool ExpandCopy(const SetupRun& run, SetupView& view, const std::string& Source,
     const std::string& Target, std::string* contentHash, const std::filesystem::path* newFile)
 {
-    DosNamespace& dos = DosNamespace::Instance();
     DosFile source;
-    bool ok = source.Open(Source, DosFile::Mode::Read);
+    source.Open(Source, DosFile::Mode::Read);
+    return ExpandCopy(run, view, source, Source, Target, contentHash, newFile);
+}
+
+bool ExpandCopy(const SetupRun& run, SetupView& view, DosFile& source, const std::string& Source,
+    const std::string& Target, std::string* contentHash, const std::filesystem::path* newFile)
+{
+    DosNamespace& dos = DosNamespace::Instance();
+    bool ok = source.IsOpen();
     // The box names no file: the log says which and why.
     std::string why = ok ? "" : "the source cannot be read";
     // The journal's digest of the installed bytes, taken from the bytes in hand.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+class DosFile;
 class SetupView;
 struct GateAnswer;
 struct SetupRun;
@@ -27,6 +28,11 @@ TFindResult FindSourceFile(SetupRun& run, SetupView& view, const std::string& Pa
 // nothing had when the journal listed it as new: the bytes are written there in place (a
 // failed copy removes them), unless the name was taken meanwhile.
 bool ExpandCopy(const SetupRun& run, SetupView& view, const std::string& Source,
+    const std::string& Target, std::string* contentHash = nullptr,
+    const std::filesystem::path* newFile = nullptr);
+// The same from a source already opened for reading (not open: it could not be read); the
+// copy closes it.
+bool ExpandCopy(const SetupRun& run, SetupView& view, DosFile& source, const std::string& Source,
     const std::string& Target, std::string* contentHash = nullptr,
     const std::filesystem::path* newFile = nullptr);
 

@@ -1,5 +1,6 @@
 #include "setup/stages/install_sequence.h"
 
+#include "platform/dos/dos_namespace.h"
 #include "setup/journal/rollback.h"
 #include "setup/run/messages.h"
 #include "setup/run/setup_list.h"
@@ -14,6 +15,7 @@
 #include "setup/view/setup_view.h"
 
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -25,7 +27,7 @@ constexpr std::array kStages = {
     // No success box after an INI entry that was not written.
     InstallStage { "INI files", UpdateIniFiles, StageFailure::InstallFailed },
     InstallStage { "aliases", RegisterAliases, StageFailure::GoOn },
-    InstallStage { "tasks", RunTasks, StageFailure::TaskFailed },
+    InstallStage { "tasks", RunTasks, StageFailure::TaskFailed, true },
 };
 
 // The boxes that end an install that got past the confirmation, with what each means.
@@ -90,7 +92,12 @@ void RunInstall(SetupRun& run, SetupView& view)
     // One list entry gives 0 to 0, none gives 0 to -1: the gauge then ignores every position.
     view.BeginProgress(run, static_cast<int>(run.FileNames.size()) - 1);
     view.ShowProgress(run, run.MsgTable[Msg::Waiting], 0);
+    // Each folder is resolved once for the stages that only this process changes folders in.
+    std::optional<ResolvedFolders> folders;
+    folders.emplace();
     for (const InstallStage& stage : kStages) {
+        if (stage.othersChangeFolders)
+            folders.reset();
         if (stage.run(run, view))
             continue;
         // Abandoned at the person's word, after their own answer: no closing box.

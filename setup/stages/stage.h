@@ -17,4 +17,7 @@ struct InstallStage {
     // False when the stage failed; it has shown its own boxes by then.
     bool (*run)(SetupRun& run, SetupView& view);
     StageFailure onFailure;
+    // Other programs run meanwhile (the tasks), so folders may change behind this process's
+    // back: the folders resolved so far are forgotten before it.
+    bool othersChangeFolders = false;
 };

@@ -56,6 +56,45 @@ TEST(DosFile, OpensByCaseBlindNameReadsAndWrites)
     EXPECT_THROW(f.Write(Bytes("x")), EInOutError);
 }
 
+// A read opens the name as typed when it is there, and looks the name up case-blind when it is
+// not: either way the file is the one the look-up would have found.
+TEST(DosFile, ReadOpensTheNameAsTypedOrAsFound)
+{
+    TempDrives drives;
+    drives.Map('C');
+    drives.Write('C', "Data/readme.txt", "lower");
+    drives.Write('C', "Data/README.TXT", "upper");
+    drives.Write('C', "Data/Only.Txt", "only");
+    const struct {
+        const char* name;
+        const char* bytes; // nullptr: does not open
+    } cases[] = {
+        { "C:\\Data\\readme.txt", "lower" },
+        { "C:\\Data\\README.TXT", "upper" },
+        { "C:\\DATA\\readme.txt", "lower" }, // the folder found, the file as typed
+        { "C:\\data\\Readme.Txt", "upper" }, // neither as typed: the smallest of the twins
+        { "C:\\DATA\\ONLY.TXT", "only" },
+        { "C:\\Data\\Only.Txt\\X", nullptr }, // a file taken for a folder
+        { "C:\\Data", nullptr },
+        { "C:\\Data\\None.txt", nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DosFile f;
+        ASSERT_EQ(f.Open(c.name, DosFile::Mode::Read), c.bytes != nullptr);
+        if (!c.bytes)
+            continue;
+        std::array<std::byte, 16> buf {};
+        // The start of the file again after the first bytes, as a header check reads it.
+        f.Seek(0);
+        ASSERT_EQ(f.Read(std::span(buf).first(2)), 2u);
+        f.Seek(0);
+        const std::size_t n = f.Read(buf);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(buf.data()), n), c.bytes);
+        EXPECT_EQ(f.Read(buf), 0u);
+    }
+}
+
 TEST(DosFile, WriteBudgetMakesAWriteShort)
 {
     TempDrives drives;

@@ -100,6 +100,12 @@ TEST(Profile, GetPrivateProfileStringRules)
         const string got
             = GetPrivateProfileString(c.section, c.key, c.defaultValue, c.bufferSize, "read.ini");
         EXPECT_EQ(Show(got), Show(c.expected));
+        // A snapshot of the file answers the same.
+        if (c.section && c.key) {
+            const ProfileSnapshot snapshot("read.ini");
+            EXPECT_EQ(Show(snapshot.String(*c.section, *c.key, c.defaultValue, c.bufferSize)),
+                Show(c.expected));
+        }
     }
     EXPECT_EQ(
         GetPrivateProfileString("Options", "AppName", "d", 129, "C:\\WINDOWS\\NOFILE.INI"), "d");
@@ -671,6 +677,30 @@ TEST(Profile, UnreadableFileIsToldFromAnEmptyOne)
     drives.Write('C', "WINDOWS/HUGE.INI", "[S]\r\nK=V\r\n");
     EXPECT_NO_THROW(CheckProfileReadable("HUGE.INI")) << "readable again once mended";
     EXPECT_EQ(GetPrivateProfileString("S", "K", "d", 129, "HUGE.INI"), "V");
+}
+
+// One read for many questions: a snapshot answers for the file as it was when read, however
+// it changes afterwards, and tells an unreadable file from a missing one as the calls do.
+TEST(ProfileSnapshot, AnswersForTheFileAsRead)
+{
+    TempDrives drives;
+    drives.Write('C', "WINDOWS/LIST.INI", kReadIni);
+    const ProfileSnapshot list("LIST.INI");
+    EXPECT_EQ(list.KeyNames("options"), GetProfileKeyNames("Options", "LIST.INI"));
+    drives.Write('C', "WINDOWS/LIST.INI", "[Options]\r\nAppName=Changed\r\n");
+    EXPECT_EQ(GetPrivateProfileString("Options", "AppName", "", 129, "LIST.INI"), "Changed");
+    EXPECT_EQ(list.String("Options", "AppName", "", 129), "Velmora Works");
+    EXPECT_EQ(list.KeyNames("Options").size(), 7u);
+    EXPECT_EQ(list.KeyNames("Nowhere"), std::vector<string> {});
+    EXPECT_NO_THROW(list.CheckReadable());
+
+    drives.Write('C', "WINDOWS/HUGE.INI", "[S]\r\nK=V\r\n" + string(17u << 20, ';'));
+    const ProfileSnapshot huge("HUGE.INI");
+    EXPECT_THROW(huge.CheckReadable(), EInOutError);
+    EXPECT_EQ(huge.String("S", "K", "d", 129), "d");
+    const ProfileSnapshot missing("MISSING.INI");
+    EXPECT_NO_THROW(missing.CheckReadable());
+    EXPECT_EQ(missing.String("S", "K", "d ", 129), "d");
 }
 
 TEST(Profile, WinIniAndNumbers)

@@ -2,6 +2,7 @@
 // is what the journal records, so uninstall (and the undo of a failed run) give back every
 // byte that was there, through links too.
 
+#include "platform/dos/dos_namespace.h"
 #include "platform/idapi/idapi.h"
 #include "platform/profile/profile.h"
 #include "setup/journal/journal.h"
@@ -178,6 +179,27 @@ TEST_F(JournalledRun, ThousandsOfIniEntriesIntoOneFile)
               << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms\n";
     Uninstall();
     EXPECT_EQ(ReadHost(WinIni()), kWinIni);
+}
+
+// The folders the copy resolved stay resolved for the later stages: INI files written into
+// one folder cost no new walk of its path each, and every one of them is undone as written.
+TEST_F(JournalledRun, LaterStagesReuseTheFoldersResolvedForTheRun)
+{
+    constexpr int kFiles = 30;
+    std::string data = Count(kFiles);
+    for (int f = 0; f < kFiles; ++f)
+        data += IniFile(
+            "%I\\CONF\\F" + std::to_string(f) + ".INI", "[S]", { "K=" + std::to_string(f) });
+    MakeSet(
+        "Appname=Journalled\r\nIniFiles=True", "[Subdirs]\r\nCONF=\r\n", { { "INI.DAT", data } });
+    const std::uint64_t before = DosNamespace::Instance().FolderResolutions();
+    const std::string log = RunSilently();
+    ASSERT_EQ(run.RunOutcome, SetupOutcome::Success) << log;
+    EXPECT_LT(DosNamespace::Instance().FolderResolutions() - before, std::uint64_t(kFiles));
+    const fs::path conf = drives.Host('C') / "MYAPP" / "CONF";
+    EXPECT_EQ(ReadHost(conf / "F29.INI"), "[S]\r\nK=29\r\n");
+    Uninstall();
+    EXPECT_FALSE(fs::exists(conf / "F0.INI"));
 }
 
 // An alias with blanks around its name is journalled as the engine keeps it, so uninstall
