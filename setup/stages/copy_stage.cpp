@@ -6,6 +6,7 @@
 #include "platform/dos/dos_path.h"
 #include "platform/dos/file_time.h"
 #include "platform/dos/sync.h"
+#include "platform/dos/windows_folders.h"
 #include "platform/lz/lzexpand.h"
 #include "platform/text/text.h"
 #include "platform/ui/application.h"
@@ -154,7 +155,8 @@ JournalTarget ResolveTarget(const std::string& target, std::map<std::string, Jou
 template <typename TargetOf, typename KeepInstalled>
 std::size_t JournalBatch(SetupRun& run, const ChangeScope& scope, const TStringList& names,
     std::size_t from, std::size_t batch, TargetOf& targetOf, KeepInstalled& keepInstalled,
-    std::vector<std::string>& expanded, std::vector<JournalTarget>& resolved, GateAnswer& answer)
+    bool windowsFolders, std::vector<std::string>& expanded, std::vector<JournalTarget>& resolved,
+    GateAnswer& answer)
 {
     DosNamespace& dos = DosNamespace::Instance();
     std::vector<JournalTarget> targets;
@@ -172,6 +174,9 @@ std::size_t JournalBatch(SetupRun& run, const ChangeScope& scope, const TStringL
             break;
         if (keepInstalled(source, *target))
             continue;
+        // Its folders' lines come before its own, so an undo removes the file first.
+        if (windowsFolders && !MakeWindowsFolder(run, *target))
+            break;
         resolved[i] = ResolveTarget(*target, known);
         if (!resolved[i].name.host.empty())
             targets.push_back(resolved[i]);
@@ -181,10 +186,11 @@ std::size_t JournalBatch(SetupRun& run, const ChangeScope& scope, const TStringL
 }
 
 // A pass over `names`: `targetOf` decides where entry i goes (nullopt: the entry is unusable
-// and the pass fails), `keepInstalled` whether an installed copy stays.
+// and the pass fails), `keepInstalled` whether an installed copy stays; with `windowsFolders`
+// a missing Windows or system folder is made for the first file that goes there.
 template <typename TargetOf, typename KeepInstalled>
 bool CopyPass(SetupRun& run, SetupView& view, const TStringList& names, TargetOf targetOf,
-    KeepInstalled keepInstalled)
+    KeepInstalled keepInstalled, bool windowsFolders)
 {
     EngineForPass engine;
     if (!engine.Started())
@@ -200,7 +206,7 @@ bool CopyPass(SetupRun& run, SetupView& view, const TStringList& names, TargetOf
         if (i >= recordedUntil && journal) {
             GateAnswer journalled;
             recordedUntil = JournalBatch(run, scope, names, i, batch, targetOf, keepInstalled,
-                expanded, resolved, journalled);
+                windowsFolders, expanded, resolved, journalled);
             if (!journalled)
                 return ShowRefusal(view, journalled, kStage);
             batch = std::min(batch * 8, kLargestJournalBatch);
@@ -227,6 +233,9 @@ bool CopyPass(SetupRun& run, SetupView& view, const TStringList& names, TargetOf
                 return ShowRefusal(view, kept, kStage);
             continue;
         }
+        if (windowsFolders)
+            if (const GateAnswer made = MakeWindowsFolder(run, *target); !made)
+                return ShowRefusal(view, made, kStage);
         run.CopiedFolders.insert(ExtractFilePath(*target));
         // Recorded already when its batch was, unless it had to wait for its disk.
         JournalTarget& resolvedTarget = resolved[i];
@@ -253,6 +262,23 @@ bool CopyPass(SetupRun& run, SetupView& view, const TStringList& names, TargetOf
 }
 
 } // namespace
+
+GateAnswer MakeWindowsFolder(SetupRun& run, const std::string& target)
+{
+    const std::vector<std::string> missing = MissingWindowsFolders(ExtractFilePath(target));
+    if (missing.empty())
+        return {};
+    if (GateAnswer allowed = JournalFolder(run, missing.back()); !allowed)
+        return allowed;
+    DosNamespace& dos = DosNamespace::Instance();
+    for (const std::string& folder : missing)
+        if (dos.CreateDirectory(folder) != ERROR_SUCCESS) {
+            // The copy into it fails then and names why.
+            StageLog(kStage, folder + ": could not be made");
+            break;
+        }
+    return {};
+}
 
 TFindResult FindSourceFile(SetupRun& run, SetupView& view, const std::string& Path)
 {
@@ -379,7 +405,7 @@ bool CopyFileList(SetupRun& run, SetupView& view)
             subdir.empty() ? destination + expanded : destination + subdir + "\\" + expanded);
     };
     const auto alwaysCopy = [](const std::string&, const std::string&) { return false; };
-    return CopyPass(run, view, run.FileNames, targetOf, alwaysCopy);
+    return CopyPass(run, view, run.FileNames, targetOf, alwaysCopy, false);
 }
 
 bool CopyWinFiles(SetupRun& run, SetupView& view)
@@ -400,7 +426,7 @@ bool CopyWinFiles(SetupRun& run, SetupView& view)
         const auto targetTime = GetHostFileTime(target);
         return sourceTime && targetTime && CompareFileTimes(*sourceTime, *targetTime) < 0;
     };
-    return CopyPass(run, view, run.WinFileNames, targetOf, installedIsNewer);
+    return CopyPass(run, view, run.WinFileNames, targetOf, installedIsNewer, true);
 }
 
 bool ShowRefusal(SetupView& view, const GateAnswer& answer, const char* stage)

@@ -48,3 +48,9 @@ bool CopyFiles(SetupRun& run, SetupView& view);
 // A change the gate refused: the log line, and the box that names the target. Always false,
 // for the stage to return.
 bool ShowRefusal(SetupView& view, const GateAnswer& answer, const char* stage);
+
+// Before a file goes to `target`: when its folder is the Windows or the system folder and the
+// drive does not hold it yet (a person's own folder mapped as C:), the missing folders are
+// journalled, as the destination's are, and made, so an undo or an uninstall removes them
+// again once they are empty. Refused as the gate refuses the folder.
+GateAnswer MakeWindowsFolder(SetupRun& run, const std::string& target);

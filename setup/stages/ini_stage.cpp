@@ -95,6 +95,11 @@ bool WriteIniFile(SetupRun& run, SetupView& view, const IniDataFile& data)
     }
     if (writes.empty())
         return true;
+    // WIN.INI on a drive that does not hold the Windows folder yet.
+    if (const GateAnswer made = MakeWindowsFolder(run, ProfilePath(file)); !made) {
+        Refused(view, made.box, made.log);
+        return false;
+    }
     if (const GateAnswer allowed = JournalIniWrites(run, file, writes, editor.HadFile());
         !allowed) {
         Refused(view, allowed.box, allowed.log);

@@ -156,6 +156,38 @@ TEST_F(JournalRun, FailedRunUndoneLeavesEveryFolderAsItWas)
     }
 }
 
+// A C: that is a person's own empty folder holds no WINDOWS\SYSTEM: the install makes the
+// Windows folders for the files that go there, and the undo of a failed run or the uninstall
+// takes them away again, leaving the drive empty as it was.
+TEST_F(JournalRun, WindowsFoldersMadeWhereMissingAndRemovedAgain)
+{
+    for (const bool taskFails : { false, true }) {
+        SCOPED_TRACE(taskFails ? "failed and undone" : "installed, then uninstalled");
+        UseExampleDisks();
+        NewRun();
+        fs::remove_all(drives.Host('C') / "WINDOWS");
+        const TaskProgram task(drives.Base() / "bin", true);
+        const std::string list = ReadHost(drives.Disk('A', 0) / "SETUP.LST");
+        if (taskFails)
+            FailTheTaskStage(drives.Disk('A', 0));
+        const auto before = Everything();
+        const std::string log = RunSilently();
+        if (taskFails) {
+            EXPECT_EQ(run.RunOutcome, SetupOutcome::TaskError) << log;
+        } else {
+            ASSERT_EQ(run.RunOutcome, SetupOutcome::Success) << log;
+            EXPECT_TRUE(
+                fs::is_regular_file(drives.Host('C') / "WINDOWS" / "SYSTEM" / "VELSHR.DAT"));
+            std::ostringstream report;
+            EXPECT_EQ(UninstallApplication("Velmora Demo", false, report), 0) << report.str();
+        }
+        EXPECT_EQ(Difference(before, Everything()), "") << log;
+        EXPECT_TRUE(fs::is_empty(drives.Host('C')));
+        EXPECT_TRUE(FindInstalls().empty());
+        std::ofstream(drives.Disk('A', 0) / "SETUP.LST", std::ios::binary) << list;
+    }
+}
+
 // A task that cannot start (no viewer for the read-me here) is reported; the install stands,
 // unattended too, and says so in its exit status.
 TEST_F(JournalRun, ATaskThatCannotStartLeavesTheInstallInPlace)

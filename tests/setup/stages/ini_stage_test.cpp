@@ -78,6 +78,26 @@ TEST_F(StageRun, EntriesAreWrittenWithPlaceholdersSplitAndBracketsRemoved)
         GetPrivateProfileString("Paths", "Data", "", 256, "C:\\MYAPP\\APP.INI"), "C:\\MYAPP\\DATA");
 }
 
+// A C: of the person's own that holds no Windows folder yet: WIN.INI makes it, named with
+// its folder or without one.
+TEST_F(StageRun, WinIniMakesTheWindowsFolderWhereTheDriveHasNone)
+{
+    for (const char* name : { "%W\\WIN.INI", "WIN.INI" }) {
+        SCOPED_TRACE(name);
+        MakeSet("IniFiles=True", "",
+            { { "INI.DAT",
+                Count(1) + Str(name) + Count(1) + Str("[Extensions]") + Count(1)
+                    + Str("xyz=1") } });
+        fs::remove_all(drives.Host('C') / "WINDOWS");
+        NewRun();
+        ExpectRun("C:\\MYAPP", { Msg7() });
+        StartSetup(run, View());
+        EXPECT_EQ(run.RunOutcome, SetupOutcome::Success);
+        EXPECT_EQ(ReadHost(drives.Host('C') / "WINDOWS" / "WIN.INI"), "[Extensions]\r\nxyz=1\r\n");
+        fs::remove_all(drives.Host('C') / "MYAPP");
+    }
+}
+
 TEST_F(StageRun, IniFilesOnlyWhenTrueAndAnEmptyFileWritesNothing)
 {
     // IniFiles must be exactly True: ini.dat is then not even read.
