@@ -731,9 +731,14 @@ GateAnswer JournalMenuGroup(const SetupRun& run, const std::string& group)
              ProgramManager::MenuFileOf(group), ProgramManager::ItemsFolder() / "x" })
         ok = ok && recordMissingFolders(file.parent_path());
     ok = ok && append({ LineKind::Group, { group } });
+    // A group that is there (another install of the application made it) is rewritten as
+    // the application's own: its files are kept aside as replaced ones, and the application
+    // becomes one of their users, so the last install of it to go removes them.
     for (const fs::path& file : groupFiles(group))
-        if (ok && fs::exists(file))
-            ok = recordFile(file, true, {});
+        if (ok && fs::exists(file) && !current().touched.count(file.string())) {
+            ok = recordFile(file, false, {});
+            current().menuDigests.emplace(file.string(), hashOf(file));
+        }
     return journalled(ok, run.Destination);
 }
 
@@ -743,13 +748,25 @@ GateAnswer JournalMenuWritten(const SetupRun& run, const std::string& group)
         return *answer;
     std::error_code ec;
     bool ok = true;
+    OpenJournal& j = current();
     for (const fs::path& file : groupFiles(group)) {
-        if (!fs::exists(file, ec) || current().touched.count(file.string()))
+        if (!ok || !fs::exists(file, ec))
             continue;
+        const std::string name = file.string();
+        const auto known = j.menuDigests.find(name);
+        if (known == j.menuDigests.end() && j.touched.count(name))
+            continue; // a file of the run's that is no menu file of this group
         // Not there when the group line was written: this run made it.
-        current().touched.insert(file.string());
-        ok = ok && append({ LineKind::New, { file.string() } })
-            && append({ LineKind::Done, { file.string(), hashOf(file) } }, false);
+        if (known == j.menuDigests.end()) {
+            j.touched.insert(name);
+            ok = append({ LineKind::New, { name } });
+        }
+        // The bytes this run wrote, each time they change: uninstall removes only those.
+        const std::string digest = hashOf(file);
+        if (ok && (known == j.menuDigests.end() || known->second != digest)) {
+            ok = append({ LineKind::Done, { name, digest } }, false);
+            j.menuDigests[name] = digest;
+        }
     }
     return journalled(ok, run.Destination);
 }

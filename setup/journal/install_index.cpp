@@ -27,7 +27,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcJournal)
 namespace {
 
 constexpr std::string_view kMagic = "velmora-install-index";
-constexpr std::string_view kVersion = "1";
+// 2: menu files an install found there count as its uses (an index of 1 lacks them).
+constexpr std::string_view kVersion = "2";
 // An index is a few lines a journal and one a file it lists: one larger than this is not
 // one this program wrote, and one that would grow larger is not written (the journals are
 // read instead).

@@ -20,10 +20,12 @@
 struct SetupRun;
 
 // The kinds of journal line; the writer, its undo and uninstall all switch on these. New and
-// Old are files the run wrote that belong to the application; TouchNew and TouchOld are shared
-// files (INI files, the alias store) kept aside only so a failed run can be put back byte for
-// byte; Uses is a shared file the run's list names but that it kept as installed (a newer
-// copy was there), which makes the application one of its users.
+// Old are files the run wrote that belong to the application (a menu group that another
+// install made and this run rewrote among them); TouchNew and TouchOld are shared files (INI
+// files, the alias store) kept aside only so a failed run can be put back byte for byte (an
+// earlier version's TouchOld of a menu file reads as Old); Uses is a shared file the run's
+// list names but that it kept as installed (a newer copy was there), which makes the
+// application one of its users.
 // Lines may carry more fields than a reader knows; it ignores them (the DOS name a file
 // line was asked for comes last on New, Old, TouchNew, TouchOld and Uses).
 enum class LineKind {

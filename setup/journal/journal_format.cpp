@@ -3,6 +3,7 @@
 #include "setup/journal/journal_format.h"
 
 #include "platform/dos/dos_file.h"
+#include "platform/progman/program_manager.h"
 #include "setup/journal/install_index.h"
 #include "setup/journal/journal.h"
 
@@ -150,9 +151,23 @@ std::vector<JournalEntry> readJournal(const fs::path& file)
     std::vector<JournalEntry> entries;
     std::ifstream in(file, std::ios::binary);
     std::string line;
+    std::optional<std::vector<fs::path>> menuFolders;
     while (std::getline(in, line)) {
-        if (auto entry = ParseJournalLine(line))
-            entries.push_back(std::move(*entry));
+        auto entry = ParseJournalLine(line);
+        if (!entry)
+            continue;
+        // Earlier journals kept a menu file that was there (another install's) as a shared
+        // file touched only; it is one the application replaced and uses, as it is now written.
+        if (entry->kind == LineKind::TouchOld) {
+            if (!menuFolders)
+                menuFolders = { ProgramManager::ItemsFolder(),
+                    ProgramManager::DirectoryEntryOf("x").parent_path(),
+                    ProgramManager::MenuFileOf("x").parent_path() };
+            const fs::path folder = fs::path(entry->Field(0)).parent_path();
+            if (std::find(menuFolders->begin(), menuFolders->end(), folder) != menuFolders->end())
+                entry->kind = LineKind::Old;
+        }
+        entries.push_back(std::move(*entry));
     }
     return entries;
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -79,6 +80,9 @@ struct OpenJournal {
     bool failed = false; // could not be opened or written: no change is allowed
     bool busy = false; // another setup holds it
     std::string storeTail; // the line ends the alias store finished with before the run
+    // The menu files this run journalled, with the digest its journal holds for each: what
+    // one that was there held then, what the run last wrote to one it made.
+    std::map<std::string, std::string> menuDigests;
 };
 OpenJournal& current();
 void closeJournal();

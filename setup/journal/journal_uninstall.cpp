@@ -104,6 +104,68 @@ void handOver(const std::string& target, const fs::path& journal, const std::str
     rewriteJournal(journal, entries);
 }
 
+// A file another install owns that we replaced and left as we wrote it (a menu item of the
+// application's group that a second install rewrote, a newer shared library): it stays with
+// that install, whose journal takes the digest of our bytes, so the last one out removes it.
+void handBack(
+    const std::string& target, const std::vector<OtherUser>& users, const std::string& hash)
+{
+    for (const OtherUser& other : users) {
+        if (!other.finished)
+            continue;
+        std::vector<JournalEntry> entries = readJournal(other.journal);
+        bool changed = false;
+        for (JournalEntry& e : entries)
+            if (e.kind == LineKind::Done && e.Field(0) == target && e.Field(1) != hash) {
+                e.fields.resize(std::max<std::size_t>(e.fields.size(), 2));
+                e.fields[1] = hash;
+                changed = true;
+            }
+        if (changed)
+            rewriteJournal(other.journal, entries);
+    }
+}
+
+// A folder we made that stays because it holds a file another finished install keeps (the
+// menu folders, the system folder): that install takes over its making, so the last one out
+// removes it once it is empty. The line goes before every file line of the journal, which the
+// uninstall reads last first.
+void handOverFolder(const fs::path& journal, const std::string& folder)
+{
+    std::vector<JournalEntry> entries = readJournal(journal);
+    auto at = entries.end();
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (it->kind == LineKind::Dir && it->Field(0) == folder)
+            return;
+        if (it->kind == LineKind::Run && at == entries.end())
+            at = std::next(it);
+    }
+    if (at == entries.end())
+        return;
+    entries.insert(at, { LineKind::Dir, { folder } });
+    rewriteJournal(journal, entries);
+}
+
+// A shared file we created (an INI file, the alias store) that stays because another finished
+// install wrote into it after us: that install's line takes over its creation, so the file goes
+// once its last user has taken its entries out.
+void handOverCreated(const fs::path& journal, const std::string& target)
+{
+    for (const InstallRecord& record : FindInstalls()) {
+        if (record.journal == journal || !record.finished)
+            continue;
+        std::vector<JournalEntry> entries = readJournal(record.journal);
+        bool changed = false;
+        for (JournalEntry& e : entries)
+            if (e.kind == LineKind::TouchOld && e.Field(0) == target) {
+                e = { LineKind::TouchNew, { target, e.Field(2) } };
+                changed = true;
+            }
+        if (changed && rewriteJournal(record.journal, entries))
+            return;
+    }
+}
+
 // An INI key another finished install wrote over ours: that install's line takes over what
 // ours found, so its uninstall puts back what was there before either.
 std::string handOverKey(const fs::path& journal, const JournalEntry& ours, const std::string& now)
@@ -180,6 +242,8 @@ UninstallReport UninstallByJournal(const fs::path& journal)
     // The lines of what could not be removed: the journal keeps them for the next try.
     std::vector<JournalEntry> unfinished;
     std::set<std::string> seen;
+    // The files that stay for another finished install, with its journal.
+    std::vector<std::pair<std::string, fs::path>> keptFor;
     std::error_code ec;
     const auto couldNotRemove = [&](const std::string& target, const std::string& why) {
         report.left.push_back(target + " (" + why + ")");
@@ -188,23 +252,41 @@ UninstallReport UninstallByJournal(const fs::path& journal)
         if (const auto hash = installedHash.find(target); hash != installedHash.end())
             unfinished.push_back({ LineKind::Done, { target, hash->second } });
     };
-    const auto removeFile = [&](const std::string& target) {
+    // `groupStays`: a group entry of a group that keeps an item; it stays, but goes to its
+    // other users as a file does.
+    const auto removeFile = [&](const std::string& target, bool groupStays = false) {
         if (!seen.insert(target).second || !present(target))
             return;
+        const auto hash = installedHash.find(target);
+        const auto user = users.find(target);
         if (!ours.count(target)) {
-            report.left.push_back(target + " (there before the install)");
+            if (user != users.end() && hash != installedHash.end()
+                && ContentHash::FileMatches(target, hash->second))
+                handBack(target, user->second, hash->second);
+            if (user != users.end())
+                for (const OtherUser& other : user->second)
+                    if (other.finished) {
+                        keptFor.emplace_back(target, other.journal);
+                        break;
+                    }
+            if (!groupStays)
+                report.left.push_back(target + " (there before the install)");
             return;
         }
-        const auto hash = installedHash.find(target);
         // Shared: another application lists it, so it stays until the last goes.
-        if (const auto user = users.find(target); user != users.end()) {
+        if (user != users.end()) {
             report.left.push_back(target + " (used by " + user->second.front().appName + ")");
             for (const OtherUser& other : user->second)
                 if (other.finished) {
                     handOver(target, other.journal,
                         hash != installedHash.end() ? hash->second : std::string());
+                    keptFor.emplace_back(target, other.journal);
                     break;
                 }
+            return;
+        }
+        if (groupStays) {
+            report.left.push_back(target + " (its group holds an item that stays)");
             return;
         }
         // Only what the install wrote: a file it journalled but never wrote is someone's.
@@ -245,14 +327,8 @@ UninstallReport UninstallByJournal(const fs::path& journal)
                 break;
             const bool holdsItems = !ProgramManager::ItemsOf(group).empty();
             for (const fs::path& file :
-                { ProgramManager::DirectoryEntryOf(group), ProgramManager::MenuFileOf(group) }) {
-                if (!holdsItems) {
-                    removeFile(file.string());
-                } else if (fs::exists(file, ec) && ours.count(file.string())
-                    && seen.insert(file.string()).second) {
-                    report.left.push_back(file.string() + " (its group holds an item that stays)");
-                }
-            }
+                { ProgramManager::DirectoryEntryOf(group), ProgramManager::MenuFileOf(group) })
+                removeFile(file.string(), holdsItems);
             break;
         }
         case LineKind::Dir: {
@@ -263,6 +339,10 @@ UninstallReport UninstallByJournal(const fs::path& journal)
                 report.removed.push_back(target + "/");
             } else {
                 report.left.push_back(target + "/ (" + why + ")");
+                const auto kept = std::find_if(keptFor.begin(), keptFor.end(),
+                    [&](const auto& k) { return isInside(k.first, target); });
+                if (kept != keptFor.end())
+                    handOverFolder(kept->second, target);
                 if (why.starts_with("could not remove")) {
                     report.failed = true;
                     unfinished.push_back(e);
@@ -293,13 +373,17 @@ UninstallReport UninstallByJournal(const fs::path& journal)
         }
         case LineKind::TouchNew: {
             // A shared file the install created goes once nothing but ours was in it.
-            if (seen.insert(target).second && fs::exists(target, ec) && onlyBlanks(target)) {
-                const std::string why = removeThroughGate(scope, target, e.Field(1));
-                if (why.empty())
-                    report.removed.push_back(target);
-                else if (why.starts_with("could not remove"))
-                    couldNotRemove(target, why);
+            if (!seen.insert(target).second || !fs::exists(target, ec))
+                break;
+            if (!onlyBlanks(target)) {
+                handOverCreated(journal, target);
+                break;
             }
+            const std::string why = removeThroughGate(scope, target, e.Field(1));
+            if (why.empty())
+                report.removed.push_back(target);
+            else if (why.starts_with("could not remove"))
+                couldNotRemove(target, why);
             break;
         }
         // Their files and folders carry what uninstall needs, or nothing is left to remove.

@@ -60,7 +60,7 @@ TEST(InstallIndex, ReadsBackWhatWasWrittenAndNothingElse)
         bool recordsStillRead; // the damage lies in the uses alone
     } damaged[] = {
         { "empty", "", false },
-        { "another version", replaced("index\t1\n", "index\t2\n"), false },
+        { "another version", replaced("index\t2\n", "index\t1\n"), false },
         { "cut in the records", text.substr(0, text.find("\ntable\t") - 3), false },
         { "cut in the uses", text.substr(0, uses + 20), true },
         { "without its last newline", text.substr(0, text.size() - 1), true },

@@ -269,6 +269,54 @@ TEST_F(JournalRun, SharedFileStaysUntilTheLastUserGoes)
     }
 }
 
+// One application installed twice, into two folders or twice into one: whichever install goes
+// first, the menu group and its items (which the second install found there and rewrote)
+// stay for the other, and the last one out leaves nothing of either.
+TEST_F(JournalRun, MenuGoesWithTheLastOfTwoInstallsOfOneApplication)
+{
+    const struct {
+        const char* second; // the first goes into C:\VELDEMO
+        const char* firstOut;
+    } cases[] = {
+        { "C:\\VELDEMO2", "C:\\VELDEMO" },
+        { "C:\\VELDEMO2", "C:\\VELDEMO2" },
+        { "C:\\VELDEMO", "C:\\VELDEMO" },
+    };
+    UseExampleDisks();
+    const TaskProgram task(drives.Base() / "bin", true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.second) + ", first out " + c.firstOut);
+        const auto before = Everything();
+        for (const char* destination : { "C:\\VELDEMO", c.second }) {
+            DosNamespace::Instance().InsertDisk('A', 0);
+            NewRun();
+            const std::string log = RunSilently(destination);
+            ASSERT_EQ(run.RunOutcome, SetupOutcome::Success) << log;
+        }
+        const std::vector<fs::path> items = ProgramManager::ItemsOf("Velmora Demo");
+        ASSERT_EQ(items.size(), 3u);
+        std::string report;
+        for (int round = 0; round < 2; ++round) {
+            const std::vector<InstallRecord> installs = FindInstalls("Velmora Demo");
+            if (installs.empty())
+                break;
+            const auto out = std::find_if(installs.begin(), installs.end(),
+                [&](const InstallRecord& r) { return round == 1 || r.destination == c.firstOut; });
+            ASSERT_NE(out, installs.end());
+            const UninstallReport one = UninstallByJournal(out->journal);
+            EXPECT_FALSE(one.failed);
+            for (const std::string& left : one.left)
+                report += "round " + std::to_string(round) + " left: " + left + "\n";
+            // While one install stays, its menu stays whole.
+            if (round == 0 && std::string(c.second) != "C:\\VELDEMO") {
+                EXPECT_EQ(ProgramManager::ItemsOf("Velmora Demo"), items) << report;
+            }
+        }
+        EXPECT_EQ(Difference(before, Everything()), "") << report;
+        EXPECT_TRUE(FindInstalls().empty());
+    }
+}
+
 // A menu item the user edited stays, and so does its group, which would otherwise leave it
 // outside any menu.
 TEST_F(JournalRun, GroupStaysWhileItHoldsAKeptItem)
