@@ -4,18 +4,22 @@
 #include "dialogs/about_box.h"
 #include "platform/graphics/canvas.h"
 #include "platform/ui/application.h"
+#include "platform/ui/style.h"
 #include "platform/widgets/frame_fit.h"
 #include "viewer/clipart_page.h"
 #include "viewer/fonts_page.h"
 #include "viewer/icons_page.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QImageReader>
 #include <QMenuBar>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -42,6 +46,36 @@ protected:
         for (QObject* child : children())
             if (auto* w = qobject_cast<QWidget*>(child))
                 w->setGeometry(w == Notebook ? notebook : all);
+    }
+};
+
+// The notebook's pane: a silver line right below the tabs around the pages, nothing filled, and
+// the pages just inside the line.
+class mainwin_NotebookStyle : public TStyle {
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+        const QWidget* widget) const override
+    {
+        if (element != PE_FrameTabWidget) {
+            TStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        painter->save();
+        painter->setPen(QColor(192, 192, 192));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
+    QRect subElementRect(
+        SubElement element, const QStyleOption* option, const QWidget* widget) const override
+    {
+        const auto* frame = qstyleoption_cast<const QStyleOptionTabWidgetFrame*>(option);
+        if (frame && frame->shape == QTabBar::RoundedNorth
+            && (element == SE_TabWidgetTabPane || element == SE_TabWidgetTabContents)) {
+            const QRect pane = frame->rect.adjusted(0, frame->tabBarSize.height(), 0, 0);
+            return element == SE_TabWidgetTabPane ? pane : pane.adjusted(1, 1, -1, -1);
+        }
+        return TStyle::subElementRect(element, option, widget);
     }
 };
 
@@ -146,9 +180,20 @@ Tmain::Tmain(QWidget* parent, Build build)
     tabFont.Name = "Arial";
     tabFont.Height = -13;
     TabbedNotebook1->tabBar()->setFont(tabFont.ToQFont());
-    // Transparent pages let the backdrop show around the controls.
-    TabbedNotebook1->setStyleSheet(
-        "QTabWidget::pane { border: 1px solid silver; background: transparent; }"
+    // Transparent pages let the backdrop show around the controls. The tabs have a style
+    // sheet of their own; the pane is drawn by a small style instead of one, which would style
+    // every control of the pages through it. The pages take the desktop's palette and font, not
+    // the window's navy and System face, as they did under a style sheet.
+    auto* notebookStyle = new mainwin_NotebookStyle;
+    notebookStyle->setParent(TabbedNotebook1);
+    TabbedNotebook1->setStyle(notebookStyle);
+    QPalette desktopPalette = QApplication::palette();
+    desktopPalette.setResolveMask(~QPalette::ResolveMask(0));
+    TabbedNotebook1->setPalette(desktopPalette);
+    QFont desktopFont = QApplication::font();
+    desktopFont.setResolveMask(QFont::AllPropertiesResolved);
+    TabbedNotebook1->setFont(desktopFont);
+    TabbedNotebook1->tabBar()->setStyleSheet(
         "QTabBar::tab { color: maroon; background: silver; border: 1px solid gray;"
         " border-bottom: none; padding: 3px 12px; margin-right: 1px; }"
         "QTabBar::tab:selected { background: white; }");

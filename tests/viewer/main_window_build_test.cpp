@@ -15,6 +15,7 @@
 #include <QFrame>
 #include <QImage>
 #include <QKeyEvent>
+#include <QTabBar>
 #include <QTabWidget>
 #include <functional>
 #include <gtest/gtest.h>
@@ -89,6 +90,45 @@ TEST_F(MainWindowBuildTest, FirstScreenIsTheSameAsWithEverythingBuilt)
         lazy.TabbedNotebook1->setCurrentIndex(page);
         EXPECT_TRUE(eager.grab().toImage() == lazy.grab().toImage()) << page;
     }
+}
+
+// The notebook as it was once made: one style sheet over the tab widget, its tabs and its pane,
+// through which every control of the pages was styled.
+void UnderOneStyleSheet(Tmain& form)
+{
+    QTabWidget& notebook = *form.TabbedNotebook1;
+    notebook.tabBar()->setStyleSheet(QString());
+    notebook.setStyle(nullptr);
+    notebook.setPalette(QPalette());
+    notebook.setFont(QFont());
+    notebook.setStyleSheet(
+        "QTabWidget::pane { border: 1px solid silver; background: transparent; }"
+        "QTabBar::tab { color: maroon; background: silver; border: 1px solid gray;"
+        " border-bottom: none; padding: 3px 12px; margin-right: 1px; }"
+        "QTabBar::tab:selected { background: white; }");
+}
+
+TEST_F(MainWindowBuildTest, PagesLookAsUnderOneStyleSheetWithoutBeingStyledThroughIt)
+{
+    Tmain form;
+    Tmain sheet;
+    UnderOneStyleSheet(sheet);
+    form.show();
+    sheet.show();
+    ASSERT_TRUE(WaitFor([&] { return form.isVisible() && sheet.isVisible(); }));
+    QApplication::processEvents();
+    for (const int page : { 0, 1, 2 }) {
+        form.TabbedNotebook1->setCurrentIndex(page);
+        sheet.TabbedNotebook1->setCurrentIndex(page);
+        const QImage a = form.grab().toImage();
+        const QImage b = sheet.grab().toImage();
+        EXPECT_EQ(a.size(), b.size()) << page;
+        EXPECT_TRUE(a == b) << page;
+    }
+    // The pages' controls are styled by the program's style, not through a style sheet.
+    for (const char* name : { "file1", "drive1", "copysome" })
+        EXPECT_FALSE(form.clipartpage->Control<QWidget>(name)->testAttribute(Qt::WA_StyleSheet))
+            << name;
 }
 
 TEST_F(MainWindowBuildTest, WorkAfterTheFirstPaintRunsOnceWhenTheWindowIsDrawn)
