@@ -7,28 +7,39 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QHash>
 #include <QIcon>
+#include <QIconEngine>
 #include <QImageReader>
+#include <QPainter>
+#include <QPixmapCache>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <algorithm>
 #include <initializer_list>
+#include <qdrawutil.h>
 
 namespace {
 
 // The common style's own images, as Fusion makes these icons of them.
 constexpr const char* kBuiltInFolder = ":/qt-project.org/styles/commonstyle/images/";
 
-// The icon of the built-in images `files`, each read as a PNG and nothing else; a null icon
-// when one is missing (another Qt keeps them elsewhere: the style makes the icon then).
+// One of the built-in images, read as a PNG and nothing else; null when it is missing
+// (another Qt keeps them elsewhere: the style then draws as its own way).
+QImage style_Image(const QString& file)
+{
+    QImageReader reader(QString::fromLatin1(kBuiltInFolder) + file, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+// The icon of the built-in images `files`; a null icon when one is missing.
 QIcon style_BuiltIn(std::initializer_list<const char*> files)
 {
     QIcon icon;
     for (const char* file : files) {
-        QImageReader reader(QString::fromLatin1(kBuiltInFolder) + QLatin1String(file), "png");
-        reader.setAutoDetectImageFormat(false);
-        const QImage image = reader.read();
+        const QImage image = style_Image(QLatin1String(file));
         if (image.isNull())
             return QIcon();
         icon.addPixmap(QPixmap::fromImage(image));
@@ -36,16 +47,59 @@ QIcon style_BuiltIn(std::initializer_list<const char*> files)
     return icon;
 }
 
-// The style's icon made without asking the icon theme: Fusion asks it only while the
-// application follows the desktop's settings.
-QIcon style_WithoutTheme(const QStyle& base, QStyle::StandardPixmap which,
-    const QStyleOption* option, const QWidget* widget)
+// An icon of built-in images that lists each under the size Fusion gives it, which is not
+// always the image's own (its 128-pixel OK is 128 x 126): Fusion's icon lists the sizes it
+// was told, and draws each image as it is.
+class style_DeclaredSizes : public QIconEngine {
+public:
+    style_DeclaredSizes(QIcon images, QList<QSize> sizes)
+        : images_(std::move(images))
+        , sizes_(std::move(sizes))
+    {
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return images_.pixmap(size, mode, state);
+    }
+    // As Qt's own pixmap engine draws: the pixmap for the rectangle in device pixels.
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const QPaintDevice* device = painter->device();
+        const qreal ratio = device ? device->devicePixelRatio() : qApp->devicePixelRatio();
+        painter->drawPixmap(rect, pixmap(rect.size() * ratio, mode, state));
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return images_.actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return mode == QIcon::Normal && state == QIcon::Off ? sizes_ : QList<QSize>();
+    }
+    QIconEngine* clone() const override { return new style_DeclaredSizes(images_, sizes_); }
+    QString key() const override { return QStringLiteral("style_DeclaredSizes"); }
+
+private:
+    QIcon images_;
+    QList<QSize> sizes_;
+};
+
+// Fusion's OK or Cancel of its own images ("standardbutton-<name>-<size>.png" at 16, 32 and
+// 128 pixels), each read as a PNG; a null icon when one is missing.
+QIcon style_DialogButton(const char* name)
 {
-    const bool aware = QGuiApplication::desktopSettingsAware();
-    QGuiApplication::setDesktopSettingsAware(false);
-    QIcon icon = base.standardIcon(which, option, widget);
-    QGuiApplication::setDesktopSettingsAware(aware);
-    return icon;
+    QIcon images;
+    QList<QSize> sizes;
+    for (const int size : { 16, 32, 128 }) {
+        const QImage image = style_Image(
+            QStringLiteral("standardbutton-%1-%2.png").arg(QLatin1String(name)).arg(size));
+        if (image.isNull())
+            return QIcon();
+        images.addPixmap(QPixmap::fromImage(image));
+        sizes.append(QSize(size, size));
+    }
+    return QIcon(new style_DeclaredSizes(images, sizes));
 }
 
 // Qt trusts a theme folder's cache when it is no older than the folder and every folder it
@@ -148,12 +202,43 @@ TStyle::TStyle(QStyle* base)
 {
 }
 
+bool TStyle::IsFusion() const
+{
+    // What Fusion makes of these is known; another style may make them its own way.
+    return baseStyle()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0;
+}
+
+void TStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+    const QWidget* widget) const
+{
+    if (element == PE_FrameGroupBox && IsFusion()) {
+        // Kept as Qt keeps its pixmaps, not in a static that would outlive the application.
+        const QString key = QStringLiteral("velmora_fusion_groupbox");
+        QPixmap frame;
+        if (!QPixmapCache::find(key, &frame)) {
+            frame = QPixmap::fromImage(style_Image(QStringLiteral("fusion_groupbox.png")));
+            QPixmapCache::insert(key, frame);
+        }
+        if (!frame.isNull()) {
+            // Fusion's own drawing: below the title's line, or 3 pixels down with no title.
+            constexpr int kTopMargin = 3;
+            const auto* box = qobject_cast<const QGroupBox*>(widget);
+            const int top = box && !box->isCheckable() && box->title().isEmpty()
+                ? kTopMargin
+                : std::max(pixelMetric(PM_ExclusiveIndicatorHeight), option->fontMetrics.height())
+                    + kTopMargin;
+            qDrawBorderPixmap(
+                painter, option->rect.adjusted(0, top, 0, 0), QMargins(6, 6, 6, 6), frame);
+            return;
+        }
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
 QIcon TStyle::standardIcon(
     StandardPixmap which, const QStyleOption* option, const QWidget* widget) const
 {
-    // What Fusion makes of these is known; another style may make them its own way.
-    const bool fusion
-        = baseStyle()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0;
+    const bool fusion = IsFusion();
     const bool rtl
         = (option ? option->direction : QGuiApplication::layoutDirection()) == Qt::RightToLeft;
     QIcon icon;
@@ -167,14 +252,16 @@ QIcon TStyle::standardIcon(
             if (IconThemeLacks(QStringLiteral("folder")))
                 icon = style_BuiltIn({ "dirclosed-16.png" });
             break;
-        // Fusion's own images, which it makes into icons of sizes they are not quite; it is
-        // only kept from the theme, which asks for "dialog-ok", and for Cancel
+        // Unless the theme has them: it is asked for "dialog-ok", and for Cancel
         // "dialog-cancel", then "process-stop".
         case SP_DialogOkButton:
+            if (IconThemeLacks(QStringLiteral("dialog")))
+                icon = style_DialogButton("ok");
+            break;
         case SP_DialogCancelButton:
             if (IconThemeLacks(QStringLiteral("dialog"))
-                && (which == SP_DialogOkButton || IconThemeLacks(QStringLiteral("process"))))
-                icon = style_WithoutTheme(*baseStyle(), which, option, widget);
+                && IconThemeLacks(QStringLiteral("process")))
+                icon = style_DialogButton("cancel");
             break;
         // Every menu bar makes this for the button it shows when its menus do not fit.
         case SP_ToolBarHorizontalExtensionButton:

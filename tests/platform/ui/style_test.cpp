@@ -3,6 +3,7 @@
 #include "tests/support/loaded_plugins.h"
 #include "tests/support/temp_folder.h"
 
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
@@ -57,6 +58,35 @@ TEST_F(StyleTest, BuiltInIconsAreFusionsOwnWithoutATheme)
     for (const auto& icon : icons) {
         ASSERT_FALSE(fusion->standardIcon(icon.which).isNull()) << icon.name;
         ExpectSameIcon(ours.standardIcon(icon.which), fusion->standardIcon(icon.which), icon.name);
+    }
+}
+
+TEST_F(StyleTest, GroupBoxFramesAreFusionsOwn)
+{
+    const struct {
+        const char* what;
+        const char* title;
+        bool checkable;
+        bool flat;
+    } boxes[] = {
+        { "no title (the destination dialog's)", "", false, false },
+        { "a title", "&Options", false, false },
+        { "checkable", "", true, false },
+        { "flat", "Flat", false, true },
+    };
+    for (const auto& b : boxes) {
+        const auto draw = [&b](QStyle& style) {
+            QGroupBox box(QString::fromLatin1(b.title));
+            box.setStyle(&style);
+            box.setCheckable(b.checkable);
+            box.setFlat(b.flat);
+            box.resize(353, 49);
+            QImage image(box.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            box.render(&image);
+            return image;
+        };
+        EXPECT_EQ(draw(ours), draw(*fusion)) << b.what;
     }
 }
 
@@ -195,7 +225,7 @@ TEST_F(StyleTest, CancelComesFromTheThemeWhenItHasEitherName)
     }
 }
 
-TEST(Style, MenuBarAndFolderIconsLoadNoImagePlugin)
+TEST(Style, MenuBarFolderButtonAndGroupBoxImagesLoadNoImagePlugin)
 {
     if (ImageFormatPluginLoaded())
         GTEST_SKIP() << "an earlier test in this process loaded one";
@@ -203,10 +233,18 @@ TEST(Style, MenuBarAndFolderIconsLoadNoImagePlugin)
     QMainWindow window;
     window.setMenuBar(new QMenuBar(&window));
     window.menuBar()->addMenu("&File");
-    const QIcon open = window.style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closed = window.style()->standardIcon(QStyle::SP_DirClosedIcon);
-    EXPECT_FALSE(open.isNull());
-    EXPECT_FALSE(closed.isNull());
+    for (QStyle::StandardPixmap which : { QStyle::SP_DirOpenIcon, QStyle::SP_DirClosedIcon,
+             QStyle::SP_DialogOkButton, QStyle::SP_DialogCancelButton }) {
+        const QIcon icon = window.style()->standardIcon(which);
+        EXPECT_FALSE(icon.isNull()) << which;
+        // As a button draws it, and at the largest size, whose OK image is not its size.
+        EXPECT_FALSE(icon.pixmap(16, 16).isNull()) << which;
+        EXPECT_FALSE(icon.pixmap(128, 128).isNull()) << which;
+    }
+    QGroupBox box;
+    box.resize(100, 50);
+    QImage image(box.size(), QImage::Format_ARGB32_Premultiplied);
+    box.render(&image);
     EXPECT_FALSE(ImageFormatPluginLoaded());
 }
 
