@@ -2,6 +2,7 @@
 #include "platform/tasks/win_exec.h"
 #include "platform/ui/application.h"
 #include "platform/ui/first_paint_exit.h"
+#include "platform/ui/session_bus.h"
 #include "platform/ui/ui_service.h"
 #include "setup/journal/journal.h"
 #include "setup/journal/rollback.h"
@@ -50,6 +51,8 @@ int main(int argc, char** argv)
     }
 
     TApplication app(argc, argv);
+    // Made while the backdrop is built, not when its first label holds the build up.
+    const SessionBusWarmUp sessionBus;
     // Stopped by a signal, the install removes the file it is writing and exits 128 + N.
     InstallInterruptCleanup();
     Application::SetTitle("Zorvane Setup Program");
@@ -94,20 +97,24 @@ int main(int argc, char** argv)
         std::unique_ptr<QtView> windows;
         if (silent)
             silent->OnFinish = [&mainForm] { mainForm.close(); };
-        // The dialogs are made when the run starts, once the backdrop is drawn: none of them
-        // is on the first screen.
+        // None of the dialogs is on the first screen: they are made while the window system
+        // shows the backdrop, or when the run starts once it is drawn.
+        const auto makeWindows = [&] {
+            if (silent || windows)
+                return;
+            dirSelect = std::make_unique<TfrmDirSelect>();
+            FirstPaintExit::Install(*dirSelect, "dialog");
+            progress = std::make_unique<TfrmProgress>();
+            windows = std::make_unique<QtView>(&mainForm, dirSelect.get(), progress.get());
+        };
+        mainForm.OnPrepare = [&] {
+            makeWindows();
+            if (dirSelect)
+                dirSelect->Prepare();
+        };
         mainForm.OnStart = [&] {
-            SetupView* view = silent.get();
-            if (!silent) {
-                if (!windows) {
-                    dirSelect = std::make_unique<TfrmDirSelect>();
-                    FirstPaintExit::Install(*dirSelect, "dialog");
-                    progress = std::make_unique<TfrmProgress>();
-                    windows = std::make_unique<QtView>(&mainForm, dirSelect.get(), progress.get());
-                }
-                view = windows.get();
-            }
-            StartSetup(run, *view);
+            makeWindows();
+            StartSetup(run, silent ? static_cast<SetupView&>(*silent) : *windows);
         };
 
         if (QScreen* screen = QGuiApplication::primaryScreen())

@@ -188,6 +188,10 @@ void TfrmMain::customEvent(QEvent* event)
     if (!painted_ && !paintWaitOver_ && isVisible()) {
         if (!startHeld_) {
             startHeld_ = true;
+            // While the window system maps the window, the main thread only waits: time to
+            // make what the run shows first.
+            if (OnPrepare)
+                Application::Guard([this] { OnPrepare(); });
             QTimer::singleShot(kFirstPaintWaitMs, this, [this] {
                 paintWaitOver_ = true;
                 if (startHeld_)

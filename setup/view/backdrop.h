@@ -46,6 +46,9 @@ public:
 
     // What the start message runs: the whole setup run (main wires it to the engine).
     std::function<void()> OnStart;
+    // Run once when the start message has come before the first paint and waits for it, while
+    // the window system shows the window: work the run needs first that can be done early.
+    std::function<void()> OnPrepare;
     // Whether the start message is posted when the window is shown (tests switch it off).
     void SetAutoStart(bool on) { autoStart_ = on; }
     // While set, closing the window (Alt+F4) or Esc asks this instead of closing it.

@@ -76,8 +76,8 @@ TfrmDirSelect::TfrmDirSelect(QWidget* parent)
     labCaption->setBuddy(edtDestDir);
     edtDestDir->setAccessibleName(labCaption->text());
 
-    // The buttons' theme icons come at the first show (showEvent): reading the icon theme
-    // here would hold up the first window setup draws, the backdrop.
+    // The buttons' icons come later (Prepare, or the first show): looking them up here
+    // would hold up the first window setup draws, the backdrop.
     btnOK = new QPushButton("&OK", this);
     btnOK->setGeometry(86, 88, 89, 33);
     btnOK->setDefault(true);
@@ -94,13 +94,25 @@ TfrmDirSelect::TfrmDirSelect(QWidget* parent)
 
 void TfrmDirSelect::showEvent(QShowEvent* event)
 {
-    if (btnOK->icon().isNull()) {
-        btnOK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-        btnCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    }
+    LoadIcons();
     QDialog::showEvent(event);
     if (!event->spontaneous())
         FormShow();
+}
+
+void TfrmDirSelect::Prepare()
+{
+    LoadIcons();
+    ensurePolished();
+    winId();
+}
+
+void TfrmDirSelect::LoadIcons()
+{
+    if (!btnOK->icon().isNull())
+        return;
+    btnOK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    btnCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
 }
 
 void TfrmDirSelect::ApplyCaptions(const TMessageTable& table)

@@ -58,11 +58,17 @@ public:
 
     // Esc and the close box answer as Cancel does.
     void reject() override;
+    // What the first show does before the window is mapped, done ahead: OK's and Cancel's
+    // icons, the style's polish and the native window, whose making waits on the window
+    // system's answers.
+    void Prepare();
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void LoadIcons();
+
     std::string suggested_;
     std::function<DestinationCheck(const std::string&)> check_;
     DestinationAnswer answer_ = DestinationAnswer::Cancelled;

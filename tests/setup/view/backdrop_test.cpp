@@ -128,7 +128,8 @@ TEST_F(SetupFixture, ShowingTheBackdropPostsTheStartMessageOnce)
 }
 
 // The run starts once the backdrop is drawn, so a person sees it before the first dialog; a
-// backdrop the window system never lets paint starts the run a moment later all the same.
+// backdrop the window system never lets paint starts the run a moment later all the same. What
+// the run shows first is made once, in the wait before the paint.
 TEST_F(SetupFixture, TheRunStartsAfterTheBackdropsFirstPaint)
 {
     WriteSetupList("[Options]\r\nAppname=Tool\r\n");
@@ -144,7 +145,16 @@ TEST_F(SetupFixture, TheRunStartsAfterTheBackdropsFirstPaint)
     for (const bool paintable : { true, false }) {
         Probe form(run);
         int paintsAtStart = -1;
-        form.OnStart = [&] { paintsAtStart = form.paints; };
+        int prepared = 0;
+        int paintsAtPrepare = -1;
+        form.OnPrepare = [&] {
+            ++prepared;
+            paintsAtPrepare = form.paints;
+        };
+        form.OnStart = [&] {
+            paintsAtStart = form.paints;
+            EXPECT_EQ(prepared, 1) << "made before the run starts";
+        };
         form.resize(320, 240);
         form.setUpdatesEnabled(paintable);
         form.show();
@@ -157,6 +167,8 @@ TEST_F(SetupFixture, TheRunStartsAfterTheBackdropsFirstPaint)
         } else {
             EXPECT_EQ(paintsAtStart, 0) << "the run never started";
         }
+        EXPECT_EQ(prepared, 1);
+        EXPECT_EQ(paintsAtPrepare, 0);
     }
 }
 }

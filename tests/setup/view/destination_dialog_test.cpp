@@ -124,4 +124,19 @@ TEST_F(DirSelectTest, TakesItsCaptionsFromTheTable)
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->text(QAccessible::Name).toStdString(), run.MsgTable[Msg::DirSelectPrompt]);
 }
+
+// Made ahead of its first show, the dialog is what the show would have made, and still hidden.
+TEST_F(DirSelectTest, PreparedAheadItHasItsIconsAndWindowAndStaysHidden)
+{
+    dialog.Prepare();
+    EXPECT_FALSE(dialog.btnOK->icon().isNull());
+    EXPECT_FALSE(dialog.btnCancel->icon().isNull());
+    EXPECT_TRUE(dialog.testAttribute(Qt::WA_WState_Created));
+    EXPECT_TRUE(dialog.testAttribute(Qt::WA_WState_Polished));
+    EXPECT_FALSE(dialog.isVisible());
+    const qint64 icon = dialog.btnOK->icon().cacheKey();
+    dialog.show();
+    EXPECT_EQ(dialog.btnOK->icon().cacheKey(), icon);
+    dialog.hide();
+}
 }
