@@ -107,11 +107,14 @@ int main(int argc, char** argv)
             progress = std::make_unique<TfrmProgress>();
             windows = std::make_unique<QtView>(&mainForm, dirSelect.get(), progress.get());
         };
-        mainForm.OnPrepare = [&] {
-            makeWindows();
-            if (dirSelect)
-                dirSelect->Prepare();
-        };
+        // Qt's headless platforms expose a window as it is shown: there is no wait to use.
+        const QString platform = QGuiApplication::platformName();
+        if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+            mainForm.OnPrepare = [&] {
+                makeWindows();
+                if (dirSelect)
+                    dirSelect->Prepare();
+            };
         mainForm.OnStart = [&] {
             makeWindows();
             StartSetup(run, silent ? static_cast<SetupView&>(*silent) : *windows);

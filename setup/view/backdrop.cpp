@@ -13,6 +13,7 @@
 #include <QPaintEvent>
 #include <QShowEvent>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 constexpr int kBandCount = 256;
@@ -190,7 +191,7 @@ void TfrmMain::customEvent(QEvent* event)
             startHeld_ = true;
             // While the window system maps the window, the main thread only waits: time to
             // make what the run shows first.
-            if (OnPrepare)
+            if (OnPrepare && !(windowHandle() && windowHandle()->isExposed()))
                 Application::Guard([this] { OnPrepare(); });
             QTimer::singleShot(kFirstPaintWaitMs, this, [this] {
                 paintWaitOver_ = true;

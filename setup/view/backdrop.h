@@ -46,8 +46,8 @@ public:
 
     // What the start message runs: the whole setup run (main wires it to the engine).
     std::function<void()> OnStart;
-    // Run once when the start message has come before the first paint and waits for it, while
-    // the window system shows the window: work the run needs first that can be done early.
+    // Run once when the start message has come before the window system has exposed the
+    // window, and so waits for its first paint: what the run needs first, made meanwhile.
     std::function<void()> OnPrepare;
     // Whether the start message is posted when the window is shown (tests switch it off).
     void SetAutoStart(bool on) { autoStart_ = on; }
