@@ -62,8 +62,10 @@ QImage export_Metafile(const ExportPicture& picture, QSize size)
             TCanvas canvas(&image);
             export_RequireDrawn(picture.Draw(canvas, QRect(QPoint(0, 0), size)));
         }
-        if (!watch.Noted())
-            return image.convertToFormat(QImage::Format_ARGB32);
+        if (!watch.Noted()) {
+            image.convertTo(QImage::Format_ARGB32); // in place: no second image
+            return image;
+        }
     }
     const QImage onWhite = export_OnBackground(picture, size, 0xFFFFFFFFu);
     return MatteOf(onWhite, export_OnBackground(picture, size, 0xFF000000u), onWhite.rect());
