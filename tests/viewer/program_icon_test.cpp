@@ -3,6 +3,8 @@
 #include <QIcon>
 #include <QPixmap>
 #include <gtest/gtest.h>
+#include <link.h>
+#include <string>
 
 TEST(ProgramIcon, BuiltInWhereNoThemeHasIt)
 {
@@ -16,4 +18,25 @@ TEST(ProgramIcon, BuiltInWhereNoThemeHasIt)
     ASSERT_FALSE(icon.isNull());
     const QPixmap small = icon.pixmap(32, 32);
     EXPECT_EQ(small.size(), QSize(32, 32));
+}
+
+// Drawing the built-in icon reads PNGs alone: no image plugin, and so no Qt Svg, is loaded at
+// start-up for it.
+TEST(ProgramIcon, LoadsNoImagePlugin)
+{
+    const QStringList paths = QIcon::themeSearchPaths();
+    QIcon::setThemeSearchPaths({ "/nonexistent" });
+    const QIcon icon = ProgramIcon();
+    QIcon::setThemeSearchPaths(paths);
+    EXPECT_EQ(icon.pixmap(48, 48).size(), QSize(48, 48));
+    std::string plugins;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            const std::string name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.find("/imageformats/") != std::string::npos)
+                *static_cast<std::string*>(data) += name + " ";
+            return 0;
+        },
+        &plugins);
+    EXPECT_EQ(plugins, "");
 }
