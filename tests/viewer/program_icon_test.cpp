@@ -20,15 +20,11 @@ TEST(ProgramIcon, BuiltInWhereNoThemeHasIt)
     EXPECT_EQ(small.size(), QSize(32, 32));
 }
 
-// Drawing the built-in icon reads PNGs alone: no image plugin, and so no Qt Svg, is loaded at
-// start-up for it.
-TEST(ProgramIcon, LoadsNoImagePlugin)
+namespace {
+
+// The image plugins loaded in this process.
+std::string LoadedImagePlugins()
 {
-    const QStringList paths = QIcon::themeSearchPaths();
-    QIcon::setThemeSearchPaths({ "/nonexistent" });
-    const QIcon icon = ProgramIcon();
-    QIcon::setThemeSearchPaths(paths);
-    EXPECT_EQ(icon.pixmap(48, 48).size(), QSize(48, 48));
     std::string plugins;
     dl_iterate_phdr(
         [](dl_phdr_info* info, std::size_t, void* data) {
@@ -38,5 +34,20 @@ TEST(ProgramIcon, LoadsNoImagePlugin)
             return 0;
         },
         &plugins);
-    EXPECT_EQ(plugins, "");
+    return plugins;
+}
+
+} // namespace
+
+// Drawing the built-in icon reads PNGs alone: no image plugin, and so no Qt Svg, is loaded at
+// start-up for it (one test a process under CTest: none is loaded before).
+TEST(ProgramIcon, LoadsNoImagePlugin)
+{
+    const std::string before = LoadedImagePlugins();
+    const QStringList paths = QIcon::themeSearchPaths();
+    QIcon::setThemeSearchPaths({ "/nonexistent" });
+    const QIcon icon = ProgramIcon();
+    QIcon::setThemeSearchPaths(paths);
+    EXPECT_EQ(icon.pixmap(48, 48).size(), QSize(48, 48));
+    EXPECT_EQ(LoadedImagePlugins(), before);
 }
