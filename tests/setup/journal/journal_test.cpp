@@ -277,10 +277,12 @@ TEST_F(JournalRun, MenuGoesWithTheLastOfTwoInstallsOfOneApplication)
     const struct {
         const char* second; // the first goes into C:\VELDEMO
         const char* firstOut;
+        bool earlierJournal = false; // as an earlier version wrote it: the group only touched
     } cases[] = {
         { "C:\\VELDEMO2", "C:\\VELDEMO" },
         { "C:\\VELDEMO2", "C:\\VELDEMO2" },
         { "C:\\VELDEMO", "C:\\VELDEMO" },
+        { "C:\\VELDEMO", "C:\\VELDEMO", true },
     };
     UseExampleDisks();
     const TaskProgram task(drives.Base() / "bin", true);
@@ -295,6 +297,26 @@ TEST_F(JournalRun, MenuGoesWithTheLastOfTwoInstallsOfOneApplication)
         }
         const std::vector<fs::path> items = ProgramManager::ItemsOf("Velmora Demo");
         ASSERT_EQ(items.size(), 3u);
+        if (c.earlierJournal) {
+            const fs::path journal = FindInstalls().front().journal;
+            std::istringstream lines(ReadHost(journal));
+            std::string text;
+            int runs = 0;
+            for (std::string line; std::getline(lines, line);) {
+                runs += line.starts_with("run\t") ? 1 : 0;
+                const bool menu = line.find("/data/applications/") != std::string::npos
+                    || line.find("/data/desktop-directories/") != std::string::npos
+                    || line.find("/applications-merged/") != std::string::npos;
+                if (runs == 2 && menu && line.starts_with("done\t"))
+                    continue;
+                if (runs == 2 && menu && line.starts_with("old\t"))
+                    line = "touch-" + line;
+                text += line + "\n";
+            }
+            ASSERT_NE(text.find("\ntouch-old\t"), std::string::npos) << text;
+            std::ofstream(journal, std::ios::binary | std::ios::trunc) << text;
+            fs::remove(journal.parent_path().parent_path() / "index.txt");
+        }
         std::string report;
         for (int round = 0; round < 2; ++round) {
             const std::vector<InstallRecord> installs = FindInstalls("Velmora Demo");
