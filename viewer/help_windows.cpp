@@ -110,6 +110,9 @@ THelpForm::THelpForm(QWidget* owner, const Layout& layout, const char* text)
     setGeometry(layout.window);
     // The designed size is the outer frame's, placed in the centre of the screen when shown.
     frameFit_ = new TFrameFit(this, layout.window.size());
+    // Its memo and button stand where they were designed: a larger window would only show
+    // navy around them, and no maximise box is to be offered.
+    frameFit_->FixedSize = true;
     // No border icons: only the "Close" button ends the showing.
     guard_ = new TModalGuard(this, false);
 }

@@ -99,6 +99,9 @@ TEST_F(HelpWindowsTest, ModalCentredClosedByItsButtonAndKeepsEdits)
     WhenModal([&](QWidget& modal) {
         first = true;
         EXPECT_EQ(&modal, iconhelp);
+        // Of the designed size, which no window manager offers to change or maximise.
+        EXPECT_EQ(modal.minimumSize(), modal.maximumSize());
+        EXPECT_EQ(modal.frameGeometry().size(), QSize(643, 457));
         const QRect screen = modal.screen()->geometry();
         EXPECT_LE((modal.frameGeometry().center() - screen.center()).manhattanLength(), 2);
         iconhelp->Memo1->setPlainText("my own notes");
