@@ -625,11 +625,7 @@ TEST_F(JournalRun, RunKilledAnywhereIsRecoveredByTheNext)
     std::uniform_int_distribution<long long> anyMoment(0, us(took));
     std::uniform_int_distribution<long long> installing(0, us(took - opened));
     int interrupted = 0;
-    for (int i = 0; i < 20; ++i) {
-        // Half the kills land anywhere, start-up included; the others once the journal is
-        // open, whatever share of the run start-up takes on a loaded machine.
-        const bool afterJournal = i % 2 == 1;
-        const long long at = afterJournal ? installing(random) : anyMoment(random);
+    const auto killAt = [&](long long at, bool afterJournal) {
         SCOPED_TRACE("killed " + std::to_string(at) + " us after "
             + (afterJournal ? "the journal opened" : "the start"));
         const auto start = Clock::now();
@@ -645,8 +641,19 @@ TEST_F(JournalRun, RunKilledAnywhereIsRecoveredByTheNext)
         ASSERT_EQ(Wait(Start(install, log)), 0) << ReadHost(log);
         ASSERT_EQ(Wait(Start({ program, "--uninstall", "Velmora Demo", "--silent" }, log)), 0);
         ASSERT_EQ(Difference(before, Everything()), "") << ReadHost(log);
+    };
+    for (int i = 0; i < 20 && !HasFatalFailure(); ++i) {
+        // Half the kills land anywhere, start-up included; the others once the journal is
+        // open, whatever share of the run start-up takes on a loaded machine.
+        const bool afterJournal = i % 2 == 1;
+        killAt(afterJournal ? installing(random) : anyMoment(random), afterJournal);
     }
-    // The kills after the journal opened must have caught runs in the middle.
+    // The first run, which sets the range, may have been slow on a loaded machine and every
+    // kill have come after its run ended: kills sooner after the journal opens, until one lands
+    // in the middle of a run.
+    for (long long range = us(took - opened) / 2;
+         interrupted == 0 && range > 0 && !HasFatalFailure(); range /= 2)
+        killAt(std::uniform_int_distribution<long long>(0, range)(random), true);
     EXPECT_GT(interrupted, 0);
 }
 
