@@ -79,6 +79,74 @@ public:
     }
 };
 
+// The notebook's tabs: silver, the chosen one white, a grey line on three sides, a pixel apart,
+// with the caption in maroon padded 12 pixels across and 3 down.
+class mainwin_TabStyle : public TStyle {
+public:
+    static constexpr int kPadX = 12, kPadY = 3, kGap = 1;
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+        const QWidget* widget) const override
+    {
+        const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option);
+        if (type != CT_TabBarTab || !tab || !widget)
+            return TStyle::sizeFromContents(type, option, size, widget);
+        const QSize text = widget->fontMetrics().size(Qt::TextShowMnemonic, tab->text);
+        return { text.width() + 2 * kPadX + 2 + kGap, text.height() + 2 * kPadY + 1 };
+    }
+    int pixelMetric(
+        PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        switch (metric) {
+        case PM_TabBarTabOverlap:
+        case PM_TabBarTabShiftHorizontal:
+        case PM_TabBarTabShiftVertical:
+        case PM_TabBarBaseOverlap:
+            return 0;
+        default:
+            return TStyle::pixelMetric(metric, option, widget);
+        }
+    }
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+        const QWidget* widget) const override
+    {
+        if (element == PE_FrameTabBarBase)
+            return;
+        TStyle::drawPrimitive(element, option, painter, widget);
+    }
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+        const QWidget* widget) const override
+    {
+        const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option);
+        if (element != CE_TabBarTab || !tab) {
+            TStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        const QRect r = tab->rect.adjusted(0, 0, -kGap, 0);
+        painter->save();
+        painter->fillRect(
+            r, (tab->state & State_Selected) ? QColor(255, 255, 255) : QColor(192, 192, 192));
+        painter->setPen(QColor(128, 128, 128));
+        painter->drawLine(r.topLeft(), r.bottomLeft());
+        painter->drawLine(r.topLeft(), r.topRight());
+        painter->drawLine(r.topRight(), r.bottomRight());
+        const QRect text = r.adjusted(1 + kPadX, 1 + kPadY, -1 - kPadX, -kPadY);
+        painter->setPen(QColor(128, 0, 0));
+        painter->setFont(widget ? widget->font() : painter->font());
+        painter->drawText(text, Qt::AlignCenter | Qt::TextShowMnemonic, tab->text);
+        painter->restore();
+        if (tab->state & State_HasFocus) {
+            // The style's focus frame inside the caption's box, as it draws it on its own tabs.
+            const int inset = 1 + pixelMetric(PM_DefaultFrameWidth, option, widget);
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(*tab);
+            focus.rect.setRect(text.left() + 1 + inset, text.top() + inset,
+                text.width() - 2 - 2 * inset, text.height() - 2 * inset);
+            drawPrimitive(PE_FrameFocusRect, &focus, painter, widget);
+        }
+    }
+};
+
 // Queues its work at the first paint of any widget of the window (opaque children may leave
 // the window itself nothing to paint), then goes.
 class mainwin_AfterPaint : public QObject {
@@ -180,10 +248,10 @@ Tmain::Tmain(QWidget* parent, Build build)
     tabFont.Name = "Arial";
     tabFont.Height = -13;
     TabbedNotebook1->tabBar()->setFont(tabFont.ToQFont());
-    // Transparent pages let the backdrop show around the controls. The tabs have a style
-    // sheet of their own; the pane is drawn by a small style instead of one, which would style
-    // every control of the pages through it. The pages take the desktop's palette and font, not
-    // the window's navy and System face, as they did under a style sheet.
+    // Transparent pages let the backdrop show around the controls. The tabs and the pane are
+    // drawn by two small styles rather than a style sheet, which would style every control of
+    // the pages through it. The pages take the desktop's palette and font, not the window's navy
+    // and System face, as they did under a style sheet.
     auto* notebookStyle = new mainwin_NotebookStyle;
     notebookStyle->setParent(TabbedNotebook1);
     TabbedNotebook1->setStyle(notebookStyle);
@@ -193,10 +261,9 @@ Tmain::Tmain(QWidget* parent, Build build)
     QFont desktopFont = QApplication::font();
     desktopFont.setResolveMask(QFont::AllPropertiesResolved);
     TabbedNotebook1->setFont(desktopFont);
-    TabbedNotebook1->tabBar()->setStyleSheet(
-        "QTabBar::tab { color: maroon; background: silver; border: 1px solid gray;"
-        " border-bottom: none; padding: 3px 12px; margin-right: 1px; }"
-        "QTabBar::tab:selected { background: white; }");
+    auto* tabStyle = new mainwin_TabStyle;
+    tabStyle->setParent(TabbedNotebook1);
+    TabbedNotebook1->tabBar()->setStyle(tabStyle);
     ClipartTab = new QWidget;
     IconsTab = new QWidget;
     FontsTab = new QWidget;

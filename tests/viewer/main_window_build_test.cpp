@@ -93,11 +93,11 @@ TEST_F(MainWindowBuildTest, FirstScreenIsTheSameAsWithEverythingBuilt)
 }
 
 // The notebook as it was once made: one style sheet over the tab widget, its tabs and its pane,
-// through which every control of the pages was styled.
+// through which every control of the pages and the tabs were styled.
 void UnderOneStyleSheet(Tmain& form)
 {
     QTabWidget& notebook = *form.TabbedNotebook1;
-    notebook.tabBar()->setStyleSheet(QString());
+    notebook.tabBar()->setStyle(nullptr);
     notebook.setStyle(nullptr);
     notebook.setPalette(QPalette());
     notebook.setFont(QFont());
@@ -125,7 +125,20 @@ TEST_F(MainWindowBuildTest, PagesLookAsUnderOneStyleSheetWithoutBeingStyledThrou
         EXPECT_EQ(a.size(), b.size()) << page;
         EXPECT_TRUE(a == b) << page;
     }
-    // The pages' controls are styled by the program's style, not through a style sheet.
+    // The tabs with the keyboard focus on them, as Tab puts it there.
+    auto focused = [](Tmain& w) {
+        w.setAttribute(Qt::WA_KeyboardFocusChange);
+        w.activateWindow();
+        QApplication::setActiveWindow(&w);
+        QTabBar& tabs = *w.TabbedNotebook1->tabBar();
+        tabs.setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        EXPECT_TRUE(tabs.hasFocus());
+        return w.grab().toImage();
+    };
+    EXPECT_TRUE(focused(form) == focused(sheet));
+    // The tabs and the pages' controls are styled by the program's style, not through a sheet.
+    EXPECT_FALSE(form.TabbedNotebook1->tabBar()->testAttribute(Qt::WA_StyleSheet));
     for (const char* name : { "file1", "drive1", "copysome" })
         EXPECT_FALSE(form.clipartpage->Control<QWidget>(name)->testAttribute(Qt::WA_StyleSheet))
             << name;
