@@ -111,6 +111,7 @@ int main(int argc, char** argv)
         const QString platform = QGuiApplication::platformName();
         if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
             mainForm.OnPrepare = [&] {
+                mainForm.DrawTitlesAhead();
                 makeWindows();
                 if (dirSelect)
                     dirSelect->Prepare();

@@ -8,9 +8,11 @@
 #include "setup/run/setup_run.h"
 
 #include <QCloseEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QShowEvent>
 #include <QTimer>
 #include <QWindow>
@@ -126,6 +128,20 @@ void TfrmMain::SetTitle()
     labShadow->setText(caption);
     labShadow->setGeometry(labDesc->x() + 4, labDesc->y() + 4, labDesc->width(), kTitleHeight);
     LoadMessages(run_);
+}
+
+void TfrmMain::DrawTitlesAhead()
+{
+    // Drawn with a painter of its own, not through the labels: no paint event reaches the
+    // window. The glyphs are kept by each font, whatever the painter draws on.
+    for (const QLabel* label : { labShadow, labDesc, Label1 }) {
+        if (label->text().isEmpty())
+            continue;
+        QImage scratch(label->size(), QImage::Format_RGB32);
+        QPainter painter(&scratch);
+        painter.setFont(label->font());
+        painter.drawText(scratch.rect(), int(label->alignment()), label->text());
+    }
 }
 
 void TfrmMain::fill_mainform(TCanvas& canvas)

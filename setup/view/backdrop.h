@@ -43,6 +43,9 @@ public:
     void FormCreate();
     // Title labels from [Options] Appname, then the message table.
     void SetTitle();
+    // Draws the title and the credit line once into a scratch image, so that the first paint
+    // finds their glyphs made (the title's are large, and hinted).
+    void DrawTitlesAhead();
 
     // What the start message runs: the whole setup run (main wires it to the engine).
     std::function<void()> OnStart;

@@ -171,4 +171,28 @@ TEST_F(SetupFixture, TheRunStartsAfterTheBackdropsFirstPaint)
         EXPECT_EQ(paintsAtPrepare, 0);
     }
 }
+
+// The titles drawn ahead reach no widget of the window as a paint: the start-up benchmark takes
+// the window's first paint event for its first drawing.
+TEST_F(SetupFixture, TitlesDrawnAheadPaintNoWidgetOfTheWindow)
+{
+    WriteSetupList("[Options]\r\nAppname=Tool\r\n");
+    TfrmMain form(run);
+    form.resize(640, 480);
+    form.SetTitle();
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    for (QWidget* widget :
+        std::initializer_list<QWidget*> { &form, form.labDesc, form.labShadow, form.Label1 })
+        widget->installEventFilter(&counter);
+    form.DrawTitlesAhead();
+    EXPECT_EQ(counter.paints, 0);
+    EXPECT_EQ(form.labDesc->text(), "Tool Setup");
+}
 }
