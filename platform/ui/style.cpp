@@ -49,18 +49,21 @@ QIcon style_BuiltIn(std::initializer_list<const char*> files)
 
 // An icon of built-in images that lists each under the size Fusion gives it, which is not
 // always the image's own (its 128-pixel OK is 128 x 126): Fusion's icon lists the sizes it
-// was told, and draws each image as it is.
+// was told, and draws each image as it is. Only the smallest image is read at first; the
+// others when a larger pixmap is asked for (a button draws at the smallest size).
 class style_DeclaredSizes : public QIconEngine {
 public:
-    style_DeclaredSizes(QIcon images, QList<QSize> sizes)
-        : images_(std::move(images))
+    // `files` from the smallest up, each with its size in `sizes`.
+    style_DeclaredSizes(QStringList files, QList<QSize> sizes, QIcon smallest)
+        : files_(std::move(files))
         , sizes_(std::move(sizes))
+        , smallest_(std::move(smallest))
     {
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
-        return images_.pixmap(size, mode, state);
+        return For(size).pixmap(size, mode, state);
     }
     // As Qt's own pixmap engine draws: the pixmap for the rectangle in device pixels.
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
@@ -71,35 +74,57 @@ public:
     }
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
-        return images_.actualSize(size, mode, state);
+        return For(size).actualSize(size, mode, state);
     }
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
     {
         return mode == QIcon::Normal && state == QIcon::Off ? sizes_ : QList<QSize>();
     }
-    QIconEngine* clone() const override { return new style_DeclaredSizes(images_, sizes_); }
+    QIconEngine* clone() const override
+    {
+        auto* copy = new style_DeclaredSizes(files_, sizes_, smallest_);
+        copy->all_ = all_;
+        return copy;
+    }
     QString key() const override { return QStringLiteral("style_DeclaredSizes"); }
 
 private:
-    QIcon images_;
+    // Within the smallest size every image's icon picks the smallest image, so that one alone
+    // draws the same.
+    const QIcon& For(const QSize& size)
+    {
+        if (size.width() <= sizes_.first().width() && size.height() <= sizes_.first().height())
+            return smallest_;
+        if (all_.isNull())
+            for (const QString& file : files_)
+                all_.addPixmap(QPixmap::fromImage(style_Image(file)));
+        return all_;
+    }
+
+    QStringList files_;
     QList<QSize> sizes_;
+    QIcon smallest_;
+    QIcon all_;
 };
 
 // Fusion's OK or Cancel of its own images ("standardbutton-<name>-<size>.png" at 16, 32 and
 // 128 pixels), each read as a PNG; a null icon when one is missing.
 QIcon style_DialogButton(const char* name)
 {
-    QIcon images;
+    QStringList files;
     QList<QSize> sizes;
     for (const int size : { 16, 32, 128 }) {
-        const QImage image = style_Image(
-            QStringLiteral("standardbutton-%1-%2.png").arg(QLatin1String(name)).arg(size));
-        if (image.isNull())
+        files.append(QStringLiteral("standardbutton-%1-%2.png").arg(QLatin1String(name)).arg(size));
+        if (!QFile::exists(QString::fromLatin1(kBuiltInFolder) + files.last()))
             return QIcon();
-        images.addPixmap(QPixmap::fromImage(image));
         sizes.append(QSize(size, size));
     }
-    return QIcon(new style_DeclaredSizes(images, sizes));
+    const QImage smallest = style_Image(files.first());
+    if (smallest.isNull())
+        return QIcon();
+    QIcon icon;
+    icon.addPixmap(QPixmap::fromImage(smallest));
+    return QIcon(new style_DeclaredSizes(files, sizes, icon));
 }
 
 // Qt trusts a theme folder's cache when it is no older than the folder and every folder it
