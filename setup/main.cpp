@@ -19,6 +19,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -111,10 +112,17 @@ int main(int argc, char** argv)
         const QString platform = QGuiApplication::platformName();
         if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
             mainForm.OnPrepare = [&] {
+                // What the first paint does anyway, done now.
                 mainForm.DrawTitlesAhead();
-                makeWindows();
-                if (dirSelect)
-                    dirSelect->Prepare();
+                // Extra work: in steps of their own, so that the backdrop's exposure, when it
+                // comes first, is handled and drawn before them.
+                QTimer::singleShot(0, &mainForm, [&] {
+                    makeWindows();
+                    QTimer::singleShot(0, &mainForm, [&] {
+                        if (dirSelect)
+                            dirSelect->Prepare();
+                    });
+                });
             };
         mainForm.OnStart = [&] {
             makeWindows();
