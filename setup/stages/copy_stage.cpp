@@ -21,9 +21,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -134,18 +134,20 @@ constexpr std::size_t kFirstJournalBatch = 64;
 constexpr std::size_t kLargestJournalBatch = 4096;
 
 // A target as the pass resolved it for the journal, once: the copy writes where the journal
-// says. `known` maps the case key of each DOS name of the batch to its entry, so a name the
-// list gives twice, in any letter case, is one file (the first one makes it).
-JournalTarget ResolveTarget(const std::string& target, std::map<std::string, JournalTarget>& known)
+// says. `known` maps the case key of each DOS name of the batch to the entry that resolved it,
+// so a name the list gives twice, in any letter case, is one file (the first one makes it).
+using KnownTargets = std::unordered_map<std::string, const JournalTarget*>;
+void ResolveTarget(const std::string& target, KnownTargets& known, JournalTarget& into)
 {
-    const std::string key = DosCaseKey(DosNamespace::Instance().FullPath(target));
-    if (const auto it = known.find(key); it != known.end())
-        return { target, it->second.name };
-    JournalTarget resolved { target, {} };
+    std::string key = DosCaseKey(DosNamespace::Instance().FullPath(target));
+    if (const auto it = known.find(key); it != known.end()) {
+        into = { target, it->second->name };
+        return;
+    }
+    into = { target, {} };
     if (auto name = DosNamespace::Instance().HostName(target))
-        resolved.name = std::move(*name);
-    known.emplace(key, resolved);
-    return resolved;
+        into.name = std::move(*name);
+    known.emplace(std::move(key), &into);
 }
 
 // Records in the journal, with one flush, the files entries `from`, ... will write: as far as
@@ -160,7 +162,7 @@ std::size_t JournalBatch(SetupRun& run, const ChangeScope& scope, const TStringL
 {
     DosNamespace& dos = DosNamespace::Instance();
     std::vector<JournalTarget> targets;
-    std::map<std::string, JournalTarget> known;
+    KnownTargets known;
     std::size_t i = from;
     for (; i < names.size() && targets.size() < batch; ++i) {
         const std::string source = SourcePath(names[i]);
@@ -177,7 +179,7 @@ std::size_t JournalBatch(SetupRun& run, const ChangeScope& scope, const TStringL
         // Its folders' lines come before its own, so an undo removes the file first.
         if (windowsFolders && !MakeWindowsFolder(run, *target))
             break;
-        resolved[i] = ResolveTarget(*target, known);
+        ResolveTarget(*target, known, resolved[i]);
         if (!resolved[i].name.host.empty())
             targets.push_back(resolved[i]);
     }
@@ -240,8 +242,8 @@ bool CopyPass(SetupRun& run, SetupView& view, const TStringList& names, TargetOf
         // Recorded already when its batch was, unless it had to wait for its disk.
         JournalTarget& resolvedTarget = resolved[i];
         if (journal && (i >= recordedUntil || resolvedTarget.dos != *target)) {
-            std::map<std::string, JournalTarget> known;
-            resolvedTarget = ResolveTarget(*target, known);
+            KnownTargets known;
+            ResolveTarget(*target, known, resolvedTarget);
             if (!resolvedTarget.name.host.empty())
                 if (const GateAnswer recorded = JournalFiles(run, { resolvedTarget }); !recorded)
                     return ShowRefusal(view, recorded, kStage);
