@@ -457,12 +457,15 @@ bool ensureOpen(const SetupRun& run, bool& usable)
     // run killed while dropping its backups left is nobody's.
     if (const auto entries = readJournal(file); runEnded(entries, lastRunStart(entries)))
         fs::remove_all(folder / kBackupFolder, ec);
-    bool ok = true;
+    // A new journal's first line and the run's go down in one flush; both, and the journal's
+    // name in its folder, are on the disk before the run changes anything.
+    std::string lines;
     if (::lseek(fd, 0, SEEK_END) == 0)
-        ok = append({ LineKind::Magic, { "1" } });
-    ok = ok && SyncHostFolder(folder)
-        && append({ LineKind::Run, { std::to_string(::getpid()), run.AppName, destination } });
-    usable = ok;
+        lines = FormatJournalLine({ LineKind::Magic, { "1" } }) + "\n";
+    lines += FormatJournalLine(
+                 { LineKind::Run, { std::to_string(::getpid()), run.AppName, destination } })
+        + "\n";
+    usable = appendLines(lines) && SyncHostFolder(folder);
     return true;
 }
 
