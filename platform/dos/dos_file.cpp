@@ -539,8 +539,17 @@ std::string ReadWholeFile(const std::string& dosName, std::size_t maxBytes)
                 + std::to_string(size) + " bytes)",
             100);
     std::string bytes(static_cast<std::size_t>(size), '\0');
-    const std::size_t n = file.Read(std::as_writable_bytes(std::span(bytes.data(), bytes.size())));
-    bytes.resize(n);
+    // Read may stop short before the end (it does on some network and FUSE mounts), so ask
+    // until the file's size is in or the file ends.
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const std::size_t n
+            = file.Read(std::as_writable_bytes(std::span(bytes.data() + got, bytes.size() - got)));
+        if (n == 0)
+            break;
+        got += n;
+    }
+    bytes.resize(got);
     return bytes;
 }
 

@@ -41,8 +41,9 @@ public:
     void Close();
     const std::string& Name() const { return name_; }
 
-    // Read and Write return the byte count moved; Write stops short when the host disk runs
-    // out (or the installed DriveHooks say it has). Both throw EInOutError on I/O errors.
+    // Read and Write return the byte count moved. Read may return short before the end of the
+    // file: only 0 means the end. Write stops short when the host disk runs out (or the
+    // installed DriveHooks say it has). Both throw EInOutError on I/O errors.
     std::size_t Read(std::span<std::byte> buffer);
     std::size_t Write(std::span<const std::byte> data);
     std::uint64_t Size() const;
