@@ -182,6 +182,43 @@ private:
     std::function<void()> work_;
 };
 
+// Keeps the notebook on the desktop's palette and font as they change while the program runs
+// (a theme change): they are set on it in full, so Qt would not pass the change on by itself.
+// Qt tells the windows of the change, so the notebook's window is watched.
+class mainwin_FollowDesktop : public QObject {
+public:
+    explicit mainwin_FollowDesktop(QWidget* notebook)
+        : QObject(notebook)
+        , notebook_(notebook)
+    {
+        Apply();
+        notebook->window()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == notebook_->window()
+            && (event->type() == QEvent::ApplicationPaletteChange
+                || event->type() == QEvent::ApplicationFontChange))
+            Apply();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Apply()
+    {
+        QPalette palette = QApplication::palette();
+        palette.setResolveMask(~QPalette::ResolveMask(0));
+        notebook_->setPalette(palette);
+        QFont font = QApplication::font();
+        font.setResolveMask(QFont::AllPropertiesResolved);
+        notebook_->setFont(font);
+    }
+
+    QWidget* notebook_;
+};
+
 // Widgets made under a tab that is already shown stay hidden until shown: a page built late
 // shows what it did not hide itself, as a page built before the first show would be.
 template <typename Page> Page* mainwin_Shown(Page* page, QWidget* tab)
@@ -251,16 +288,11 @@ Tmain::Tmain(QWidget* parent, Build build)
     // Transparent pages let the backdrop show around the controls. The tabs and the pane are
     // drawn by two small styles rather than a style sheet, which would style every control of
     // the pages through it. The pages take the desktop's palette and font, not the window's navy
-    // and System face, as they did under a style sheet.
+    // and System face, as they did under a style sheet, and follow them when they change.
     auto* notebookStyle = new mainwin_NotebookStyle;
     notebookStyle->setParent(TabbedNotebook1);
     TabbedNotebook1->setStyle(notebookStyle);
-    QPalette desktopPalette = QApplication::palette();
-    desktopPalette.setResolveMask(~QPalette::ResolveMask(0));
-    TabbedNotebook1->setPalette(desktopPalette);
-    QFont desktopFont = QApplication::font();
-    desktopFont.setResolveMask(QFont::AllPropertiesResolved);
-    TabbedNotebook1->setFont(desktopFont);
+    new mainwin_FollowDesktop(TabbedNotebook1);
     auto* tabStyle = new mainwin_TabStyle;
     tabStyle->setParent(TabbedNotebook1);
     TabbedNotebook1->tabBar()->setStyle(tabStyle);

@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <functional>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -142,6 +143,43 @@ TEST_F(MainWindowBuildTest, PagesLookAsUnderOneStyleSheetWithoutBeingStyledThrou
     for (const char* name : { "file1", "drive1", "copysome" })
         EXPECT_FALSE(form.clipartpage->Control<QWidget>(name)->testAttribute(Qt::WA_StyleSheet))
             << name;
+}
+
+TEST_F(MainWindowBuildTest, PagesFollowTheDesktopPaletteAndFontWhenTheyChange)
+{
+    const QPalette savedPalette = QApplication::palette();
+    const QFont savedFont = QApplication::font();
+    Tmain form;
+    form.show();
+    ASSERT_TRUE(WaitFor([&] { return form.isVisible(); }));
+    QApplication::processEvents();
+
+    // A theme change while the program runs: the window then looks as one started under it.
+    QPalette theme = savedPalette;
+    for (const auto& [role, color] : { std::pair { QPalette::Button, QColor(40, 90, 60) },
+             std::pair { QPalette::Base, QColor(250, 240, 200) },
+             std::pair { QPalette::Text, QColor(0, 0, 200) },
+             std::pair { QPalette::WindowText, QColor(120, 0, 120) } })
+        theme.setColor(role, color);
+    QFont themeFont = savedFont;
+    themeFont.setPixelSize(17);
+    QApplication::setPalette(theme);
+    QApplication::setFont(themeFont);
+    Tmain fresh;
+    fresh.show();
+    ASSERT_TRUE(WaitFor([&] { return fresh.isVisible(); }));
+    QApplication::processEvents();
+
+    EXPECT_EQ(form.clipartpage->Control<QWidget>("copysome")->palette().color(QPalette::Button),
+        QColor(40, 90, 60));
+    EXPECT_EQ(form.TabbedNotebook1->font().pixelSize(), 17);
+    for (const int page : { 0, 1, 2 }) {
+        form.TabbedNotebook1->setCurrentIndex(page);
+        fresh.TabbedNotebook1->setCurrentIndex(page);
+        EXPECT_TRUE(form.grab().toImage() == fresh.grab().toImage()) << page;
+    }
+    QApplication::setPalette(savedPalette);
+    QApplication::setFont(savedFont);
 }
 
 TEST_F(MainWindowBuildTest, WorkAfterTheFirstPaintRunsOnceWhenTheWindowIsDrawn)
