@@ -1,5 +1,6 @@
 #include "platform/pictures/metafile_text.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -136,4 +137,43 @@ TEST(MetafileText, PictureFacesDrawTheirSignsNotTheirLetters)
     QImage blank(400, 60, QImage::Format_RGB32);
     blank.fill(Qt::white);
     EXPECT_EQ(Draw(f, u"\u00E9"), blank);
+}
+
+// Text is drawn as Qt draws it with the face's merging font: a face that holds every character
+// draws them itself, and a character it lacks still comes from a fallback face, never as the
+// face's empty box.
+TEST(MetafileText, DrawsAsTheMergingFontDoes)
+{
+    struct Case {
+        const char* face;
+        int height;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        { "Liberation Sans", -30, u"Hamburgefonts" },
+        { "Arial", -30, u"Hamburgefonts" }, // missing here: fontconfig's choice
+        { "Liberation Sans", -30, u"A\u2654\u4E2D" }, // a chess king and a Han character
+        { "No Such Face", -30, u"x\u2603" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.face);
+        TextFont f;
+        f.height = c.height;
+        f.face = c.face;
+        QImage want(400, 60, QImage::Format_RGB32);
+        want.fill(Qt::white);
+        {
+            QFont font;
+            font.setFamilies(FaceFamilies(c.face, 0));
+            font.setPixelSize(-c.height);
+            font.setWeight(QFont::Normal);
+            font.setStyleStrategy(QFont::PreferAntialias);
+            QPainter p(&want);
+            p.setFont(font);
+            p.setPen(Qt::black);
+            p.drawText(
+                QPointF(4, 4 + QFontMetricsF(font).ascent()), QString::fromStdU16String(c.text));
+        }
+        EXPECT_EQ(Draw(f, c.text), want);
+    }
 }
