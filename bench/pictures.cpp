@@ -1,7 +1,7 @@
-// Playing a large metafile and loading a large bitmap.
+// Playing a large metafile and a metafile of texts, and loading a large bitmap.
 #include "platform/dos/dos_namespace.h"
-#include "platform/pictures/bitmap.h"
 #include "platform/graphics/canvas.h"
+#include "platform/pictures/bitmap.h"
 #include "platform/pictures/bmp_format.h"
 #include "platform/pictures/metafile.h"
 
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -33,6 +34,29 @@ void Rec(Bytes& b, int function, std::initializer_list<int> words)
     Put16(b, function);
     for (int w : words)
         Put16(b, w);
+}
+
+// A placeable metafile of 1000 x 1000 units, `inch` of them an inch, around `recs`, with room
+// for `objects` objects.
+Bytes Placeable(const Bytes& recs, int objects, int inch)
+{
+    Bytes out;
+    Put32(out, 0x9AC6CDD7u);
+    Put16(out, 0);
+    for (int v : { 0, 0, 1000, 1000, inch })
+        Put16(out, v);
+    Put32(out, 0);
+    Put16(out, 0);
+    Put16(out, 1);
+    Put16(out, 9);
+    Put16(out, 0x0300);
+    Put32(out, std::uint32_t(9 + recs.size() / 2 + 3));
+    Put16(out, objects);
+    Put32(out, 16);
+    Put16(out, 0);
+    out.insert(out.end(), recs.begin(), recs.end());
+    Rec(out, 0, {});
+    return out;
 }
 
 // A placeable metafile of `count` records: pens and brushes changing, rectangles, ellipses,
@@ -69,28 +93,54 @@ Bytes GeneratedMetafile(int count)
             break;
         }
     }
-    Bytes out;
-    Put32(out, 0x9AC6CDD7u);
-    Put16(out, 0);
-    for (int v : { 0, 0, 1000, 1000, 1000 })
-        Put16(out, v);
-    Put32(out, 0);
-    Put16(out, 0);
-    Put16(out, 1);
-    Put16(out, 9);
-    Put16(out, 0x0300);
-    Put32(out, std::uint32_t(9 + recs.size() / 2 + 3));
-    Put16(out, 2);
-    Put32(out, 16);
-    Put16(out, 0);
-    out.insert(out.end(), recs.begin(), recs.end());
-    Rec(out, 0, {});
-    return out;
+    return Placeable(recs, 2, 1000);
 }
 
-void BM_PlayMetafile100k(benchmark::State& state)
+// A short text in each of eight faces (installed, missing Windows faces, Symbol) at four
+// heights, cell and character, each font made, selected and deleted around its text, as
+// programs write them.
+Bytes GeneratedTextMetafile(int count)
 {
-    const Bytes data = GeneratedMetafile(100000);
+    static const char* const kFaces[] = { "Arial", "Times New Roman", "Courier New", "Garamond",
+        "MS Sans Serif", "Liberation Sans", "Symbol", "Tahoma" };
+    static const int kHeights[] = { -12, 16, -24, 40 };
+    Bytes recs;
+    Rec(recs, 0x020B, { 0, 0 });
+    Rec(recs, 0x020C, { 1000, 1000 });
+    Rec(recs, 0x0102, { 1 }); // transparent background
+    const std::string text = "Quarterly figures 1997";
+    for (int i = 0; i < count; ++i) {
+        const std::string face = kFaces[i % 8];
+        Bytes font;
+        for (int v : { kHeights[(i / 8) % 4], 0, 0, 0, (i % 3) ? 400 : 700 })
+            Put16(font, v);
+        Put16(font, i % 5 == 0 ? 1 : 0); // italic, not underlined
+        Put16(font, face == "Symbol" ? 0x0200 : 0); // character set
+        Put16(font, 0);
+        Put16(font, 0x2200); // Swiss, variable pitch
+        Bytes name(face.begin(), face.end());
+        name.resize(name.size() + 2 - name.size() % 2, 0);
+        font.insert(font.end(), name.begin(), name.end());
+        Put32(recs, std::uint32_t(3 + font.size() / 2));
+        Put16(recs, 0x02FB);
+        recs.insert(recs.end(), font.begin(), font.end());
+        Rec(recs, 0x012D, { 0 });
+        Bytes out;
+        Put16(out, int(text.size()));
+        out.insert(out.end(), text.begin(), text.end());
+        Put16(out, (i * 53) % 950);
+        Put16(out, (i * 37) % 700);
+        Put32(recs, std::uint32_t(3 + out.size() / 2));
+        Put16(recs, 0x0521);
+        recs.insert(recs.end(), out.begin(), out.end());
+        Rec(recs, 0x01F0, { 0 });
+    }
+    return Placeable(recs, 1, 96); // a pixel a unit
+}
+
+// Plays the metafile once each iteration; returns the last picture drawn.
+QImage PlayEach(benchmark::State& state, const Bytes& data)
+{
     TMetafile mf;
     mf.LoadFromData(data, "BENCH.WMF");
     QImage image(mf.Width(), mf.Height(), QImage::Format_RGB32);
@@ -101,8 +151,26 @@ void BM_PlayMetafile100k(benchmark::State& state)
         benchmark::DoNotOptimize(image.constBits());
     }
     state.SetItemsProcessed(state.iterations() * std::int64_t(mf.Records().size()));
+    return image;
+}
+
+void BM_PlayMetafile100k(benchmark::State& state)
+{
+    PlayEach(state, GeneratedMetafile(100000));
 }
 BENCHMARK(BM_PlayMetafile100k)->Unit(benchmark::kMillisecond);
+
+void BM_PlayTextMetafile2k(benchmark::State& state)
+{
+    const QImage image = PlayEach(state, GeneratedTextMetafile(2000));
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ink += image.pixel(x, y) != qRgb(255, 255, 255);
+    if (ink < 10000)
+        state.SkipWithError("the texts drew nothing");
+}
+BENCHMARK(BM_PlayTextMetafile2k)->Unit(benchmark::kMillisecond);
 
 void BM_ParseMetafile100k(benchmark::State& state)
 {
