@@ -718,7 +718,7 @@ void Player::StringRecord(std::uint16_t flags, Reader& r)
         return;
     qf.setPixelSize(std::max(1, int(std::lround(std::min(em * scale, 4096.0)))));
     p_.setWorldTransform(QTransform::fromScale(1 / scale, 1 / scale) * Full() * s_.base);
-    p_.setFont(qf);
+    p_.setFont(wmf::SettledFont(qf, text));
     p_.setPen(QPen(MakeBrush(*brush), 0));
     int align = Qt::TextDontClip;
     const int h = format ? format->align : 0, v = format ? format->lineAlign : 0;
@@ -754,6 +754,8 @@ void Player::DriverStringRecord(std::uint16_t flags, Reader& r)
         return;
     qf.setPixelSize(std::max(1, int(std::lround(std::min(em * scale, 4096.0)))));
     const bool characters = options & 1; // CmapLookup: the codes are characters
+    // A raw font draws its own glyphs only: no fallback list is built for it.
+    qf.setStyleStrategy(QFont::NoFontMerging);
     const QRawFont raw = QRawFont::fromFont(qf);
     if (!raw.isValid())
         return; // the painter would fault on a face without its glyphs

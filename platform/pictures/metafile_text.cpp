@@ -151,6 +151,14 @@ std::vector<QString> DecodeRun(const TextRun& run, SymbolFace symbol, bool symbo
     return pieces;
 }
 
+bool text_Holds(const QRawFont& raw, const QString& text)
+{
+    for (const char32_t c : text.toUcs4())
+        if (!raw.supportsCharacter(c))
+            return false;
+    return true;
+}
+
 // Glyphs stretched far wider than their height overflow FreeType's rasteriser when Qt caches
 // them as images, and Qt then copies from the glyph it failed to make: such text is drawn
 // from its outlines instead.
@@ -161,26 +169,6 @@ bool text_TooWideForGlyphImages(const QTransform& t, const QFont& font)
     const double scale = std::hypot(t.m11(), t.m12());
     return font.pixelSize() * (font.stretch() > 0 ? font.stretch() : 100) / 100.0 * scale
         > kMaxGlyphImageWidth;
-}
-
-// A font that merges builds a fallback list for its family (a sort of every installed font
-// in fontconfig) for each script of the text, and one more for a stand-in listed after the
-// face. Text the chosen face holds in full never reaches a fallback, so it is measured and
-// drawn without merging: the same face and glyphs, without the lists.
-bool text_Holds(const QRawFont& raw, const QString& text)
-{
-    for (const char32_t c : text.toUcs4())
-        if (!raw.supportsCharacter(c))
-            return false;
-    return true;
-}
-
-QFont text_Settled(const QFont& font, const QString& text)
-{
-    QFont alone = font;
-    alone.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::NoFontMerging));
-    const QRawFont raw = QRawFont::fromFont(alone);
-    return raw.isValid() && text_Holds(raw, text) ? alone : font;
 }
 
 void text_Draw(QPainter& p, const QPointF& at, const QString& text, const QFont& font,
@@ -200,6 +188,14 @@ QStringList FaceFamilies(const QString& face, int pitchAndFamily)
 {
     const QString standIn = StandInFace(face, pitchAndFamily);
     return standIn.isEmpty() ? QStringList { face } : QStringList { face, standIn };
+}
+
+QFont SettledFont(const QFont& font, const QString& text)
+{
+    QFont alone = font;
+    alone.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::NoFontMerging));
+    const QRawFont raw = QRawFont::fromFont(alone);
+    return raw.isValid() && text_Holds(raw, text) ? alone : font;
 }
 
 double DrawMetafileText(
@@ -247,7 +243,7 @@ double DrawMetafileText(
     font.setPixelSize(std::max(1, int(std::lround(pixels))));
     if (f.height > 0) {
         // A positive height is the cell height: shrink to the character height.
-        const double cell = QFontMetricsF(text_Settled(font, text)).height();
+        const double cell = QFontMetricsF(SettledFont(font, text)).height();
         if (cell > 0)
             font.setPixelSize(std::max(1, int(std::lround(pixels * pixels / cell))));
     }
@@ -263,14 +259,14 @@ double DrawMetafileText(
         // the Symbol stand-ins record a mean over far wider glyphs than Symbol's.
         // The Symbol mean is taken over the letters and the space: the settled family must
         // hold those as well.
-        const QFontMetricsF metrics(text_Settled(
+        const QFontMetricsF metrics(SettledFont(
             font, symbol ? text + QStringLiteral(" abcdefghijklmnopqrstuvwxyz") : text));
         const double natural = symbol ? AverageCharWidth(metrics) : metrics.averageCharWidth();
         const double wanted = std::abs(f.width * sx);
         if (natural > 0 && wanted > 0)
             font.setStretch(std::clamp(int(std::lround(100 * wanted / natural)), 1, 4000));
     }
-    font = text_Settled(font, text);
+    font = SettledFont(font, text);
     const QFontMetricsF fm(font);
     // Glyph numbers index the named face itself: they are drawn by number when it is
     // installed. In any other face they would be other letters, so the run then keeps only

@@ -3,6 +3,7 @@
 // context's text settings, drawn with GDI's alignment, spacing and escapement.
 
 #include <QColor>
+#include <QFont>
 #include <QPainter>
 #include <QRectF>
 #include <QString>
@@ -56,6 +57,13 @@ struct TextFaces {
 // that stands in for it when it is missing (none for a name we do not know, which fontconfig
 // then matches with the style hint).
 QStringList FaceFamilies(const QString& face, int pitchAndFamily);
+
+// The font to measure and draw `text` with. A font that merges builds a fallback list for its
+// family (fontconfig sorts every installed font) for each script of the text, and one more for
+// a stand-in listed after the face; text the chosen face holds in full never reaches a
+// fallback, so it gets `font` without merging: the same face and glyphs, without the lists.
+// Text with a character the face lacks keeps `font` as it is, its fallbacks with it.
+QFont SettledFont(const QFont& font, const QString& text);
 
 // Draws the run. The painter's transform is the device's, its clip and composition set by the
 // caller; the clip may be narrowed for ETO_CLIPPED. Returns the run's advance in logical units

@@ -161,6 +161,17 @@ TEST(EmfPlus, ImagesAndText)
     EXPECT_EQ(At(text, 80, 80), 0xFFFFFFFFu);
 }
 
+// A character the font's face lacks is drawn from a fallback face, not as the face's empty
+// box: a chess king comes out unlike a private-use code that no face holds.
+TEST(EmfPlus, TextTheFaceLacksComesFromAFallback)
+{
+    const auto draw = [](const std::u16string& text) {
+        return PlayPlus(
+            Plus().Font(3, 30, u"Liberation Sans").DrawString(3, 0xFF000000u, text, 10, 20, 0, 0));
+    };
+    EXPECT_NE(draw(u"\u2654"), draw(u"\uE000"));
+}
+
 // A dual file is drawn from its EMF+ records, as GDI+ plays it: its EMF records are the
 // fallback, drawn only after a GetDC record; one whose EMF+ records use a record we do not
 // draw is drawn from its fallback whole.
