@@ -107,6 +107,70 @@ private:
     QIcon all_;
 };
 
+// The icon of built-in images read when first drawn or measured: the menu bar's extension
+// button is made with every menu bar and shown only when the menus do not fit. A null icon,
+// as style_BuiltIn gives, when one is missing.
+class style_Late : public QIconEngine {
+public:
+    static QIcon Make(std::initializer_list<const char*> files)
+    {
+        QStringList names;
+        for (const char* file : files) {
+            names.append(QLatin1String(file));
+            if (!QFile::exists(QString::fromLatin1(kBuiltInFolder) + names.last()))
+                return QIcon();
+        }
+        return QIcon(new style_Late(std::move(names)));
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().pixmap(size, mode, state);
+    }
+    // As Qt's own pixmap engine draws: the pixmap for the rectangle in device pixels.
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const QPaintDevice* device = painter->device();
+        const qreal ratio = device ? device->devicePixelRatio() : qApp->devicePixelRatio();
+        painter->drawPixmap(rect, pixmap(rect.size() * ratio, mode, state));
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().availableSizes(mode, state);
+    }
+    QIconEngine* clone() const override
+    {
+        auto* copy = new style_Late(files_);
+        copy->icon_ = icon_;
+        copy->read_ = read_;
+        return copy;
+    }
+    QString key() const override { return QStringLiteral("style_Late"); }
+
+private:
+    explicit style_Late(QStringList files)
+        : files_(std::move(files))
+    {
+    }
+    const QIcon& Icon()
+    {
+        if (!read_) {
+            read_ = true;
+            for (const QString& file : files_)
+                icon_.addPixmap(QPixmap::fromImage(style_Image(file)));
+        }
+        return icon_;
+    }
+
+    QStringList files_;
+    QIcon icon_;
+    bool read_ = false;
+};
+
 // Fusion's OK or Cancel of its own images ("standardbutton-<name>-<size>.png" at 16, 32 and
 // 128 pixels), each read as a PNG; a null icon when one is missing.
 QIcon style_DialogButton(const char* name)
@@ -291,7 +355,7 @@ QIcon TStyle::standardIcon(
         // Every menu bar makes this for the button it shows when its menus do not fit.
         case SP_ToolBarHorizontalExtensionButton:
             if (!rtl)
-                icon = style_BuiltIn(
+                icon = style_Late::Make(
                     { "toolbar-ext-h-8.png", "toolbar-ext-h-16.png", "toolbar-ext-h-32.png" });
             break;
         default:
