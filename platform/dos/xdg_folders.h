@@ -9,7 +9,7 @@
 std::optional<std::filesystem::path> HomeFolder();
 
 // $XDG_DATA_HOME, else ~/.local/share; $XDG_CONFIG_HOME, else ~/.config. A value that is not
-// an absolute path is ignored, as the base directory specification says. Empty when there is
+// an absolute path is ignored, as the XDG base directory rules have it. Empty when there is
 // no home folder: never a folder shared with other users.
 std::filesystem::path XdgDataHome();
 std::filesystem::path XdgConfigHome();

@@ -1,7 +1,7 @@
 #pragma once
 // Our stand-in for Program Manager: it takes the execute commands CreateGroup, ReplaceItem,
 // AddItem and ShowGroup and keeps each group and its items as desktop menu entries of the
-// freedesktop menu specification, in the user's XDG folders:
+// freedesktop desktop-menu layout, in the user's XDG folders:
 //   $XDG_DATA_HOME/desktop-directories/velmora-<group>.directory   the group's name
 //   $XDG_CONFIG_HOME/menus/applications-merged/velmora-<group>.menu  the group as a submenu
 //   $XDG_DATA_HOME/applications/velmora-<group>-<item>.desktop     one entry per item
